@@ -119,7 +119,8 @@
 //   "search-basic-popup": the basic search's list, its rows checked, with the popup menu of
 //   its file commands open on two selected rows.
 // - "search-options-engine", "search-options-filter", "search-options-view",
-//   "search-options-templates", "search-options-application": the search window's options
+//   "search-options-templates", "search-options-application" (and "search-options-view-expert":
+//   in expert mode, scrolled to the end): the search window's options
 //   dialog on that page over new settings (one advanced search; the Templates page with its
 //   second template selected).
 // - "search-duplicates-columns": the dialog of the columns the duplicate search compares,
@@ -398,6 +399,7 @@ const char* const cKnownWindows[] = {
     "search-options-engine",
     "search-options-filter",
     "search-options-view",
+    "search-options-view-expert",
     "search-options-templates",
     "search-options-application",
     "options-display",
@@ -1450,10 +1452,15 @@ int main(int argc, char** argv)
                                                               {"search-options-view", sopView},
                                                               {"search-options-templates", sopTemplates},
                                                               {"search-options-application", sopApplication}};
+    // "-expert": in expert mode, the page scrolled to its end (the application mode buttons).
+    const bool lExpert = lName.endsWith(QLatin1String("-expert"));
+    const QString lPageOf = lExpert ? lName.chopped(7) : lName;
     for (const auto& [lPageName, lPage] : cSearchOptionPages)
-      if (lName == QLatin1String(lPageName)) {
+      if (lPageOf == QLatin1String(lPageName)) {
         const Ref<TGlobalOptions> lMain = Make<TGlobalOptions>();
         lMain->SetSaveOptionsBeforeDestroy(sbdNever);
+        if (lExpert)
+          lMain->SetInternalUILevelOptions(TUILevelHelper::UIOptions(TUILevel::Expert).get());
         const Ref<TGlobalSearchOptions> lWindow = Make<TGlobalSearchOptions>();
         const Ref<TFileSearchOptions> lFiles = Make<TFileSearchOptions>();
         lFiles->AddCustomSearch(QUuid::createUuid(), TFileSearchOptions::CreateTemplateLargeFiles());
@@ -1464,6 +1471,12 @@ int main(int argc, char** argv)
         if (lPage == sopTemplates)
           lDialog->TemplatesList()->setCurrentRow(1);
         lDialog->show();
+        if (lExpert)
+          QTimer::singleShot(0, lDialog.get(), [lDialog] {
+            for (QScrollArea* lArea : lDialog->findChildren<QScrollArea*>())
+              if (lArea->isVisible())
+                lArea->verticalScrollBar()->setValue(lArea->verticalScrollBar()->maximum());
+          });
         new TPaintedWindowReporter(lDialog.get());
         return lApplication.exec();
       }
