@@ -1,6 +1,6 @@
 // What a trash folder holds, as a listing shows it: each item of its "files" folder with
-// the original path and the deletion date from its "info/NAME.trashinfo" (the
-// freedesktop.org trash specification), and the item's own status (not followed: a link in
+// the original path and the deletion date from its "info/NAME.trashinfo" (the desktops'
+// shared trash layout), and the item's own status (not followed: a link in
 // the trash is a link).
 //
 // The trash folder's "files" and "info" are entered only when they are folders, not links;
@@ -40,7 +40,7 @@ struct TTrashListing
 // The items of one trash folder. pFollowLink: whether the trash folder itself may be a
 // link (the home trash); its "files" and "info" never are. A volume trash
 // ("$topdir/.Trash/$uid", "$topdir/.Trash-$uid") resolves relative original paths against
-// its $topdir, as the specification allows; in the home trash a relative path is an error.
+// its $topdir, as the shared trash layout allows; in the home trash a relative path is an error.
 TTrashListing ListTrashFolder(const QString& pTrashFolder, bool pFollowLink);
 
 // The items of every trash folder of this user (TrashFolders()), folder after folder; the
