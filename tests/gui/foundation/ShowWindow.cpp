@@ -1338,6 +1338,16 @@ std::unique_ptr<QDialog> SampleTreemapWindow(const QString& pMode)
   });
   return lWindow;
 }
+// Once the dialog is shown, its active page scrolled to the end (what lies below the first
+// screen, for the pictures).
+void ScrollActivePageToEnd(TQivOptionDlg* pDialog)
+{
+  QTimer::singleShot(0, pDialog, [pDialog] {
+    if (QScrollArea* lArea = pDialog->ActiveScrollArea())
+      lArea->verticalScrollBar()->setValue(lArea->verticalScrollBar()->maximum());
+  });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1472,11 +1482,7 @@ int main(int argc, char** argv)
           lDialog->TemplatesList()->setCurrentRow(1);
         lDialog->show();
         if (lExpert)
-          QTimer::singleShot(0, lDialog.get(), [lDialog] {
-            for (QScrollArea* lArea : lDialog->findChildren<QScrollArea*>())
-              if (lArea->isVisible())
-                lArea->verticalScrollBar()->setValue(lArea->verticalScrollBar()->maximum());
-          });
+          ScrollActivePageToEnd(lDialog.get());
         new TPaintedWindowReporter(lDialog.get());
         return lApplication.exec();
       }
@@ -1538,11 +1544,7 @@ int main(int argc, char** argv)
         lDialog->SelectOptionsPage(lPage);
         lDialog->show();
         if (lExpert)
-          QTimer::singleShot(0, lDialog.get(), [lDialog] {
-            for (QScrollArea* lArea : lDialog->findChildren<QScrollArea*>())
-              if (lArea->isVisible())
-                lArea->verticalScrollBar()->setValue(lArea->verticalScrollBar()->maximum());
-          });
+          ScrollActivePageToEnd(lDialog.get());
         new TPaintedWindowReporter(lDialog.get());
         return lApplication.exec();
       }
