@@ -1096,7 +1096,9 @@ TEST_F(MainExportActions, TheShownViewIsExportedToAFileAsTheViewShowsIt)
   for (qsizetype i = 0; i < lLines.size(); ++i)
     EXPECT_EQ(lLines.at(i).split(u'\t'), lViewRows.at(i)) << i;
 
-  // The copy of the same view.
+  // The copy of the same view (the focus back on the list: the save dialog's close may have
+  // left it on the tree).
+  lList->setFocus();
   Action("ViewCopyToClipboardAction")->Execute();
   const QMimeData* lData = QGuiApplication::clipboard()->mimeData();
   ASSERT_NE(lData, nullptr);
