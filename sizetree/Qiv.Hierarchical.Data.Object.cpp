@@ -29,12 +29,14 @@ QString UrlDecoded(const QString& pText)
 
 THierarchicalObject::THierarchicalObject(const Ref<IHierarchicalRoot>& pRoot)
     : TBaseHierarchicalObject(pRoot.get())
+    , fRootReference(pRoot)
 {
   SetSizeField(NoPlainValue);
 }
 
 THierarchicalObject::THierarchicalObject(const Ref<IHierarchicalBase>& pEnumerator, const Ref<IHierarchicalRoot>& pRoot)
     : TBaseHierarchicalObject(pRoot.get())
+    , fRootReference(pRoot)
 {
   if (pEnumerator)
     Assign(pEnumerator);

@@ -468,6 +468,11 @@ private:
   // under its own lock.
   QString fFullPath;
   mutable TSlimReaderWriterLock fFullPathLock;
+  // A free-standing item outlives the tree it was copied from (a search's results, the
+  // list of largest files, a file operation's items), and a value computed for it in the
+  // background still reads its root: the item keeps the root, disposed or not, until it
+  // goes itself.
+  const Ref<IHierarchicalRoot> fRootReference;
 };
 
 // A placeholder item: answers what was set on it; any other column raises

@@ -288,3 +288,46 @@ TEST(HierarchicalDataConcurrency, FirstReadersOfAFreeStandingItemsPathShareIt)
       EXPECT_EQ(lText, lPath);
   }
 }
+
+// A search's results and the other free-standing items outlive the tree they were copied
+// from, and a value computed for one on a worker reports the change through its root: the
+// item keeps its root until it goes, so the worker finds the root disposed, not freed.
+TEST(HierarchicalDataConcurrency, AFreeStandingItemKeepsItsRootForAValueSetOnAWorker)
+{
+  TModelSettingsScope lSettings;
+  // Like the scan roots, it answers for its values with a supplier of its own, which the
+  // item's cache keeps.
+  struct TWatchedRoot : TTestRoot
+  {
+    explicit TWatchedRoot(std::atomic<bool>& pGone)
+        : fGone(pGone)
+    {
+    }
+    ~TWatchedRoot() override { fGone.store(true); }
+    void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
+    {
+      if (pQuery.Is<IMetaDataSupplier>())
+        return fSupplier->QueryInterface(pQuery);
+      return TTestRoot::QueryInterface(pQuery);
+    }
+    std::atomic<bool>& fGone;
+    const Ref<IMetaDataSupplier> fSupplier = Make<TNullSupplier>();
+  };
+  std::atomic<bool> lGone{false};
+  Ref<TWatchedRoot> lRoot = Make<TWatchedRoot>(lGone);
+  Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(Ref<IHierarchicalRoot>(lRoot));
+  // A change while the root is there is reported through it.
+  lItem->SetValue(Own(vt_Owner), QStringLiteral("alice"));
+  EXPECT_EQ(lRoot->ChangeReports.load(), 1);
+  // The search ends: its root is disposed and let go while the item is still listed.
+  TWatchedRoot* lSeen = lRoot.get();
+  lRoot->Dispose();
+  lRoot = nullptr;
+  ASSERT_FALSE(lGone.load());
+  // A background value arrives for the item: the disposed root reports nothing.
+  std::thread([&] { lItem->SetValue(Own(vt_Owner), QStringLiteral("bob")); }).join();
+  EXPECT_EQ(lSeen->ChangeReports.load(), 1);
+  EXPECT_EQ(lItem->GetFormattedString(Own(vt_Owner)), QStringLiteral("bob"));
+  lItem = nullptr;
+  EXPECT_TRUE(lGone.load());
+}
