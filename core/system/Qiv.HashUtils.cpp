@@ -71,13 +71,81 @@ size_t DigestLength(THashType pHashType)
   }
 }
 
+[[noreturn]] void FailDigestLibrary();
+
+// The algorithm fetched from the default provider once per process: EVP_md5() and
+// EVP_sha256() would make every EVP_DigestInit_ex look the implementation up again, under
+// the library's lock, once per file.
+const EVP_MD* FetchedAlgorithm(const char* pName)
+{
+  EVP_MD* lAlgorithm = EVP_MD_fetch(nullptr, pName, nullptr);
+  if (!lAlgorithm)
+    FailDigestLibrary();
+  return lAlgorithm; // kept for the life of the process
+}
+
 const EVP_MD* AlgorithmOf(THashType pHashType)
 {
   switch (pHashType) {
-  case ht_md5: return EVP_md5();
-  case ht_sha256: return EVP_sha256();
+  case ht_md5: {
+    static const EVP_MD* const sMD5 = FetchedAlgorithm("MD5");
+    return sMD5;
+  }
+  case ht_sha256: {
+    static const EVP_MD* const sSHA256 = FetchedAlgorithm("SHA2-256");
+    return sSHA256;
+  }
   default: throw EUnknownEnumException::CreateForValue(pHashType);
   }
+}
+
+struct TFreeDigestContext
+{
+  void operator()(EVP_MD_CTX* pContext) const { EVP_MD_CTX_free(pContext); }
+};
+using TDigestContext = std::unique_ptr<EVP_MD_CTX, TFreeDigestContext>;
+
+// Digest contexts a thread has finished with, for its next digests: a context is made once
+// per thread rather than once per file. A context goes back to the thread that lets it go,
+// which keeps at most cSpareDigestContexts of them.
+constexpr size_t cSpareDigestContexts = 4;
+// Set when the thread's spares are gone (at the thread's end): a digest let go after that
+// frees its context.
+thread_local bool tSpareDigestContextsGone = false;
+struct TSpareDigestContexts
+{
+  std::array<TDigestContext, cSpareDigestContexts> Contexts;
+  ~TSpareDigestContexts() { tSpareDigestContextsGone = true; }
+};
+thread_local TSpareDigestContexts tSpareDigestContexts;
+
+// A context initialised for pHashType.
+TDigestContext AcquireDigestContext(THashType pHashType)
+{
+  const EVP_MD* lAlgorithm = AlgorithmOf(pHashType);
+  TDigestContext lContext;
+  if (!tSpareDigestContextsGone)
+    for (TDigestContext& lSpare : tSpareDigestContexts.Contexts)
+      if (lSpare) {
+        lContext = std::move(lSpare);
+        break;
+      }
+  if (!lContext)
+    lContext.reset(EVP_MD_CTX_new());
+  if (!lContext || EVP_DigestInit_ex2(lContext.get(), lAlgorithm, nullptr) != 1)
+    FailDigestLibrary();
+  return lContext;
+}
+
+void ReleaseDigestContext(TDigestContext pContext)
+{
+  if (!pContext || tSpareDigestContextsGone)
+    return;
+  for (TDigestContext& lSpare : tSpareDigestContexts.Contexts)
+    if (!lSpare) {
+      lSpare = std::move(pContext);
+      return;
+    }
 }
 
 // A digest buffer must have the length of the hash type's digest.
@@ -100,13 +168,14 @@ class TDigest
 {
 public:
   TDigest(THashType pHashType, std::span<uint8_t> pHash)
-      : fContext(EVP_MD_CTX_new())
-      , fResult(pHash)
+      : fResult(pHash)
   {
     CheckBuffer(pHashType, pHash);
-    if (!fContext || EVP_DigestInit_ex(fContext.get(), AlgorithmOf(pHashType), nullptr) != 1)
-      FailDigestLibrary();
+    fContext = AcquireDigestContext(pHashType);
   }
+  ~TDigest() { ReleaseDigestContext(std::move(fContext)); }
+  TDigest(const TDigest&) = delete;
+  TDigest& operator=(const TDigest&) = delete;
   // Any error while the mapped block is read becomes EQivCryptHashException with code 1.
   void Feed(const uint8_t* pData, qsizetype pLength)
   {
@@ -131,11 +200,7 @@ public:
   }
 
 private:
-  struct TFreeContext
-  {
-    void operator()(EVP_MD_CTX* pContext) const { EVP_MD_CTX_free(pContext); }
-  };
-  std::unique_ptr<EVP_MD_CTX, TFreeContext> fContext;
+  TDigestContext fContext;
   std::span<uint8_t> fResult;
 };
 
@@ -277,24 +342,20 @@ Ref<IComparer<TMD5Hash>> TMD5Comparer::GetInstance()
 
 struct TContinuedDigest::TState
 {
-  struct TFreeContext
-  {
-    void operator()(EVP_MD_CTX* pContext) const { EVP_MD_CTX_free(pContext); }
-  };
-  std::unique_ptr<EVP_MD_CTX, TFreeContext> Context;
+  TDigestContext Context;
 };
 
 TContinuedDigest::TContinuedDigest(THashType pHashType)
     : fState(std::make_unique<TState>())
     , fHashType(pHashType)
 {
-  const EVP_MD* lAlgorithm = AlgorithmOf(pHashType);
-  fState->Context.reset(EVP_MD_CTX_new());
-  if (!fState->Context || EVP_DigestInit_ex(fState->Context.get(), lAlgorithm, nullptr) != 1)
-    FailDigestLibrary();
+  fState->Context = AcquireDigestContext(pHashType);
 }
 
-TContinuedDigest::~TContinuedDigest() = default;
+TContinuedDigest::~TContinuedDigest()
+{
+  ReleaseDigestContext(std::move(fState->Context));
+}
 
 void TContinuedDigest::Read(int pDescriptor, int64_t pReadLength, std::span<uint8_t> pHash,
                             const Ref<ICancellationIndicator>& pToken)
@@ -332,7 +393,7 @@ void TContinuedDigest::Read(int pDescriptor, int64_t pReadLength, std::span<uint
       FailDigestLibrary();
   } else {
     // The digest so far from a copy: the state goes on for the next read.
-    const std::unique_ptr<EVP_MD_CTX, TState::TFreeContext> lCopy(EVP_MD_CTX_new());
+    const TDigestContext lCopy(EVP_MD_CTX_new());
     if (!lCopy || EVP_MD_CTX_copy_ex(lCopy.get(), lContext) != 1 ||
         EVP_DigestFinal_ex(lCopy.get(), lResult.data(), &lLength) != 1)
       FailDigestLibrary();
