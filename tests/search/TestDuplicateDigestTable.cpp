@@ -118,8 +118,10 @@ TEST(DuplicateDigests, KeysAndShownChecksumsEqualTheSystemToolsOnATableOfFiles)
     TViewType Column;
     int64_t ReadLength; // the first pass's; a partial key is continued by a second pass
   };
-  const TWay lWays[] = {
-      {"md5-whole", vt_MD5, 0}, {"md5-two", vt_MD5, lBuffer}, {"sha-whole", vt_SHA256, 0}, {"sha-two", vt_SHA256, lBuffer}};
+  const TWay lWays[] = {{"md5-whole", vt_MD5, 0},
+                        {"md5-two", vt_MD5, lBuffer},
+                        {"sha-whole", vt_SHA256, 0},
+                        {"sha-two", vt_SHA256, lBuffer}};
   QStringList lPaths;
   for (const TWay& lWay : lWays)
     for (const qsizetype lSize : lSizes) {
@@ -164,9 +166,14 @@ TEST(DuplicateDigests, KeysAndShownChecksumsEqualTheSystemToolsOnATableOfFiles)
             const size_t lSlot = size_t(lIndex);
             if (lPass == 2 && !lPartial[lSlot])
               continue;
-            const Ref<TDuplicateQueryHashWorkItem> lItem = CreateDuplicateQueryWorkItem(
-                {lSearch, lRows.value(lWayPaths[lIndex]), lKeys, lPass == 1 ? lWay.ReadLength : 0,
-                 {Own(lWay.Column)}, {}, lPass == 2 ? std::move(lPartials[lSlot]) : nullptr});
+            const Ref<TDuplicateQueryHashWorkItem> lItem =
+                CreateDuplicateQueryWorkItem({lSearch,
+                                              lRows.value(lWayPaths[lIndex]),
+                                              lKeys,
+                                              lPass == 1 ? lWay.ReadLength : 0,
+                                              {Own(lWay.Column)},
+                                              {},
+                                              lPass == 2 ? std::move(lPartials[lSlot]) : nullptr});
             lItem->DoWork();
             if (lPass == 2 && lItem->IsPartial())
               lUnfinished.fetch_add(1);
@@ -217,8 +224,8 @@ void BuildHardDuplicates(const QString& pFolder, int pClasses, int pMembers, qsi
   const qsizetype lBuffer = qsizetype(THashUtils::cFileReadBufferSize);
   int lIndex = 0;
   const auto Write = [&](const QByteArray& pContent) {
-    DuplicatesTest::WriteDuplicateFile(pFolder + QStringLiteral("/d%1/f%2.bin").arg(lIndex % 5).arg(lIndex, 4, 10, QLatin1Char('0')),
-                                       pContent);
+    DuplicatesTest::WriteDuplicateFile(
+        pFolder + QStringLiteral("/d%1/f%2.bin").arg(lIndex % 5).arg(lIndex, 4, 10, QLatin1Char('0')), pContent);
     ++lIndex;
   };
   const QByteArray lBig = SeededContent(pBigSize, 7);
