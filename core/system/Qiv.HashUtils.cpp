@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <openssl/err.h>
@@ -386,6 +387,12 @@ void TContinuedDigest::Read(int pDescriptor, int64_t pReadLength, std::span<uint
       FailDigestLibrary();
     fLength += lRead;
   }
+  Conclude(pHash);
+}
+
+void TContinuedDigest::Conclude(std::span<uint8_t> pHash)
+{
+  EVP_MD_CTX* lContext = fState->Context.get();
   std::array<unsigned char, EVP_MAX_MD_SIZE> lResult;
   unsigned int lLength = 0;
   if (fEnded) {
@@ -401,6 +408,156 @@ void TContinuedDigest::Read(int pDescriptor, int64_t pReadLength, std::span<uint
   if (lLength != pHash.size())
     FailDigestLibrary();
   std::copy_n(lResult.begin(), lLength, pHash.begin());
+}
+
+namespace {
+
+// Reads up to pLength bytes into pBuffer, fewer only at the file's end; the count, or -1
+// with errno set.
+ssize_t ReadBlock(int pDescriptor, uint8_t* pBuffer, size_t pLength)
+{
+  size_t lDone = 0;
+  while (lDone < pLength) {
+    const ssize_t lRead = ::read(pDescriptor, pBuffer + lDone, pLength - lDone);
+    if (lRead < 0) {
+      if (errno == EINTR)
+        continue;
+      return -1;
+    }
+    if (lRead == 0)
+      break;
+    lDone += size_t(lRead);
+  }
+  return ssize_t(lDone);
+}
+
+} // namespace
+
+void TContinuedDigest::ReadSideBySide(std::span<const int> pDescriptors, std::span<TContinuedDigest* const> pDigests,
+                                      int64_t pReadLength, std::span<const std::span<uint8_t>> pHashes,
+                                      std::span<uint32_t> pErrors, const Ref<ICancellationIndicator>& pToken)
+{
+  const size_t lCount = pDescriptors.size();
+  if (lCount > cSideBySideFiles || pDigests.size() != lCount || pHashes.size() != lCount || pErrors.size() != lCount)
+    throw EInvalidArgumentValue(QStringLiteral("pDescriptors"), QString::number(lCount),
+                                QStringLiteral("The lists do not fit one another."));
+  if (lCount == 0)
+    return;
+  const THashType lType = pDigests[0]->fHashType;
+  for (size_t i = 0; i < lCount; ++i) {
+    if (pDigests[i]->fHashType != lType)
+      throw EInvalidArgumentValue(QStringLiteral("pDigests"), QString::number(i),
+                                  QStringLiteral("The digests are of different hash types."));
+    CheckBuffer(lType, pHashes[i]);
+    if (pDigests[i]->fEnded || pDigests[i]->fLength != 0)
+      throw EInvalidOperation(QStringLiteral("The digest was read already."));
+    pErrors[i] = 0;
+  }
+  // Read covers whole buffers of cFileReadBufferSize until pReadLength; so does this.
+  static_assert(THashUtils::cFileReadBufferSize % cSideBySideBlock == 0);
+  const int64_t lBuffer = int64_t(THashUtils::cFileReadBufferSize);
+  const int64_t lLimit =
+      pReadLength == 0 ? std::numeric_limits<int64_t>::max() : (pReadLength + lBuffer - 1) / lBuffer * lBuffer;
+  thread_local const std::unique_ptr<uint8_t[]> tBlocks(new uint8_t[cSideBySideFiles * cSideBySideBlock]);
+  // Files whose bytes so far are equal, with their shared state (the first member's own
+  // context) and the bytes hashed; each file in one.
+  struct TShare
+  {
+    std::vector<size_t> Members;
+    EVP_MD_CTX* Context = nullptr;
+    int64_t Length = 0;
+  };
+  std::vector<TShare> lShares(1);
+  for (size_t i = 0; i < lCount; ++i)
+    lShares[0].Members.push_back(i);
+  lShares[0].Context = pDigests[0]->fState->Context.get();
+  std::array<ssize_t, cSideBySideFiles> lRead{};
+  // A file leaves its share: its own context takes the share's state.
+  const auto lLeave = [&](const TShare& pShare, size_t pMember, bool pEnded) {
+    TContinuedDigest& lDigest = *pDigests[pMember];
+    EVP_MD_CTX* lOwn = lDigest.fState->Context.get();
+    if (lOwn != pShare.Context && EVP_MD_CTX_copy_ex(lOwn, pShare.Context) != 1)
+      FailDigestLibrary();
+    lDigest.fLength = pShare.Length;
+    lDigest.fEnded = pEnded;
+    lDigest.Conclude(pHashes[pMember]);
+  };
+  while (!lShares.empty()) {
+    if (pToken && pToken->IsCancellationRequested()) {
+      SetLastError(ERROR_CANCELLED);
+      throw EOSError::CreateFromCodeWithInfo(ERROR_CANCELLED, QString());
+    }
+    std::vector<TShare> lNext;
+    for (TShare& lShare : lShares) {
+      const size_t lWanted = size_t(std::min<int64_t>(int64_t(cSideBySideBlock), lLimit - lShare.Length));
+      std::vector<size_t> lReadable;
+      for (const size_t lMember : lShare.Members) {
+        lRead[lMember] = ReadBlock(pDescriptors[lMember], tBlocks.get() + lMember * cSideBySideBlock, lWanted);
+        if (lRead[lMember] < 0) {
+          pErrors[lMember] = SetLastErrorFromErrno(errno);
+          pDigests[lMember]->fEnded = true;
+        } else
+          lReadable.push_back(lMember);
+      }
+      // The files of equal blocks, each part led by its first member.
+      std::vector<std::vector<size_t>> lParts;
+      for (const size_t lMember : lReadable) {
+        const uint8_t* lBlock = tBlocks.get() + lMember * cSideBySideBlock;
+        auto lPart = std::find_if(lParts.begin(), lParts.end(), [&](const std::vector<size_t>& pPart) {
+          const size_t lLead = pPart.front();
+          return lRead[lLead] == lRead[lMember] &&
+                 std::memcmp(tBlocks.get() + lLead * cSideBySideBlock, lBlock, size_t(lRead[lMember])) == 0;
+        });
+        if (lPart == lParts.end())
+          lParts.push_back({lMember});
+        else
+          lPart->push_back(lMember);
+      }
+      // The state before this block: the share's context, or a file's own context for a
+      // part that no longer holds the file whose context it is.
+      EVP_MD_CTX* lBefore = lShare.Context;
+      std::vector<TShare> lFed;
+      for (std::vector<size_t>& lPart : lParts) {
+        TShare lPartShare{std::move(lPart), nullptr, lShare.Length};
+        const auto lHolder = std::find_if(lPartShare.Members.begin(), lPartShare.Members.end(), [&](size_t pMember) {
+          return pDigests[pMember]->fState->Context.get() == lBefore;
+        });
+        lFed.push_back(std::move(lPartShare));
+        TShare& lFedShare = lFed.back();
+        if (lHolder != lFedShare.Members.end())
+          lFedShare.Context = lBefore;
+      }
+      // Parts without the share's context take a copy of the state before the block into
+      // their first member's own context (fed below, after every copy is made).
+      for (TShare& lFedShare : lFed)
+        if (lFedShare.Context == nullptr) {
+          EVP_MD_CTX* lOwn = pDigests[lFedShare.Members.front()]->fState->Context.get();
+          if (EVP_MD_CTX_copy_ex(lOwn, lBefore) != 1)
+            FailDigestLibrary();
+          lFedShare.Context = lOwn;
+        }
+      for (TShare& lFedShare : lFed) {
+        const size_t lLead = lFedShare.Members.front();
+        const ssize_t lLength = lRead[lLead];
+        if (lLength > 0 &&
+            EVP_DigestUpdate(lFedShare.Context, tBlocks.get() + lLead * cSideBySideBlock, size_t(lLength)) != 1)
+          FailDigestLibrary();
+        lFedShare.Length += lLength;
+        const bool lEnded = size_t(lLength) < lWanted;
+        if (lEnded || lFedShare.Length >= lLimit) {
+          // Every member leaves; the context's owner last, so the others copy its state first.
+          std::stable_partition(lFedShare.Members.begin(), lFedShare.Members.end(), [&](size_t pMember) {
+            return pDigests[pMember]->fState->Context.get() != lFedShare.Context;
+          });
+          for (const size_t lMember : lFedShare.Members)
+            lLeave(lFedShare, lMember, lEnded);
+        } else {
+          lNext.push_back(std::move(lFedShare));
+        }
+      }
+    }
+    lShares = std::move(lNext);
+  }
 }
 
 // ---- THashUtils -------------------------------------------------------------------------------
