@@ -355,9 +355,12 @@ void TDuplicateQueryBatchWorkItem::DoWork()
   WaitWhilePaused();
   if (!IsCancellationRequested())
     ReadSideBySide();
-  // Every item runs, so that each ends as it would alone (its completion call included).
-  for (const Ref<TDuplicateQueryHashWorkItem>& lItem : std::as_const(fItems))
+  // Every item runs, so that each ends as it would alone (its completion call included);
+  // a pause of the search holds the run between its items.
+  for (const Ref<TDuplicateQueryHashWorkItem>& lItem : std::as_const(fItems)) {
+    WaitWhilePaused();
     lItem->DoWork();
+  }
 }
 
 void TDuplicateQueryBatchWorkItem::ReadSideBySide()

@@ -515,6 +515,20 @@ TEST_F(HashFiles, SideBySideDigestsEqualThoseReadAlone)
   std::vector<uint32_t> lErrors(lDescriptors.size());
   EXPECT_THROW(TContinuedDigest::ReadSideBySide(lDescriptors, lDigests, 0, lSpans, lErrors, nullptr),
                EInvalidArgumentValue);
+  // A cancelled read ends with 1223 before a byte is hashed.
+  const Ref<ICancellationToken> lToken = TCancellationToken::Construct();
+  lToken->Cancel();
+  try {
+    TContinuedDigest::ReadSideBySide(
+        std::span<const int>(lDescriptors.data(), 2), std::span<TContinuedDigest* const>(lDigests.data(), 2), 0,
+        std::span<const std::span<uint8_t>>(lSpans.data(), 2), std::span<uint32_t>(lErrors.data(), 2), lToken);
+    ADD_FAILURE() << "a cancelled side-by-side read went on";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, ERROR_CANCELLED);
+  }
+  EXPECT_EQ(lOwned[0]->Length(), 0);
+  lOwned[0] = std::make_unique<TContinuedDigest>(ht_md5);
+  lDigests[0] = lOwned[0].get();
   lOwned[0]->Read(lDescriptor, 1, lSpans[0], nullptr);
   EXPECT_THROW(TContinuedDigest::ReadSideBySide(std::span<const int>(lDescriptors.data(), 2),
                                                 std::span<TContinuedDigest* const>(lDigests.data(), 2), 0,
