@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <openssl/err.h>
@@ -71,13 +72,81 @@ size_t DigestLength(THashType pHashType)
   }
 }
 
+[[noreturn]] void FailDigestLibrary();
+
+// The algorithm fetched from the default provider once per process: EVP_md5() and
+// EVP_sha256() would make every EVP_DigestInit_ex look the implementation up again, under
+// the library's lock, once per file.
+const EVP_MD* FetchedAlgorithm(const char* pName)
+{
+  EVP_MD* lAlgorithm = EVP_MD_fetch(nullptr, pName, nullptr);
+  if (!lAlgorithm)
+    FailDigestLibrary();
+  return lAlgorithm; // kept for the life of the process
+}
+
 const EVP_MD* AlgorithmOf(THashType pHashType)
 {
   switch (pHashType) {
-  case ht_md5: return EVP_md5();
-  case ht_sha256: return EVP_sha256();
+  case ht_md5: {
+    static const EVP_MD* const sMD5 = FetchedAlgorithm("MD5");
+    return sMD5;
+  }
+  case ht_sha256: {
+    static const EVP_MD* const sSHA256 = FetchedAlgorithm("SHA2-256");
+    return sSHA256;
+  }
   default: throw EUnknownEnumException::CreateForValue(pHashType);
   }
+}
+
+struct TFreeDigestContext
+{
+  void operator()(EVP_MD_CTX* pContext) const { EVP_MD_CTX_free(pContext); }
+};
+using TDigestContext = std::unique_ptr<EVP_MD_CTX, TFreeDigestContext>;
+
+// Digest contexts a thread has finished with, for its next digests: a context is made once
+// per thread rather than once per file. A context goes back to the thread that lets it go,
+// which keeps at most cSpareDigestContexts of them.
+constexpr size_t cSpareDigestContexts = 4;
+// Set when the thread's spares are gone (at the thread's end): a digest let go after that
+// frees its context.
+thread_local bool tSpareDigestContextsGone = false;
+struct TSpareDigestContexts
+{
+  std::array<TDigestContext, cSpareDigestContexts> Contexts;
+  ~TSpareDigestContexts() { tSpareDigestContextsGone = true; }
+};
+thread_local TSpareDigestContexts tSpareDigestContexts;
+
+// A context initialised for pHashType.
+TDigestContext AcquireDigestContext(THashType pHashType)
+{
+  const EVP_MD* lAlgorithm = AlgorithmOf(pHashType);
+  TDigestContext lContext;
+  if (!tSpareDigestContextsGone)
+    for (TDigestContext& lSpare : tSpareDigestContexts.Contexts)
+      if (lSpare) {
+        lContext = std::move(lSpare);
+        break;
+      }
+  if (!lContext)
+    lContext.reset(EVP_MD_CTX_new());
+  if (!lContext || EVP_DigestInit_ex2(lContext.get(), lAlgorithm, nullptr) != 1)
+    FailDigestLibrary();
+  return lContext;
+}
+
+void ReleaseDigestContext(TDigestContext pContext)
+{
+  if (!pContext || tSpareDigestContextsGone)
+    return;
+  for (TDigestContext& lSpare : tSpareDigestContexts.Contexts)
+    if (!lSpare) {
+      lSpare = std::move(pContext);
+      return;
+    }
 }
 
 // A digest buffer must have the length of the hash type's digest.
@@ -100,13 +169,14 @@ class TDigest
 {
 public:
   TDigest(THashType pHashType, std::span<uint8_t> pHash)
-      : fContext(EVP_MD_CTX_new())
-      , fResult(pHash)
+      : fResult(pHash)
   {
     CheckBuffer(pHashType, pHash);
-    if (!fContext || EVP_DigestInit_ex(fContext.get(), AlgorithmOf(pHashType), nullptr) != 1)
-      FailDigestLibrary();
+    fContext = AcquireDigestContext(pHashType);
   }
+  ~TDigest() { ReleaseDigestContext(std::move(fContext)); }
+  TDigest(const TDigest&) = delete;
+  TDigest& operator=(const TDigest&) = delete;
   // Any error while the mapped block is read becomes EQivCryptHashException with code 1.
   void Feed(const uint8_t* pData, qsizetype pLength)
   {
@@ -131,11 +201,7 @@ public:
   }
 
 private:
-  struct TFreeContext
-  {
-    void operator()(EVP_MD_CTX* pContext) const { EVP_MD_CTX_free(pContext); }
-  };
-  std::unique_ptr<EVP_MD_CTX, TFreeContext> fContext;
+  TDigestContext fContext;
   std::span<uint8_t> fResult;
 };
 
@@ -277,24 +343,20 @@ Ref<IComparer<TMD5Hash>> TMD5Comparer::GetInstance()
 
 struct TContinuedDigest::TState
 {
-  struct TFreeContext
-  {
-    void operator()(EVP_MD_CTX* pContext) const { EVP_MD_CTX_free(pContext); }
-  };
-  std::unique_ptr<EVP_MD_CTX, TFreeContext> Context;
+  TDigestContext Context;
 };
 
 TContinuedDigest::TContinuedDigest(THashType pHashType)
     : fState(std::make_unique<TState>())
     , fHashType(pHashType)
 {
-  const EVP_MD* lAlgorithm = AlgorithmOf(pHashType);
-  fState->Context.reset(EVP_MD_CTX_new());
-  if (!fState->Context || EVP_DigestInit_ex(fState->Context.get(), lAlgorithm, nullptr) != 1)
-    FailDigestLibrary();
+  fState->Context = AcquireDigestContext(pHashType);
 }
 
-TContinuedDigest::~TContinuedDigest() = default;
+TContinuedDigest::~TContinuedDigest()
+{
+  ReleaseDigestContext(std::move(fState->Context));
+}
 
 void TContinuedDigest::Read(int pDescriptor, int64_t pReadLength, std::span<uint8_t> pHash,
                             const Ref<ICancellationIndicator>& pToken)
@@ -325,6 +387,12 @@ void TContinuedDigest::Read(int pDescriptor, int64_t pReadLength, std::span<uint
       FailDigestLibrary();
     fLength += lRead;
   }
+  Conclude(pHash);
+}
+
+void TContinuedDigest::Conclude(std::span<uint8_t> pHash)
+{
+  EVP_MD_CTX* lContext = fState->Context.get();
   std::array<unsigned char, EVP_MAX_MD_SIZE> lResult;
   unsigned int lLength = 0;
   if (fEnded) {
@@ -332,7 +400,7 @@ void TContinuedDigest::Read(int pDescriptor, int64_t pReadLength, std::span<uint
       FailDigestLibrary();
   } else {
     // The digest so far from a copy: the state goes on for the next read.
-    const std::unique_ptr<EVP_MD_CTX, TState::TFreeContext> lCopy(EVP_MD_CTX_new());
+    const TDigestContext lCopy(EVP_MD_CTX_new());
     if (!lCopy || EVP_MD_CTX_copy_ex(lCopy.get(), lContext) != 1 ||
         EVP_DigestFinal_ex(lCopy.get(), lResult.data(), &lLength) != 1)
       FailDigestLibrary();
@@ -340,6 +408,156 @@ void TContinuedDigest::Read(int pDescriptor, int64_t pReadLength, std::span<uint
   if (lLength != pHash.size())
     FailDigestLibrary();
   std::copy_n(lResult.begin(), lLength, pHash.begin());
+}
+
+namespace {
+
+// Reads up to pLength bytes into pBuffer, fewer only at the file's end; the count, or -1
+// with errno set.
+ssize_t ReadBlock(int pDescriptor, uint8_t* pBuffer, size_t pLength)
+{
+  size_t lDone = 0;
+  while (lDone < pLength) {
+    const ssize_t lRead = ::read(pDescriptor, pBuffer + lDone, pLength - lDone);
+    if (lRead < 0) {
+      if (errno == EINTR)
+        continue;
+      return -1;
+    }
+    if (lRead == 0)
+      break;
+    lDone += size_t(lRead);
+  }
+  return ssize_t(lDone);
+}
+
+} // namespace
+
+void TContinuedDigest::ReadSideBySide(std::span<const int> pDescriptors, std::span<TContinuedDigest* const> pDigests,
+                                      int64_t pReadLength, std::span<const std::span<uint8_t>> pHashes,
+                                      std::span<uint32_t> pErrors, const Ref<ICancellationIndicator>& pToken)
+{
+  const size_t lCount = pDescriptors.size();
+  if (lCount > cSideBySideFiles || pDigests.size() != lCount || pHashes.size() != lCount || pErrors.size() != lCount)
+    throw EInvalidArgumentValue(QStringLiteral("pDescriptors"), QString::number(lCount),
+                                QStringLiteral("The lists do not fit one another."));
+  if (lCount == 0)
+    return;
+  const THashType lType = pDigests[0]->fHashType;
+  for (size_t i = 0; i < lCount; ++i) {
+    if (pDigests[i]->fHashType != lType)
+      throw EInvalidArgumentValue(QStringLiteral("pDigests"), QString::number(i),
+                                  QStringLiteral("The digests are of different hash types."));
+    CheckBuffer(lType, pHashes[i]);
+    if (pDigests[i]->fEnded || pDigests[i]->fLength != 0)
+      throw EInvalidOperation(QStringLiteral("The digest was read already."));
+    pErrors[i] = 0;
+  }
+  // Read covers whole buffers of cFileReadBufferSize until pReadLength; so does this.
+  static_assert(THashUtils::cFileReadBufferSize % cSideBySideBlock == 0);
+  const int64_t lBuffer = int64_t(THashUtils::cFileReadBufferSize);
+  const int64_t lLimit =
+      pReadLength == 0 ? std::numeric_limits<int64_t>::max() : (pReadLength + lBuffer - 1) / lBuffer * lBuffer;
+  thread_local const std::unique_ptr<uint8_t[]> tBlocks(new uint8_t[cSideBySideFiles * cSideBySideBlock]);
+  // Files whose bytes so far are equal, with their shared state (the first member's own
+  // context) and the bytes hashed; each file in one.
+  struct TShare
+  {
+    std::vector<size_t> Members;
+    EVP_MD_CTX* Context = nullptr;
+    int64_t Length = 0;
+  };
+  std::vector<TShare> lShares(1);
+  for (size_t i = 0; i < lCount; ++i)
+    lShares[0].Members.push_back(i);
+  lShares[0].Context = pDigests[0]->fState->Context.get();
+  std::array<ssize_t, cSideBySideFiles> lRead{};
+  // A file leaves its share: its own context takes the share's state.
+  const auto lLeave = [&](const TShare& pShare, size_t pMember, bool pEnded) {
+    TContinuedDigest& lDigest = *pDigests[pMember];
+    EVP_MD_CTX* lOwn = lDigest.fState->Context.get();
+    if (lOwn != pShare.Context && EVP_MD_CTX_copy_ex(lOwn, pShare.Context) != 1)
+      FailDigestLibrary();
+    lDigest.fLength = pShare.Length;
+    lDigest.fEnded = pEnded;
+    lDigest.Conclude(pHashes[pMember]);
+  };
+  while (!lShares.empty()) {
+    if (pToken && pToken->IsCancellationRequested()) {
+      SetLastError(ERROR_CANCELLED);
+      throw EOSError::CreateFromCodeWithInfo(ERROR_CANCELLED, QString());
+    }
+    std::vector<TShare> lNext;
+    for (TShare& lShare : lShares) {
+      const size_t lWanted = size_t(std::min<int64_t>(int64_t(cSideBySideBlock), lLimit - lShare.Length));
+      std::vector<size_t> lReadable;
+      for (const size_t lMember : lShare.Members) {
+        lRead[lMember] = ReadBlock(pDescriptors[lMember], tBlocks.get() + lMember * cSideBySideBlock, lWanted);
+        if (lRead[lMember] < 0) {
+          pErrors[lMember] = SetLastErrorFromErrno(errno);
+          pDigests[lMember]->fEnded = true;
+        } else
+          lReadable.push_back(lMember);
+      }
+      // The files of equal blocks, each part led by its first member.
+      std::vector<std::vector<size_t>> lParts;
+      for (const size_t lMember : lReadable) {
+        const uint8_t* lBlock = tBlocks.get() + lMember * cSideBySideBlock;
+        auto lPart = std::find_if(lParts.begin(), lParts.end(), [&](const std::vector<size_t>& pPart) {
+          const size_t lLead = pPart.front();
+          return lRead[lLead] == lRead[lMember] &&
+                 std::memcmp(tBlocks.get() + lLead * cSideBySideBlock, lBlock, size_t(lRead[lMember])) == 0;
+        });
+        if (lPart == lParts.end())
+          lParts.push_back({lMember});
+        else
+          lPart->push_back(lMember);
+      }
+      // The state before this block: the share's context, or a file's own context for a
+      // part that no longer holds the file whose context it is.
+      EVP_MD_CTX* lBefore = lShare.Context;
+      std::vector<TShare> lFed;
+      for (std::vector<size_t>& lPart : lParts) {
+        TShare lPartShare{std::move(lPart), nullptr, lShare.Length};
+        const auto lHolder = std::find_if(lPartShare.Members.begin(), lPartShare.Members.end(), [&](size_t pMember) {
+          return pDigests[pMember]->fState->Context.get() == lBefore;
+        });
+        lFed.push_back(std::move(lPartShare));
+        TShare& lFedShare = lFed.back();
+        if (lHolder != lFedShare.Members.end())
+          lFedShare.Context = lBefore;
+      }
+      // Parts without the share's context take a copy of the state before the block into
+      // their first member's own context (fed below, after every copy is made).
+      for (TShare& lFedShare : lFed)
+        if (lFedShare.Context == nullptr) {
+          EVP_MD_CTX* lOwn = pDigests[lFedShare.Members.front()]->fState->Context.get();
+          if (EVP_MD_CTX_copy_ex(lOwn, lBefore) != 1)
+            FailDigestLibrary();
+          lFedShare.Context = lOwn;
+        }
+      for (TShare& lFedShare : lFed) {
+        const size_t lLead = lFedShare.Members.front();
+        const ssize_t lLength = lRead[lLead];
+        if (lLength > 0 &&
+            EVP_DigestUpdate(lFedShare.Context, tBlocks.get() + lLead * cSideBySideBlock, size_t(lLength)) != 1)
+          FailDigestLibrary();
+        lFedShare.Length += lLength;
+        const bool lEnded = size_t(lLength) < lWanted;
+        if (lEnded || lFedShare.Length >= lLimit) {
+          // Every member leaves; the context's owner last, so the others copy its state first.
+          std::stable_partition(lFedShare.Members.begin(), lFedShare.Members.end(), [&](size_t pMember) {
+            return pDigests[pMember]->fState->Context.get() != lFedShare.Context;
+          });
+          for (const size_t lMember : lFedShare.Members)
+            lLeave(lFedShare, lMember, lEnded);
+        } else {
+          lNext.push_back(std::move(lFedShare));
+        }
+      }
+    }
+    lShares = std::move(lNext);
+  }
 }
 
 // ---- THashUtils -------------------------------------------------------------------------------

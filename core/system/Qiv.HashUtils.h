@@ -7,7 +7,8 @@
 // - Files named by path are hashed through 32 MiB mapped windows, open descriptors through
 //   a 128 KiB buffer of the calling thread, streams through 4 MiB buffers. A partial digest
 //   (pReadLength) covers whole windows or buffers; a descriptor's (TContinuedDigest) can be
-//   continued later from where it stopped.
+//   continued later from where it stopped; several fresh ones may read their files side
+//   by side, hashing the bytes the files share once.
 // - Errors: EOSError 1223 when the mapping's (or the descriptor's) cancellation indicator
 //   is set; an error
 //   while a block is fed (a page that cannot be read) becomes EQivCryptHashException with
@@ -178,7 +179,26 @@ public:
   // counts exactly the bytes hashed; EInvalidOperation once Ended.
   void Read(int pDescriptor, int64_t pReadLength, std::span<uint8_t> pHash, const Ref<ICancellationIndicator>& pToken);
 
+  // The most files ReadSideBySide reads at once, and the block it reads of each in turn.
+  static constexpr size_t cSideBySideFiles = 8;
+  static constexpr size_t cSideBySideBlock = 32768;
+  // Read for several fresh digests of one hash type at once (at most cSideBySideFiles;
+  // otherwise EInvalidArgumentValue; one that was read already: EInvalidOperation): each
+  // pDigests[i] reads pDescriptors[i] as Read would, covering the same bytes and ending in
+  // the same state, and writes its digest to pHashes[i]. The files are read side by side a
+  // block at a time, and the bytes files have in common from their start are hashed once:
+  // files whose bytes so far are equal share one state until their blocks differ. A read
+  // error of one file is its own: pErrors[i] gets the EOSError code (0 for the others),
+  // that hash stays as it was and that digest is left Ended without a value (read it no
+  // further). A set pToken ends it all with EOSError 1223; the digests are then spent.
+  static void ReadSideBySide(std::span<const int> pDescriptors, std::span<TContinuedDigest* const> pDigests,
+                             int64_t pReadLength, std::span<const std::span<uint8_t>> pHashes,
+                             std::span<uint32_t> pErrors, const Ref<ICancellationIndicator>& pToken);
+
 private:
+  // Writes the digest of the bytes hashed so far to pHash (final once Ended).
+  void Conclude(std::span<uint8_t> pHash);
+
   struct TState;
   std::unique_ptr<TState> fState;
   THashType fHashType;

@@ -90,8 +90,23 @@ TDuplicateQueryHashWorkItem::TDuplicateQueryHashWorkItem(TDuplicatesWorkItemPara
 // Opened without changing the file's times, read through the calling thread's buffer: the
 // pool's threads neither map nor allocate per file, so they never queue for the process's
 // address-space lock, and the search's memory does not grow with the files' sizes.
+void TDuplicateQueryHashWorkItem::SetDigestRead(std::shared_ptr<TDuplicatePartialDigest> pDigest,
+                                                std::span<const uint8_t> pHash)
+{
+  fDigestRead = std::move(pDigest);
+  std::copy_n(pHash.begin(), std::min(pHash.size(), fHashRead.size()), fHashRead.begin());
+}
+
 void TDuplicateQueryHashWorkItem::HashLocalFile(const QString& pPath, THashType pType, std::span<uint8_t> pHash)
 {
+  if (std::shared_ptr<TDuplicatePartialDigest> lRead = std::exchange(fDigestRead, {});
+      lRead && lRead->Digest && lRead->Digest->HashType() == pType && pHash.size() <= fHashRead.size()) {
+    std::copy_n(fHashRead.begin(), pHash.size(), pHash.begin());
+    fPartialDigest.reset();
+    if (IsPartial() && !lRead->Digest->Ended())
+      fPartialDigest = std::move(lRead);
+    return;
+  }
   std::shared_ptr<TDuplicatePartialDigest> lPartial = std::exchange(fPartialDigest, {});
   const Ref<IHandle> lHandle = TFileHandle::Construct(pPath);
   lHandle->CheckValid();
@@ -229,6 +244,16 @@ TMD5Hash TDuplicateQueryMD5WorkItem::CalculateHash(const Ref<IHierarchicalObject
   return lHash;
 }
 
+THashType TDuplicateQueryMD5WorkItem::LocalFileHashType()
+{
+  const Ref<IHierarchicalObject>& lItem = fParameters.HierarchicalObject;
+  if (fPartialDigest || !CachedChecksumText(lItem, Own(vt_MD5)).isEmpty() ||
+      (lItem->GetAttributes() & FILE_ATTRIBUTE_OFFLINE) != 0 || lItem->GetSize() == 0 || !IsLocalFileSystem(lItem) ||
+      lItem->GetFormattedString(Own(vt_PathWithoutName)).contains(QStringLiteral(".zip")))
+    return ht_unknown;
+  return ht_md5;
+}
+
 void TDuplicateQueryMD5WorkItem::Publish()
 {
   TDuplicateQueryHashWorkItem::Publish();
@@ -259,6 +284,15 @@ TMD5Hash TDuplicateQuerySHA256WorkItem::CalculateHash(const Ref<IHierarchicalObj
     fSHA256Hash.Assign(lStored);
   }
   return fSHA256Hash.IsInvalid() ? TMD5Hash() : KeyOfText(fSHA256Hash.ToString());
+}
+
+THashType TDuplicateQuerySHA256WorkItem::LocalFileHashType()
+{
+  const Ref<IHierarchicalObject>& lItem = fParameters.HierarchicalObject;
+  if (fPartialDigest || !CachedChecksumText(lItem, Own(vt_SHA256)).isEmpty() ||
+      (lItem->GetAttributes() & FILE_ATTRIBUTE_OFFLINE) != 0 || lItem->GetSize() == 0 || !IsLocalFileSystem(lItem))
+    return ht_unknown;
+  return ht_sha256;
 }
 
 void TDuplicateQuerySHA256WorkItem::Publish()
@@ -304,6 +338,98 @@ TMD5Hash TDuplicateQueryMetaDataWorkItem::CalculateHash(const Ref<IHierarchicalO
     }
   }
   return KeyOfText(lText);
+}
+
+// ---- side by side ---------------------------------------------------------------------------
+
+TDuplicateQueryBatchWorkItem::TDuplicateQueryBatchWorkItem(const Ref<ISearch>& pSearch,
+                                                           QList<Ref<TDuplicateQueryHashWorkItem>> pItems)
+    : TBasicWorkItem(Supports<ICancellationIndicator>(pSearch))
+    , fItems(std::move(pItems))
+{
+  SetFireOnWorkDoneSynchronized(false);
+}
+
+void TDuplicateQueryBatchWorkItem::DoWork()
+{
+  WaitWhilePaused();
+  if (!IsCancellationRequested())
+    ReadSideBySide();
+  // Every item runs, so that each ends as it would alone (its completion call included);
+  // a pause of the search holds the run between its items.
+  for (const Ref<TDuplicateQueryHashWorkItem>& lItem : std::as_const(fItems)) {
+    WaitWhilePaused();
+    lItem->DoWork();
+  }
+}
+
+void TDuplicateQueryBatchWorkItem::ReadSideBySide()
+{
+  // The files opened as HashLocalFile opens them: without changing their times, still
+  // regular files.
+  struct TOpened
+  {
+    Ref<TDuplicateQueryHashWorkItem> Item;
+    Ref<IHandle> Handle;
+    std::shared_ptr<TDuplicatePartialDigest> Digest;
+    std::array<uint8_t, 32> Hash{};
+  };
+  std::vector<TOpened> lOpened;
+  THashType lType = ht_unknown;
+  for (const Ref<TDuplicateQueryHashWorkItem>& lItem : std::as_const(fItems)) {
+    if (lOpened.size() == TContinuedDigest::cSideBySideFiles)
+      break;
+    const THashType lItemType = lItem->LocalFileHashType();
+    if (lItemType == ht_unknown || (lType != ht_unknown && lItemType != lType))
+      continue;
+    try {
+      const Ref<IHandle> lHandle = TFileHandle::Construct(lItem->Parameters().HierarchicalObject->GetFullPath());
+      if (!lHandle->IsValid())
+        continue;
+      struct stat lStatus;
+      if (::fstat(lHandle->GetHandle(), &lStatus) != 0 || !S_ISREG(lStatus.st_mode))
+        continue;
+      TOpened lFile{lItem, lHandle, std::make_shared<TDuplicatePartialDigest>(), {}};
+      lFile.Digest->Digest = std::make_unique<TContinuedDigest>(lItemType);
+      lFile.Digest->File = TDuplicatePartialDigest::TFileIdentity::Of(lStatus);
+      lOpened.push_back(std::move(lFile));
+      lType = lItemType;
+    } catch (const Exception&) {
+      // Left to the item, which reports it.
+    }
+  }
+  if (lOpened.size() < 2)
+    return; // nothing to share: the item reads its file alone
+  const size_t lLength = lType == ht_md5 ? 16 : 32;
+  std::vector<int> lDescriptors;
+  std::vector<TContinuedDigest*> lDigests;
+  std::vector<std::span<uint8_t>> lHashes;
+  std::vector<uint32_t> lErrors(lOpened.size(), 0);
+  for (TOpened& lFile : lOpened) {
+    lDescriptors.push_back(lFile.Handle->GetHandle());
+    lDigests.push_back(lFile.Digest->Digest.get());
+    lHashes.emplace_back(lFile.Hash.data(), lLength);
+  }
+  try {
+    TContinuedDigest::ReadSideBySide(lDescriptors, lDigests, lOpened.front().Item->Parameters().ReadLength, lHashes,
+                                     lErrors, CancellationIndicator());
+  } catch (const Exception&) {
+    return; // cancelled: each item sees it for itself
+  }
+  for (size_t i = 0; i < lOpened.size(); ++i)
+    if (lErrors[i] == 0)
+      lOpened[i].Item->SetDigestRead(std::move(lOpened[i].Digest),
+                                     std::span<const uint8_t>(lOpened[i].Hash.data(), lLength));
+}
+
+Ref<IEnumerable<Ref<IHierarchicalObject>>> TDuplicateQueryBatchWorkItem::GetErrors()
+{
+  const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lErrors =
+      TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  for (const Ref<TDuplicateQueryHashWorkItem>& lItem : std::as_const(fItems))
+    if (!lItem->Parameters().HierarchicalObject->GetFormattedString(Own(vt_Error)).isEmpty())
+      lErrors->Add(lItem->Parameters().HierarchicalObject);
+  return lErrors;
 }
 
 Ref<TDuplicateQueryHashWorkItem> CreateDuplicateQueryWorkItem(const TDuplicatesWorkItemParameters& pParameters)

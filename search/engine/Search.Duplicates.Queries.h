@@ -25,6 +25,7 @@
 #include "search/engine/Search.Duplicates.Grouping.h"
 
 #include <QList>
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
@@ -75,6 +76,14 @@ public:
   // empty for any other key.
   std::shared_ptr<TDuplicatePartialDigest> TakePartialDigest() { return std::exchange(fPartialDigest, {}); }
 
+  // The hash type whose digest of the candidate's local file, read from its start, makes
+  // the key (HashLocalFile); ht_unknown when the key is made another way (a stored
+  // checksum, a stream, the compared columns) or goes on from a continued state.
+  virtual THashType LocalFileHashType() { return ht_unknown; }
+  // The digest of the candidate's file as ReadSideBySide read it, taken by HashLocalFile in
+  // place of reading the file (pDigest as HashLocalFile keeps it, pHash its digest).
+  void SetDigestRead(std::shared_ptr<TDuplicatePartialDigest> pDigest, std::span<const uint8_t> pHash);
+
   // The MD5 of the UTF-8 bytes of pText.
   static TMD5Hash KeyOfText(const QString& pText);
   // Whether pItem lies on a local file system ("file:", "webdav:" or "vdisk:" roots).
@@ -95,12 +104,16 @@ protected:
   TMD5Hash fMD5Hash;
   // The state continued, then the one kept for the second pass.
   std::shared_ptr<TDuplicatePartialDigest> fPartialDigest;
+  // SetDigestRead's, until HashLocalFile takes it.
+  std::shared_ptr<TDuplicatePartialDigest> fDigestRead;
+  std::array<uint8_t, 32> fHashRead{};
 };
 
 class TDuplicateQueryMD5WorkItem : public TDuplicateQueryHashWorkItem
 {
 public:
   using TDuplicateQueryHashWorkItem::TDuplicateQueryHashWorkItem;
+  THashType LocalFileHashType() override;
   // The stored vt_MD5 of the item's metadata cache when it has one; else the contents
   // (offline files refused with 4350 while the settings say so; an empty file gives the
   // digest of empty input).
@@ -115,6 +128,7 @@ class TDuplicateQuerySHA256WorkItem : public TDuplicateQueryHashWorkItem
 {
 public:
   using TDuplicateQueryHashWorkItem::TDuplicateQueryHashWorkItem;
+  THashType LocalFileHashType() override;
   TMD5Hash CalculateHash(const Ref<IHierarchicalObject>& pItem) override;
 
 protected:
@@ -133,6 +147,25 @@ public:
   // user's locale, sizes in decimal, change times in blocks of 2^24 ticks, the similar-name
   // form; size and date columns of a folder give "0"; any other column its formatted text.
   TMD5Hash CalculateHash(const Ref<IHierarchicalObject>& pItem) override;
+};
+
+// Query items of candidates of one size run as one: the local files that the items would
+// hash from their start are read side by side first (TContinuedDigest::ReadSideBySide, at
+// most cSideBySideFiles of one hash type at once), so that bytes the files share are
+// hashed once; then every item runs as it would alone, taking the digest read. A file that
+// cannot be opened or read there is left to its item, which reports what it meets.
+class TDuplicateQueryBatchWorkItem : public TBasicWorkItem, public virtual IScanErrorProvider
+{
+public:
+  TDuplicateQueryBatchWorkItem(const Ref<ISearch>& pSearch, QList<Ref<TDuplicateQueryHashWorkItem>> pItems);
+  void DoWork() override;
+  // The failed candidates of every item.
+  Ref<IEnumerable<Ref<IHierarchicalObject>>> GetErrors() override;
+  qsizetype Count() const { return fItems.size(); }
+
+private:
+  void ReadSideBySide();
+  QList<Ref<TDuplicateQueryHashWorkItem>> fItems;
 };
 
 // The query work item for the compared columns pParameters.MetaData: MD5 for [vt_MD5],

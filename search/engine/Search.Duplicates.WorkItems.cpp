@@ -181,18 +181,56 @@ void TDuplicateSearchWorkItem::Filter(const TMetaDataArray& pColumns, int64_t pM
 void TDuplicateSearchWorkItem::RunQueryPass()
 {
   const QList<Ref<IHierarchicalObject>> lCandidates = fCandidatesList->ToArray();
+  const auto lItemOf = [&](qsizetype pIndex) {
+    return CreateDuplicateQueryWorkItem({Ref<ISearch>(fSearch),
+                                         lCandidates[pIndex],
+                                         fDuplicateGroupGenerator,
+                                         fSmallChecksumSize,
+                                         fDuplicatesCompareTypes,
+                                         {},
+                                         {}});
+  };
+  if (!ComparesChecksums()) {
+    RunItems(lCandidates.size(), lItemOf, false);
+    return;
+  }
+  const QList<QPair<qsizetype, qsizetype>> lRuns = SideBySideRuns(lCandidates);
   RunItems(
-      lCandidates.size(),
-      [&](qsizetype pIndex) -> Ref<IWorkItem> {
-        return CreateDuplicateQueryWorkItem({Ref<ISearch>(fSearch),
-                                             lCandidates[pIndex],
-                                             fDuplicateGroupGenerator,
-                                             fSmallChecksumSize,
-                                             fDuplicatesCompareTypes,
-                                             {},
-                                             {}});
-      },
-      ComparesChecksums());
+      lRuns.size(), [&](qsizetype pRun) { return ItemOfRun(lRuns[pRun], lItemOf); }, true, lCandidates.size());
+}
+
+QList<QPair<qsizetype, qsizetype>>
+TDuplicateSearchWorkItem::SideBySideRuns(const QList<Ref<IHierarchicalObject>>& pCandidates)
+{
+  QList<QPair<qsizetype, qsizetype>> lRuns;
+  const qsizetype lMost = qsizetype(TContinuedDigest::cSideBySideFiles);
+  for (qsizetype lStart = 0; lStart < pCandidates.size();) {
+    const int64_t lSize = pCandidates[lStart]->GetSize();
+    qsizetype lEnd = lStart + 1;
+    while (lEnd < pCandidates.size() && pCandidates[lEnd]->GetSize() == lSize)
+      ++lEnd;
+    // A run of one size in parts of at most lMost, as even as they come.
+    const qsizetype lParts = (lEnd - lStart + lMost - 1) / lMost;
+    for (qsizetype lPart = 0; lPart < lParts; ++lPart) {
+      const qsizetype lFrom = lStart + (lEnd - lStart) * lPart / lParts;
+      const qsizetype lTo = lStart + (lEnd - lStart) * (lPart + 1) / lParts;
+      lRuns.append({lFrom, lTo - lFrom});
+    }
+    lStart = lEnd;
+  }
+  return lRuns;
+}
+
+Ref<IWorkItem>
+TDuplicateSearchWorkItem::ItemOfRun(const QPair<qsizetype, qsizetype>& pRun,
+                                    const std::function<Ref<TDuplicateQueryHashWorkItem>(qsizetype)>& pItemOf)
+{
+  if (pRun.second == 1)
+    return pItemOf(pRun.first);
+  QList<Ref<TDuplicateQueryHashWorkItem>> lItems;
+  for (qsizetype i = pRun.first; i < pRun.first + pRun.second; ++i)
+    lItems.append(pItemOf(i));
+  return Make<TDuplicateQueryBatchWorkItem>(Ref<ISearch>(fSearch), std::move(lItems));
 }
 
 // The first-pass items of the candidates of one size larger than the read length.
@@ -221,32 +259,32 @@ void TDuplicateSearchWorkItem::RunTwoPasses()
         lEntry = std::make_shared<TPartialKeyGroup>();
       lEntry->Pending.fetch_add(1);
     }
+  const auto lItemOf = [&](qsizetype pIndex) {
+    const Ref<IHierarchicalObject>& lCandidate = lCandidates[pIndex];
+    TDuplicatesWorkItemParameters lParameters{Ref<ISearch>(fSearch),
+                                              lCandidate,
+                                              fDuplicateGroupGenerator,
+                                              fSmallChecksumSize,
+                                              fDuplicatesCompareTypes,
+                                              {},
+                                              {}};
+    std::shared_ptr<TPartialKeyGroup> lGroup =
+        lCandidate->GetSize() > fSmallChecksumSize ? lGroups.value(lCandidate->GetSize()) : nullptr;
+    if (lGroup)
+      lParameters.OnQueried = [this, lGroup](TDuplicateQueryHashWorkItem&) {
+        if (lGroup->Pending.fetch_sub(1) == 1)
+          PartialKeysKnown(*lGroup);
+      };
+    const Ref<TDuplicateQueryHashWorkItem> lItem = CreateDuplicateQueryWorkItem(lParameters);
+    if (lGroup) {
+      const std::lock_guard lGuard(lGroup->Lock);
+      lGroup->Items.append(lItem);
+    }
+    return lItem;
+  };
+  const QList<QPair<qsizetype, qsizetype>> lRuns = SideBySideRuns(lCandidates);
   RunItems(
-      lCandidates.size(),
-      [&](qsizetype pIndex) -> Ref<IWorkItem> {
-        const Ref<IHierarchicalObject>& lCandidate = lCandidates[pIndex];
-        TDuplicatesWorkItemParameters lParameters{Ref<ISearch>(fSearch),
-                                                  lCandidate,
-                                                  fDuplicateGroupGenerator,
-                                                  fSmallChecksumSize,
-                                                  fDuplicatesCompareTypes,
-                                                  {},
-                                                  {}};
-        std::shared_ptr<TPartialKeyGroup> lGroup =
-            lCandidate->GetSize() > fSmallChecksumSize ? lGroups.value(lCandidate->GetSize()) : nullptr;
-        if (lGroup)
-          lParameters.OnQueried = [this, lGroup](TDuplicateQueryHashWorkItem&) {
-            if (lGroup->Pending.fetch_sub(1) == 1)
-              PartialKeysKnown(*lGroup);
-          };
-        const Ref<TDuplicateQueryHashWorkItem> lItem = CreateDuplicateQueryWorkItem(lParameters);
-        if (lGroup) {
-          const std::lock_guard lGuard(lGroup->Lock);
-          lGroup->Items.append(lItem);
-        }
-        return lItem;
-      },
-      true);
+      lRuns.size(), [&](qsizetype pRun) { return ItemOfRun(lRuns[pRun], lItemOf); }, true, lCandidates.size());
   // Every first-pass item has ended its DoWork, so every second-pass item is queued.
   IWorkItems lSecondPass;
   if (!IsCancellationRequested()) {
@@ -330,12 +368,12 @@ void TDuplicateSearchWorkItem::RunItems(const IWorkItems& pItems, bool pOnPool)
 }
 
 void TDuplicateSearchWorkItem::RunItems(qsizetype pCount, const std::function<Ref<IWorkItem>(qsizetype)>& pItemAt,
-                                        bool pOnPool)
+                                        bool pOnPool, qsizetype pFiles)
 {
-  // About a thousand items in flight keep every worker busy between two batches.
+  // About a thousand files in flight keep every worker busy between two batches.
   constexpr qsizetype cBatch = 1024;
-  fItemsInPass = int(pCount);
-  fItemsRemaining = int(pCount);
+  fItemsInPass = int(pFiles < 0 ? pCount : pFiles);
+  fItemsRemaining = int(pFiles < 0 ? pCount : pFiles);
   if (pCount == 0 || IsCancellationRequested())
     return;
   if (!pOnPool) {
@@ -349,12 +387,16 @@ void TDuplicateSearchWorkItem::RunItems(qsizetype pCount, const std::function<Re
     return;
   }
   IWorkItems lQueued;
-  for (qsizetype lStart = 0; lStart < pCount && !IsCancellationRequested(); lStart += cBatch) {
+  for (qsizetype i = 0; i < pCount && !IsCancellationRequested();) {
+    // A batch of about cBatch files: a run of files side by side counts as its files.
     IWorkItems lBatch;
-    for (qsizetype i = lStart; i < std::min(pCount, lStart + cBatch); ++i) {
+    for (qsizetype lFilesInBatch = 0; i < pCount && lFilesInBatch < cBatch; ++i) {
       const Ref<IWorkItem> lItem = pItemAt(i);
-      lItem->SetOnWorkDone([this](const Ref<IWorkItem>&) {
-        fItemsRemaining.fetch_sub(1);
+      const auto* lRun = dynamic_cast<const TDuplicateQueryBatchWorkItem*>(lItem.get());
+      const int lFiles = lRun ? int(lRun->Count()) : 1;
+      lFilesInBatch += lFiles;
+      lItem->SetOnWorkDone([this, lFiles](const Ref<IWorkItem>&) {
+        fItemsRemaining.fetch_sub(lFiles);
         fUpdateAggregator->Execute();
       });
       lBatch.push_back(lItem);

@@ -9,7 +9,8 @@
 // - Contents are compared in two passes: the first reads at most the small checksum size
 //   of each file, which is final for files no larger; the second reads only the larger
 //   files whose size and first-pass key both equal another's, from where their first pass
-//   stopped. Metadata comparisons take
+//   stopped. Files of one size are read side by side in runs of a few, so that the bytes
+//   they share are hashed once (TDuplicateQueryBatchWorkItem). Metadata comparisons take
 //   one pass in the work item's own thread.
 // - Failed candidates are scan errors of the search and never join a group.
 //
@@ -66,10 +67,18 @@ private:
   void RunFolderPass();
   void RunItems(const IWorkItems& pItems, bool pOnPool);
   // Runs pCount items that pItemAt makes in turn, on the pool or here, and removes the
-  // failed candidates. On the pool at most two batches of items are alive at once: the next
-  // batch is queued before the one before it is waited on, so the workers never run dry
-  // and the items' memory does not grow with the number of candidates.
-  void RunItems(qsizetype pCount, const std::function<Ref<IWorkItem>(qsizetype)>& pItemAt, bool pOnPool);
+  // failed candidates. On the pool at most two batches of about a thousand files are alive
+  // at once: the next batch is queued before the one before it is waited on, so the workers
+  // never run dry and the items' memory does not grow with the number of candidates.
+  // pFiles: the files the items stand for, when an item may stand for several (-1: one each).
+  void RunItems(qsizetype pCount, const std::function<Ref<IWorkItem>(qsizetype)>& pItemAt, bool pOnPool,
+                qsizetype pFiles = -1);
+  // The runs (first index, count) of pCandidates, sorted by size, whose files are of one
+  // size: at most TContinuedDigest::cSideBySideFiles each, to be read side by side.
+  static QList<QPair<qsizetype, qsizetype>> SideBySideRuns(const QList<Ref<IHierarchicalObject>>& pCandidates);
+  // The item of a run: pItemOf's item for a run of one, else the run's items as one.
+  Ref<IWorkItem> ItemOfRun(const QPair<qsizetype, qsizetype>& pRun,
+                           const std::function<Ref<TDuplicateQueryHashWorkItem>(qsizetype)>& pItemOf);
   void RemoveFailed(const IWorkItems& pItems);
   void PublishUniqueFiles();
   // The generator's announcement: a new group or a new member of one.

@@ -400,4 +400,142 @@ TEST_F(HashFiles, FileThatShrinksWhileHashedRaisesCode1)
   }
 }
 
+TEST_F(HashFiles, SideBySideDigestsEqualThoseReadAlone)
+{
+  const qsizetype lBlock = qsizetype(TContinuedDigest::cSideBySideBlock);
+  const qsizetype lBuffer = qsizetype(THashUtils::cFileReadBufferSize);
+  const QByteArray lBase = PatternedContent(3 * lBuffer + 7);
+  const auto Changed = [&lBase](qsizetype pAt) {
+    QByteArray lBytes = lBase;
+    lBytes[pAt] = char(lBytes[pAt] ^ 0x5A);
+    return lBytes;
+  };
+  struct TSet
+  {
+    const char* Label;
+    std::vector<QByteArray> Files; // an empty-named entry: a folder, which cannot be read
+    std::vector<bool> Unreadable;
+  };
+  const TSet lSets[] = {
+      {"equal", {lBase, lBase, lBase}, {}},
+      {"parting at a block, in the last byte, at the first",
+       {lBase, Changed(lBlock), lBase, Changed(lBase.size() - 1), Changed(0), Changed(lBlock)},
+       {}},
+      {"other lengths",
+       {lBase, lBase.left(lBase.size() - 1), lBase.left(lBlock), lBase.left(2 * lBlock), lBase.left(1), QByteArray(),
+        lBase.left(lBlock)},
+       {}},
+      {"eight, pairs and one apart",
+       {lBase, lBase, Changed(5), Changed(5), Changed(lBuffer), Changed(lBuffer), Changed(lBuffer + 1), lBase},
+       {}},
+      {"one that cannot be read first", {QByteArray(), lBase, lBase, Changed(lBlock + 3)}, {true, false, false, false}},
+  };
+  for (const TSet& lSet : lSets)
+    for (const THashType lType : {ht_md5, ht_sha256})
+      for (const int64_t lReadLength : {int64_t(0), int64_t(1), int64_t(lBuffer), int64_t(lBuffer + 1)}) {
+        SCOPED_TRACE(std::string(lSet.Label) + (lType == ht_md5 ? ", md5" : ", sha256") + ", read length " +
+                     std::to_string(lReadLength));
+        const size_t lLength = lType == ht_md5 ? 16 : 32;
+        const auto lAlgorithm = lType == ht_md5 ? QCryptographicHash::Md5 : QCryptographicHash::Sha256;
+        const size_t lCount = lSet.Files.size();
+        std::vector<int> lDescriptors;
+        std::vector<std::unique_ptr<TContinuedDigest>> lDigests;
+        std::vector<TContinuedDigest*> lPointers;
+        std::vector<std::array<uint8_t, 32>> lHashes(lCount);
+        std::vector<std::span<uint8_t>> lSpans;
+        std::vector<uint32_t> lErrors(lCount, 99);
+        for (size_t i = 0; i < lCount; ++i) {
+          const bool lUnreadable = i < lSet.Unreadable.size() && lSet.Unreadable[i];
+          const QString lPath = PathOf(QStringLiteral("f%1").arg(i));
+          if (!lUnreadable)
+            WriteFile(lPath, lSet.Files[i]);
+          const int lDescriptor =
+              lUnreadable ? ::open(EncodeFileName(PathOf(QString())).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                          : ::open(EncodeFileName(lPath).constData(), O_RDONLY | O_CLOEXEC);
+          ASSERT_GE(lDescriptor, 0);
+          lDescriptors.push_back(lDescriptor);
+          lDigests.push_back(std::make_unique<TContinuedDigest>(lType));
+          lPointers.push_back(lDigests.back().get());
+          lHashes[i].fill(0xEE);
+          lSpans.emplace_back(lHashes[i].data(), lLength);
+        }
+        TContinuedDigest::ReadSideBySide(lDescriptors, lPointers, lReadLength, lSpans, lErrors, nullptr);
+        for (size_t i = 0; i < lCount; ++i) {
+          SCOPED_TRACE(i);
+          if (i < lSet.Unreadable.size() && lSet.Unreadable[i]) {
+            EXPECT_NE(lErrors[i], 0u);
+            EXPECT_TRUE(lDigests[i]->Ended());
+            EXPECT_EQ(lHashes[i][0], 0xEE); // no value written
+            ::close(lDescriptors[i]);
+            continue;
+          }
+          EXPECT_EQ(lErrors[i], 0u);
+          // The same file read alone.
+          const int lAlone =
+              ::open(EncodeFileName(PathOf(QStringLiteral("f%1").arg(i))).constData(), O_RDONLY | O_CLOEXEC);
+          ASSERT_GE(lAlone, 0);
+          TContinuedDigest lDigest(lType);
+          std::array<uint8_t, 32> lHash;
+          lDigest.Read(lAlone, lReadLength, std::span<uint8_t>(lHash.data(), lLength), nullptr);
+          ::close(lAlone);
+          EXPECT_EQ(THashUtils::ToString(lSpans[i]),
+                    THashUtils::ToString(std::span<const uint8_t>(lHash.data(), lLength)));
+          EXPECT_EQ(lDigests[i]->Length(), lDigest.Length());
+          EXPECT_EQ(
+              THashUtils::ToString(lSpans[i]),
+              QString::fromLatin1(
+                  QCryptographicHash::hash(lSet.Files[i].left(qsizetype(lDigests[i]->Length())), lAlgorithm).toHex()));
+          // A partial digest goes on to the whole file's.
+          if (!lDigests[i]->Ended() && lDigests[i]->Length() < lSet.Files[i].size()) {
+            lDigests[i]->Read(lDescriptors[i], 0, lSpans[i], nullptr);
+            EXPECT_EQ(THashUtils::ToString(lSpans[i]),
+                      QString::fromLatin1(QCryptographicHash::hash(lSet.Files[i], lAlgorithm).toHex()));
+          }
+          ::close(lDescriptors[i]);
+        }
+        for (size_t i = 0; i < lCount; ++i)
+          ::unlink(EncodeFileName(PathOf(QStringLiteral("f%1").arg(i))).constData());
+      }
+
+  // More files than it takes at once, and a digest read already.
+  const QString lPath = PathOf(QStringLiteral("one"));
+  WriteFile(lPath, lBase);
+  const int lDescriptor = ::open(EncodeFileName(lPath).constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lDescriptor, 0);
+  std::vector<std::unique_ptr<TContinuedDigest>> lOwned;
+  std::vector<TContinuedDigest*> lDigests;
+  std::vector<std::array<uint8_t, 32>> lHashes(TContinuedDigest::cSideBySideFiles + 1);
+  std::vector<std::span<uint8_t>> lSpans;
+  for (size_t i = 0; i <= TContinuedDigest::cSideBySideFiles; ++i) {
+    lOwned.push_back(std::make_unique<TContinuedDigest>(ht_md5));
+    lDigests.push_back(lOwned.back().get());
+    lSpans.emplace_back(lHashes[i].data(), 16);
+  }
+  const std::vector<int> lDescriptors(TContinuedDigest::cSideBySideFiles + 1, lDescriptor);
+  std::vector<uint32_t> lErrors(lDescriptors.size());
+  EXPECT_THROW(TContinuedDigest::ReadSideBySide(lDescriptors, lDigests, 0, lSpans, lErrors, nullptr),
+               EInvalidArgumentValue);
+  // A cancelled read ends with 1223 before a byte is hashed.
+  const Ref<ICancellationToken> lToken = TCancellationToken::Construct();
+  lToken->Cancel();
+  try {
+    TContinuedDigest::ReadSideBySide(
+        std::span<const int>(lDescriptors.data(), 2), std::span<TContinuedDigest* const>(lDigests.data(), 2), 0,
+        std::span<const std::span<uint8_t>>(lSpans.data(), 2), std::span<uint32_t>(lErrors.data(), 2), lToken);
+    ADD_FAILURE() << "a cancelled side-by-side read went on";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, ERROR_CANCELLED);
+  }
+  EXPECT_EQ(lOwned[0]->Length(), 0);
+  lOwned[0] = std::make_unique<TContinuedDigest>(ht_md5);
+  lDigests[0] = lOwned[0].get();
+  lOwned[0]->Read(lDescriptor, 1, lSpans[0], nullptr);
+  EXPECT_THROW(TContinuedDigest::ReadSideBySide(std::span<const int>(lDescriptors.data(), 2),
+                                                std::span<TContinuedDigest* const>(lDigests.data(), 2), 0,
+                                                std::span<const std::span<uint8_t>>(lSpans.data(), 2),
+                                                std::span<uint32_t>(lErrors.data(), 2), nullptr),
+               EInvalidOperation);
+  ::close(lDescriptor);
+}
+
 } // namespace
