@@ -339,6 +339,7 @@ void TSearchForm::CreateActions()
                      ResStr("Replace the selected duplicates by hard links to the file each group keeps"),
                      [](TDuplicateSearchPresenter& pList) { pList.DeduplicateFiles(ms_Selected); });
   CreateFileCommands();
+  CreateLockCommands();
   CreateResultListPopup();
 }
 
@@ -439,13 +440,18 @@ void TSearchForm::CreateResultListPopup()
   };
   lSubmenu("Check1", ResStr("&Check"),
            {"VirtualStringTreeCheckAllAction", "InvertCheckstatesAction", "CheckAllMatchingAction",
-            "CheckFilesInThisFolderAction", "CheckFilesOfThisTypeAction"});
+            "CheckFilesInThisFolderAction", "CheckFilesOfThisTypeAction", "CheckFilesInFolderAction",
+            "CheckDuplicatesOfRibbonCollectionAction"});
   lSubmenu("Uncheck1", ResStr("&Uncheck"),
            {"VirtualStringTreeUncheckAllAction", "UncheckAllMatchingAction", "UncheckFilesInThisFolderAction",
-            "UnCheckFilesOfThisTypeAction"});
+            "UnCheckFilesOfThisTypeAction", "UnCheckFilesInFolderAction"});
+  lSubmenu("Lock1", ResStr("&Lock"),
+           {"LockSelectedAction", "UnlockSelectedAction", "UnlockAllAction", "LockAllMatchingItemsAction",
+            "LockFilesInFolderAction"});
   lSubmenu("Excludefromsearchresults1", ResStr("Remove from search results"),
            {"ExcludeSelectedFilesAction", "ExcludeCheckedFilesAction", "ExcludeUncheckedFilesAction",
-            "ExcludeFiletypeAction", "ExcludeElementsInBranchAction"});
+            "ExcludeFiletypeAction", "ExcludeElementsInBranchAction", "ExcludeMatchingAction",
+            "ExcludeMatchingQueryAction"});
   lSubmenu("Permanentlyexcludefromsearchresults1", ResStr("Permanently exclude from search results"),
            {"ExcludeCheckedFilesPermanentlyAction"});
   QAction* lSeparator = fResultListPopup->addSeparator();
@@ -909,6 +915,7 @@ bool TSearchForm::StartSearches()
   ClearResults(AllowMultipleSearches() ? TPresenterIDs() : lActive);
   if (!fCore->StartSearchAction())
     return false;
+  RebuildFolderLists();
   for (const TPresenterID& lID : TFileSearchOptions::Instance()->ActiveSearchIDs)
     if (fTypes.Contains(lID)) {
       fTypes.SetInProgress(lID, true);

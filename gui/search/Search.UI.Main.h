@@ -21,6 +21,7 @@
 #include "core/composition/Qiv.FrontEnds.Interfaces.h"
 #include "model/Qiv.OptionsUI.Interfaces.h"
 #include "model/Qiv.PresenterIDs.h"
+#include "platform/Platform.Volumes.h"
 #include "windows/fileops/QIV.UI.MoveDialog.Core.h"
 #include "windows/search/Search.UI.Main.ComparisonMethods.h"
 #include "windows/search/Search.UI.Main.FileCommands.h"
@@ -36,6 +37,7 @@
 class QAction;
 class QActionGroup;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QStackedWidget;
@@ -184,12 +186,37 @@ public:
   void SetTemplateQuestions(TTemplateQuestions pQuestions) { fTemplateQuestions = std::move(pQuestions); }
   // The options dialog of the window (made on first use).
   Ref<IOptionsUI> OptionsDialog();
+  // ---- locks of rows, removal by a filter, folder lists, the trash (Search.UI.Main.RowLocks.cpp)
+  // The folder lists of the check, uncheck, lock and duplicates commands (their collections'
+  // menus): an entry per checked search path in panel order, then the entry of the focused
+  // row's folder. Rebuilt when searches start.
+  void RebuildFolderLists();
+  void ClearFolderLists();
+  QMenu* FolderListMenu(const char* pCollectionName) const;
+  // The removal by a filter written as in the query box: asks for the text (again, with the
+  // parser's message, while it does not parse); the number of rows removed, 0 when cancelled.
+  int RemoveByWrittenFilter();
+  // Replaces the question for the written filter (tests): fills the edit, answers OK.
+  using TWrittenFilterQuestion = std::function<bool(QLineEdit& pEdit, const QString& pMessage)>;
+  void SetWrittenFilterQuestion(TWrittenFilterQuestion pQuestion) { fWrittenFilterQuestion = std::move(pQuestion); }
+  // The duplicates of files inside pFolder (outside it) checked, within the context's rows.
+  void CheckDuplicatesInFolder(const QString& pFolder);
+  // "Empty trash": asks first, then empties the trash folders on a worker; TrashEmptied at
+  // the end (an error is shown unless a question was set).
+  void EmptyTrash();
+  using TTrashQuestion = std::function<bool()>;
+  using TTrashMounts = std::function<QList<TMountEntry>()>;
+  // Replace the question and the volumes whose trash folders are emptied (tests).
+  void SetTrashQuestion(TTrashQuestion pQuestion) { fTrashQuestion = std::move(pQuestion); }
+  void SetTrashMounts(TTrashMounts pMounts) { fTrashMounts = std::move(pMounts); }
 
 Q_SIGNALS:
   // The searches of a start have all finished (after the window showed their results).
   void SearchesFinished();
   // A file operation of the window has ended and the lists have been told what went.
   void FileOperationEnded();
+  // An emptying of the trash has ended.
+  void TrashEmptied(int pRemovedItems, int pError);
 
 protected:
   void closeEvent(QCloseEvent* pEvent) override;
@@ -219,6 +246,13 @@ private:
   // The check, uncheck and removal commands on the focused row's folder and file type, and
   // their captions and states from the focused row.
   void CreateFocusedRowCommands();
+  // The lock commands, the removals by a filter, the folder lists and the trash command;
+  // their states from the list shown.
+  void CreateLockCommands();
+  void UpdateLockCommands();
+  // The filter dialog over the remembered lock filter: each Apply locks (pLock) the rows it
+  // matches or removes them from the list.
+  void LockOrRemoveByFilter(bool pLock);
   void UpdateFocusedRowCommands();
   void AddFileCommandsToPopup();
   // The end of a command on pList's selection reaches the core's FileOperationFinished.
@@ -287,6 +321,10 @@ private:
   QMenu* fTemplatesMenu = nullptr;
   TTemplateQuestions fTemplateQuestions;
   Ref<IOptionsUIProvider> fOptionsProvider;
+  TWrittenFilterQuestion fWrittenFilterQuestion;
+  TTrashQuestion fTrashQuestion;
+  TTrashMounts fTrashMounts;
+  bool fTrashEmptying = false;
 };
 
 // The window as the front end of the start-up: FormCreate, then shown unless the command line
