@@ -113,6 +113,7 @@ void TSearchForm::CreateLockCommands()
     auto* lEdit = new TQivPathEdit;
     lEdit->setAccessibleName(ResStr("Folder"));
     lEdit->SetFolderMode(true);
+    lEdit->resize(460, lEdit->sizeHint().height());
     TSingleControlDialog lDialog(lEdit);
     lDialog.SetTitle(ResStr("Check duplicates"));
     lDialog.SetMessageText(ResStr("Check duplicates, if a copy exists in folder:"));
@@ -189,7 +190,8 @@ int TSearchForm::RemoveByWrittenFilter()
     lEdit->setObjectName(QStringLiteral("WrittenFilterEdit"));
     lEdit->setAccessibleName(ResStr("Filter"));
     lEdit->setText(lText);
-    lEdit->setMinimumWidth(420);
+    // The window takes its size from the control's.
+    lEdit->resize(460, lEdit->sizeHint().height());
     const QString lMessage =
         lError.isEmpty() ? TSearchRowLocks::RemoveFilterTitle() : TSearchRowLocks::RemoveFilterTitle() + u'\n' + lError;
     bool lAccepted = false;
