@@ -7,8 +7,11 @@
 // after the question was answered with yes.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "expressions/Qiv.Search.Parser.h"
 #include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
+#include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.Dialog.h"
+#include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/foundation/Qiv.UI.CustomStyleDropdown.h"
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/foundation/Qiv.UI.ListTreeModel.h"
@@ -25,8 +28,10 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -350,4 +355,54 @@ TEST_F(SearchWindowRowLocks, EmptyingTheTrashAsksFirstAndRemovesOnlyWhatTheTrash
   EXPECT_TRUE(QDir(lTrash + S("/info")).isEmpty());
   EXPECT_TRUE(QFileInfo::exists(InHome(S("outside/kept.txt"))));
   EXPECT_TRUE(lCommand->isEnabled());
+}
+
+// The lock and the removal by a built filter: the filter dialog on the remembered lock
+// filter, each Apply acting on the list shown with its summary, the filter remembered for
+// the next one.
+TEST_F(SearchWindowRowLocks, TheFilterDialogsLockOrRemoveWhatEachApplyMatches)
+{
+  ASSERT_TRUE(Search());
+  struct TCase
+  {
+    const char* Action;
+    const char* Title;
+    QString Filter;
+    QStringList Locked;
+    QStringList Left;
+    QString Summary;
+  };
+  const QList<TCase> lCases{
+      {"LockAllMatchingItemsAction",
+       "Lock the following files:",
+       S("name:c.txt"),
+       {S("T/one/sub/c.txt")},
+       All(),
+       S("1 elements have been locked")},
+      {"ExcludeMatchingAction",
+       "Remove the following files:",
+       S("name:b.txt"),
+       {S("T/one/sub/c.txt")},
+       Without(All(), {S("T/onetwo/b.txt")}),
+       S("1 elements have been removed")},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Action);
+    fForm->Action(lCase.Action)->trigger();
+    QDialog* lDialog = TExpressionDialog::CurrentDialog();
+    ASSERT_TRUE(lDialog);
+    TExpressionBuilder* lBuilder = lDialog->findChild<TExpressionBuilder*>();
+    ASSERT_TRUE(lBuilder);
+    EXPECT_EQ(lBuilder->Caption(), QString::fromUtf8(lCase.Title));
+    const Ref<IExpression> lFilter = Make<TDSMExpressionParser>(TGrammarSettings::Default())->Parse(lCase.Filter);
+    lBuilder->SetExpressionTree(lFilter);
+    for (QPushButton* lButton : lDialog->findChildren<QPushButton*>())
+      if (lButton->isDefault())
+        lButton->click();
+    EXPECT_EQ(Locked(), lCase.Locked);
+    EXPECT_EQ(All(), lCase.Left);
+    EXPECT_EQ(lDialog->findChild<QLabel*>(S("Summary"))->text(), lCase.Summary);
+    EXPECT_TRUE(GlobalSearchOptions()->LockAllMatchingExpression());
+    lDialog->close();
+  }
 }
