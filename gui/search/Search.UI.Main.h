@@ -45,6 +45,7 @@ class QTimer;
 class QToolButton;
 class TExpressionBuilder;
 class TFileSearchPresenter;
+class TFileSearchStatusPresenter;
 class TListPresenterView;
 class TNavigationArea;
 class TNavigationPanel;
@@ -100,6 +101,8 @@ public:
   QProgressBar* SearchProgress() const { return fProgress; }
   QLabel* StatusLabel() const { return fStatusLabel; }
   QLabel* ResultCountLabel() const { return fResultCountLabel; }
+  // The status bar's presenter (made with the presenters); nil before.
+  TFileSearchStatusPresenter* StatusPresenter() const { return fStatusPresenter; }
   TRibbonCommandBarSet* CommandBars() const { return fCommandBars; }
   QMenu* ResultListPopup() const { return fResultListPopup; }
   // Between the opening of the result list's popup menu and the command chosen from it.
@@ -302,6 +305,7 @@ private:
   QLabel* fResultCountLabel = nullptr;
   QProgressBar* fProgress = nullptr;
   QTimer* fRunningTimer = nullptr;
+  TFileSearchStatusPresenter* fStatusPresenter = nullptr;
   TRibbonCommandBarSet* fCommandBars = nullptr;
   QMenu* fResultListPopup = nullptr;
   bool fResultListPopupShowing = false;

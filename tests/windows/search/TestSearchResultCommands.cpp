@@ -16,6 +16,7 @@
 #include "tests/support/TestSupport.h"
 #include "windows/search/Search.Presenter.Duplicates.h"
 #include "windows/search/Search.Presenters.h"
+#include "windows/search/Search.StatusPresenter.h"
 #include "windows/search/Search.UI.Main.Core.h"
 #include "windows/search/Search.UI.Main.FileCommands.h"
 #include "windows/search/Search.UI.Main.ResultCommands.h"
@@ -26,6 +27,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -851,4 +853,35 @@ TEST(SearchRowLocks, EmptyingTheTrashRemovesItsItemsAndNeverWhatALinkInItLeadsTo
   lFailed.FailedPath = S("/somewhere/Trash/files/x");
   EXPECT_TRUE(TSearchRowLocks::EmptyTrashErrorText(lFailed).startsWith(
       S("The trash could not be emptied.\n/somewhere/Trash/files/x: ")));
+}
+
+// The status bar's presenter: its timer runs from a search's start to its end; the count
+// is that of the search shown, the status text empty while nothing runs.
+TEST(SearchStatusPresenter, ItsTimerRunsWhileASearchRunsAndItCountsTheSearchShown)
+{
+  TCommandList lList;
+  QStringList lShown;
+  TPresenterID lSearch = PresenterIDBasicSearch;
+  TFileSearchStatusPresenter lStatus(
+      lList.Manager, TSearchContainer::Instance(), lList.View.get(), [&lSearch] { return lSearch; },
+      [&lShown](const QString& pStatus, const QString& pCount) {
+        lShown = {pStatus, pCount};
+      });
+  EXPECT_FALSE(lStatus.UpdateTimerActive());
+  EXPECT_EQ(lStatus.UpdateTimer()->interval(), 1000);
+  lStatus.SearchStarted();
+  EXPECT_TRUE(lStatus.UpdateTimerActive());
+  // The basic search has finished: no status text, its six rows counted.
+  EXPECT_EQ(lShown, QStringList({QString(), S("6 objects")}));
+  lStatus.SearchEnded();
+  EXPECT_FALSE(lStatus.UpdateTimerActive());
+  // Each refresh counts anew: the rows taken out are gone from the count.
+  Commands::ExcludeFromSearchResults(
+      *lList.List, Commands::FileTypeCondition(Supports<IHierarchicalObject>(lList.Node("b/z.log")->Data)), ms_All);
+  lStatus.UpdateElement();
+  EXPECT_EQ(lStatus.CountText(), S("4 objects"));
+  // A search without a list, or the status bar's own id, counts nothing.
+  lSearch = PresenterIDStatusBar;
+  lStatus.UpdateElement();
+  EXPECT_EQ(lShown, QStringList({QString(), QString()}));
 }
