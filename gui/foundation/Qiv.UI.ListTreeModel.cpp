@@ -107,7 +107,9 @@ Qt::ItemFlags TListTreeModel::flags(const QModelIndex& pIndex) const
   // the check boxes of a tree that has them.
   if (pIndex.column() == fTree->MainColumn()) {
     lFlags |= Qt::ItemIsEditable;
-    if (fTree->CheckSupport())
+    // A disabled mark (a locked row) shows but does not change on a click.
+    const PVirtualNode lNode = NodeOf(pIndex);
+    if (fTree->CheckSupport() && !(lNode && IsDisabledCheckState(lNode->CheckState)))
       lFlags |= Qt::ItemIsUserCheckable;
   }
   return lFlags;
@@ -116,7 +118,8 @@ Qt::ItemFlags TListTreeModel::flags(const QModelIndex& pIndex) const
 bool TListTreeModel::setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole)
 {
   const PVirtualNode lNode = NodeOf(pIndex);
-  if (pRole != Qt::CheckStateRole || !lNode || !fTree->CheckSupport() || pIndex.column() != fTree->MainColumn())
+  if (pRole != Qt::CheckStateRole || !lNode || !fTree->CheckSupport() || pIndex.column() != fTree->MainColumn() ||
+      IsDisabledCheckState(lNode->CheckState))
     return false;
   // The tree repaints the node, which the model passes on as a change of the row.
   fTree->SetCheckState(lNode, pValue.value<Qt::CheckState>() == Qt::Checked ? csCheckedNormal : csUncheckedNormal);

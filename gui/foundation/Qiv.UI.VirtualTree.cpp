@@ -18,11 +18,6 @@
 
 namespace {
 
-bool IsDisabledCheckState(TCheckState pState)
-{
-  return pState == csUncheckedDisabled || pState == csCheckedDisabled || pState == csMixedDisabled;
-}
-
 QColor TreeQColorOf(TColor pColor)
 {
   return QColor(pColor & 0xFF, (pColor >> 8) & 0xFF, (pColor >> 16) & 0xFF);

@@ -270,11 +270,12 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
   lMarkup.append(w.Tab("HomeTab", {w.Group("GrpSearch", {"StartSearchAction", "StopSearchAction"}),
                                    w.Group("GrpOptions", {"NewCustomSearchAction"})}));
   // The file commands: on the selected rows, then on the checked ones.
-  lMarkup.append(w.Tab(
-      "GrpFileOperations",
-      {w.Group("GrpSelection", {"ShellCutAction", "ShellCopyAction", "SelectAllAction", "InvertSelectionAction"}),
-       w.Group("GrpFileOperations", {"MoveCheckedAction", "DeleteCheckedFilesAction", "ArchiveCheckedFilesAction",
-                                     "PassToExecutableAction", "RenameItemsAction", "RemoveNonExistingAction"})}));
+  lMarkup.append(
+      w.Tab("GrpFileOperations",
+            {w.Group("GrpSelection", {"ShellCutAction", "ShellCopyAction", "SelectAllAction", "InvertSelectionAction"}),
+             w.Group("GrpFileOperations", {"MoveCheckedAction", "DeleteCheckedFilesAction", "ArchiveCheckedFilesAction",
+                                           "PassToExecutableAction", "RenameItemsAction", "RemoveNonExistingAction",
+                                           "EmptyRecycleBinAction"})}));
   // The settings of the search type shown, each under its contextual group.
   lMarkup.append(w.Tab("ConTabBasicSearch",
                        {w.Group("GrpSearchFilter", {"IncludeFilesAction", "IncludeFoldersAction"})},
@@ -299,13 +300,18 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
             "ConTabGroupDuplicates"));
   // The commands on the rows of the list shown, one menu each.
   lMarkup.append(w.Tab("DropdownActionCheck",
-                       {w.Group("DropdownActionCheck", {"VirtualStringTreeCheckAllAction", "InvertCheckstatesAction",
-                                                        "CheckAllMatchingAction"})}));
-  lMarkup.append(w.Tab("DropdownActionUnCheck", {w.Group("DropdownActionUnCheck", {"VirtualStringTreeUncheckAllAction",
-                                                                                   "UncheckAllMatchingAction"})}));
+                       {w.Group("DropdownActionCheck",
+                                {"VirtualStringTreeCheckAllAction", "InvertCheckstatesAction", "CheckAllMatchingAction",
+                                 "CheckFilesInFolderAction", "CheckDuplicatesOfRibbonCollectionAction"})}));
+  lMarkup.append(w.Tab("DropdownActionUnCheck",
+                       {w.Group("DropdownActionUnCheck", {"VirtualStringTreeUncheckAllAction",
+                                                          "UncheckAllMatchingAction", "UnCheckFilesInFolderAction"})}));
+  lMarkup.append(w.Tab("DropdownActionLock",
+                       {w.Group("DropdownActionLock", {"LockSelectedAction", "UnlockSelectedAction", "UnlockAllAction",
+                                                       "LockAllMatchingItemsAction", "LockFilesInFolderAction"})}));
   lMarkup.append(w.Tab("DropDownActionRemove",
                        {w.Group("GrpMenuRemove", {"ExcludeSelectedFilesAction", "ExcludeCheckedFilesAction",
-                                                  "ExcludeUncheckedFilesAction"})}));
+                                                  "ExcludeUncheckedFilesAction", "ExcludeMatchingAction"})}));
   lMarkup.append(
       w.Tab("GrpMenuRemoveAndExclude", {w.Group("GrpMenuRemoveAndExclude", {"ExcludeCheckedFilesPermanentlyAction"})}));
   // The titles of the tabs, for a window without a plain action of the tab's name; each menu
@@ -317,6 +323,7 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
                        {"GrpFileOperations", "F&iles"},
                        {"DropdownActionCheck", "&Check"},
                        {"DropdownActionUnCheck", "&Uncheck"},
+                       {"DropdownActionLock", "&Lock"},
                        {"DropDownActionRemove", "&Remove"},
                        {"GrpMenuRemoveAndExclude", "Permanently exclude from search results"}});
   return lMarkup;

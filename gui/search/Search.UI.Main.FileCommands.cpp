@@ -330,6 +330,7 @@ void TSearchForm::UpdateFileCommands()
   if (!FileCommandAction(TSearchFileCommand::Open))
     return;
   UpdateFocusedRowCommands();
+  UpdateLockCommands();
   const TSearchFileCommandState lState = FileCommandState();
   for (const TSearchFileCommand lCommand : TSearchFileCommands::All())
     if (QAction* lAction = FileCommandAction(lCommand)) {

@@ -29,6 +29,7 @@
 #include "settings/Korvalin.Options.h"
 #include "windows/search/Search.Presenter.Duplicates.h"
 #include "windows/search/Search.Presenters.h"
+#include "windows/search/Search.StatusPresenter.h"
 #include "windows/search/Search.UI.Main.Core.h"
 #include "windows/search/Search.UI.Main.ResultCommands.h"
 
@@ -339,6 +340,7 @@ void TSearchForm::CreateActions()
                      ResStr("Replace the selected duplicates by hard links to the file each group keeps"),
                      [](TDuplicateSearchPresenter& pList) { pList.DeduplicateFiles(ms_Selected); });
   CreateFileCommands();
+  CreateLockCommands();
   CreateResultListPopup();
 }
 
@@ -439,13 +441,18 @@ void TSearchForm::CreateResultListPopup()
   };
   lSubmenu("Check1", ResStr("&Check"),
            {"VirtualStringTreeCheckAllAction", "InvertCheckstatesAction", "CheckAllMatchingAction",
-            "CheckFilesInThisFolderAction", "CheckFilesOfThisTypeAction"});
+            "CheckFilesInThisFolderAction", "CheckFilesOfThisTypeAction", "CheckFilesInFolderAction",
+            "CheckDuplicatesOfRibbonCollectionAction"});
   lSubmenu("Uncheck1", ResStr("&Uncheck"),
            {"VirtualStringTreeUncheckAllAction", "UncheckAllMatchingAction", "UncheckFilesInThisFolderAction",
-            "UnCheckFilesOfThisTypeAction"});
+            "UnCheckFilesOfThisTypeAction", "UnCheckFilesInFolderAction"});
+  lSubmenu("Lock1", ResStr("&Lock"),
+           {"LockSelectedAction", "UnlockSelectedAction", "UnlockAllAction", "LockAllMatchingItemsAction",
+            "LockFilesInFolderAction"});
   lSubmenu("Excludefromsearchresults1", ResStr("Remove from search results"),
            {"ExcludeSelectedFilesAction", "ExcludeCheckedFilesAction", "ExcludeUncheckedFilesAction",
-            "ExcludeFiletypeAction", "ExcludeElementsInBranchAction"});
+            "ExcludeFiletypeAction", "ExcludeElementsInBranchAction", "ExcludeMatchingAction",
+            "ExcludeMatchingQueryAction"});
   lSubmenu("Permanentlyexcludefromsearchresults1", ResStr("Permanently exclude from search results"),
            {"ExcludeCheckedFilesPermanentlyAction"});
   QAction* lSeparator = fResultListPopup->addSeparator();
@@ -544,10 +551,7 @@ void TSearchForm::CreateControls()
   statusBar()->addPermanentWidget(fProgress);
   fRunningTimer = new QTimer(this);
   fRunningTimer->setInterval(cRunningRefreshMs);
-  connect(fRunningTimer, &QTimer::timeout, this, [this] {
-    UpdateResultCounts();
-    UpdateStatusBar();
-  });
+  connect(fRunningTimer, &QTimer::timeout, this, &TSearchForm::UpdateResultCounts);
 
   connect(fCardPanel, &QStackedWidget::currentChanged, this, [this](int pIndex) {
     const QWidget* lCard = fCardPanel->widget(pIndex);
@@ -684,6 +688,14 @@ void TSearchForm::FormCreate()
   const Ref<IFileSearchPresenterManager> lManager = fCore->PresenterManager();
   if (!lManager)
     return;
+  // The status bar's presenter: its timer refreshes the bar while searches run.
+  fStatusPresenter = new TFileSearchStatusPresenter(
+      lManager, TSearchContainer::Instance(), fView.get(), [this] { return fTypes.Selected(); },
+      [this](const QString& pStatusText, const QString& pCountText) {
+        fStatusLabel->setText(pStatusText);
+        fResultCountLabel->setText(pCountText);
+      },
+      this);
   // The two search types every window has; the advanced ones follow the settings.
   CreateCard(PresenterIDBasicSearch, BasicSearchTitle(), false);
   RegisterSearchPresenter(PresenterIDBasicSearch, Make<TFileSearchPresenter>(TSearchPresenterCreationParams::Create(
@@ -909,6 +921,7 @@ bool TSearchForm::StartSearches()
   ClearResults(AllowMultipleSearches() ? TPresenterIDs() : lActive);
   if (!fCore->StartSearchAction())
     return false;
+  RebuildFolderLists();
   for (const TPresenterID& lID : TFileSearchOptions::Instance()->ActiveSearchIDs)
     if (fTypes.Contains(lID)) {
       fTypes.SetInProgress(lID, true);
@@ -916,6 +929,8 @@ bool TSearchForm::StartSearches()
     }
   fProgress->show();
   fRunningTimer->start();
+  if (fStatusPresenter)
+    fStatusPresenter->SearchStarted();
   if (fCommandBars)
     fCommandBars->SetContextAvailability(TSearchWindowTypes::OperationsTabGroup(fTypes.Selected(), false),
                                          TRibbonContextAvailability::Available);
@@ -1284,14 +1299,8 @@ void TSearchForm::UpdateResultCounts()
 
 void TSearchForm::UpdateStatusBar()
 {
-  const Ref<IFileSearchPresenterManager> lManager = fCore->PresenterManager();
-  if (!lManager)
-    return;
-  fStatusLabel->setText(FileSearchStatusText(lManager, TSearchContainer::Instance(), fView.get()));
-  const Ref<ISearchResultSummary> lSummary = lManager->GetSummaryInformation({fTypes.Selected()});
-  const int64_t lCount = lSummary ? lSummary->NumberOfItems(ms_All) : 0;
-  fResultCountLabel->setText(lCount > 0 ? ResStr("%1 objects").arg(TSearchWindowTypes::ResultCountText(lCount))
-                                        : QString());
+  if (fStatusPresenter && !fDisposed)
+    fStatusPresenter->UpdateElement();
 }
 
 void TSearchForm::ContainerStateChanged()
@@ -1311,6 +1320,8 @@ void TSearchForm::ContainerStateChanged()
     fProgress->show();
     if (!fRunningTimer->isActive())
       fRunningTimer->start();
+    if (fStatusPresenter && !fStatusPresenter->UpdateTimerActive())
+      fStatusPresenter->SearchStarted();
   } else if (fRunningTimer->isActive() || fProgress->isVisible()) {
     AllSearchesFinished();
   }
@@ -1321,6 +1332,8 @@ void TSearchForm::ContainerStateChanged()
 void TSearchForm::AllSearchesFinished()
 {
   fRunningTimer->stop();
+  if (fStatusPresenter)
+    fStatusPresenter->SearchEnded();
   fProgress->hide();
   fSearchWasExecuted = true;
   if (const Ref<IFileSearchPresenterManager> lManager = fCore->PresenterManager()) {
@@ -1348,6 +1361,8 @@ void TSearchForm::Dispose()
   if (fDisposed)
     return;
   fRunningTimer->stop();
+  if (fStatusPresenter)
+    fStatusPresenter->UpdateTimer()->stop();
   if (fCore->PresenterManager())
     ApplyFormToSearchOptions();
   fDisposed = true;

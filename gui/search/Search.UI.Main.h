@@ -21,6 +21,7 @@
 #include "core/composition/Qiv.FrontEnds.Interfaces.h"
 #include "model/Qiv.OptionsUI.Interfaces.h"
 #include "model/Qiv.PresenterIDs.h"
+#include "platform/Platform.Volumes.h"
 #include "windows/fileops/QIV.UI.MoveDialog.Core.h"
 #include "windows/search/Search.UI.Main.ComparisonMethods.h"
 #include "windows/search/Search.UI.Main.FileCommands.h"
@@ -36,6 +37,7 @@
 class QAction;
 class QActionGroup;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QStackedWidget;
@@ -43,6 +45,7 @@ class QTimer;
 class QToolButton;
 class TExpressionBuilder;
 class TFileSearchPresenter;
+class TFileSearchStatusPresenter;
 class TListPresenterView;
 class TNavigationArea;
 class TNavigationPanel;
@@ -98,6 +101,8 @@ public:
   QProgressBar* SearchProgress() const { return fProgress; }
   QLabel* StatusLabel() const { return fStatusLabel; }
   QLabel* ResultCountLabel() const { return fResultCountLabel; }
+  // The status bar's presenter (made with the presenters); nil before.
+  TFileSearchStatusPresenter* StatusPresenter() const { return fStatusPresenter; }
   TRibbonCommandBarSet* CommandBars() const { return fCommandBars; }
   QMenu* ResultListPopup() const { return fResultListPopup; }
   // Between the opening of the result list's popup menu and the command chosen from it.
@@ -184,12 +189,37 @@ public:
   void SetTemplateQuestions(TTemplateQuestions pQuestions) { fTemplateQuestions = std::move(pQuestions); }
   // The options dialog of the window (made on first use).
   Ref<IOptionsUI> OptionsDialog();
+  // ---- locks of rows, removal by a filter, folder lists, the trash (Search.UI.Main.RowLocks.cpp)
+  // The folder lists of the check, uncheck, lock and duplicates commands (their collections'
+  // menus): an entry per checked search path in panel order, then the entry of the focused
+  // row's folder. Rebuilt when searches start.
+  void RebuildFolderLists();
+  void ClearFolderLists();
+  QMenu* FolderListMenu(const char* pCollectionName) const;
+  // The removal by a filter written as in the query box: asks for the text (again, with the
+  // parser's message, while it does not parse); the number of rows removed, 0 when cancelled.
+  int RemoveByWrittenFilter();
+  // Replaces the question for the written filter (tests): fills the edit, answers OK.
+  using TWrittenFilterQuestion = std::function<bool(QLineEdit& pEdit, const QString& pMessage)>;
+  void SetWrittenFilterQuestion(TWrittenFilterQuestion pQuestion) { fWrittenFilterQuestion = std::move(pQuestion); }
+  // The duplicates of files inside pFolder (outside it) checked, within the context's rows.
+  void CheckDuplicatesInFolder(const QString& pFolder);
+  // "Empty trash": asks first, then empties the trash folders on a worker; TrashEmptied at
+  // the end (an error is shown unless a question was set).
+  void EmptyTrash();
+  using TTrashQuestion = std::function<bool()>;
+  using TTrashMounts = std::function<QList<TMountEntry>()>;
+  // Replace the question and the volumes whose trash folders are emptied (tests).
+  void SetTrashQuestion(TTrashQuestion pQuestion) { fTrashQuestion = std::move(pQuestion); }
+  void SetTrashMounts(TTrashMounts pMounts) { fTrashMounts = std::move(pMounts); }
 
 Q_SIGNALS:
   // The searches of a start have all finished (after the window showed their results).
   void SearchesFinished();
   // A file operation of the window has ended and the lists have been told what went.
   void FileOperationEnded();
+  // An emptying of the trash has ended.
+  void TrashEmptied(int pRemovedItems, int pError);
 
 protected:
   void closeEvent(QCloseEvent* pEvent) override;
@@ -219,6 +249,13 @@ private:
   // The check, uncheck and removal commands on the focused row's folder and file type, and
   // their captions and states from the focused row.
   void CreateFocusedRowCommands();
+  // The lock commands, the removals by a filter, the folder lists and the trash command;
+  // their states from the list shown.
+  void CreateLockCommands();
+  void UpdateLockCommands();
+  // The filter dialog over the remembered lock filter: each Apply locks (pLock) the rows it
+  // matches or removes them from the list.
+  void LockOrRemoveByFilter(bool pLock);
   void UpdateFocusedRowCommands();
   void AddFileCommandsToPopup();
   // The end of a command on pList's selection reaches the core's FileOperationFinished.
@@ -268,6 +305,7 @@ private:
   QLabel* fResultCountLabel = nullptr;
   QProgressBar* fProgress = nullptr;
   QTimer* fRunningTimer = nullptr;
+  TFileSearchStatusPresenter* fStatusPresenter = nullptr;
   TRibbonCommandBarSet* fCommandBars = nullptr;
   QMenu* fResultListPopup = nullptr;
   bool fResultListPopupShowing = false;
@@ -287,6 +325,10 @@ private:
   QMenu* fTemplatesMenu = nullptr;
   TTemplateQuestions fTemplateQuestions;
   Ref<IOptionsUIProvider> fOptionsProvider;
+  TWrittenFilterQuestion fWrittenFilterQuestion;
+  TTrashQuestion fTrashQuestion;
+  TTrashMounts fTrashMounts;
+  bool fTrashEmptying = false;
 };
 
 // The window as the front end of the start-up: FormCreate, then shown unless the command line

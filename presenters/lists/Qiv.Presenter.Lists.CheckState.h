@@ -18,6 +18,13 @@ enum TCheckState : uint8_t {
   csMixedDisabled
 };
 
+// A disabled mark (a locked row's) is not changed by the user's click nor by the commands
+// that check or uncheck rows; only the lock commands set and lift it.
+inline bool IsDisabledCheckState(TCheckState pState)
+{
+  return pState >= csUncheckedDisabled;
+}
+
 // The check mark as Qt's item views show it: pressed and disabled marks show as their
 // plain state.
 inline Qt::CheckState QtCheckStateOf(TCheckState pState)

@@ -199,6 +199,9 @@ int TDuplicateSearchPresenter::GetGroupID(const Ref<IMetaDataFormatter>& pElemen
 
 void TDuplicateSearchPresenter::SetNodeChecked(PVirtualNode pNode, bool pChecked)
 {
+  // A locked file keeps its mark.
+  if (IsDisabledCheckState(pNode->CheckState))
+    return;
   fView->SetCheckState(pNode, pChecked ? csCheckedNormal : csUncheckedNormal);
 }
 
@@ -275,6 +278,13 @@ void TDuplicateSearchPresenter::SetFileChecked(PVirtualNode pNode, bool pChecked
       SetNodeChecked(lFiles.at((lFiles.indexOf(pNode) + 1) % lFiles.size()), false);
   }
   UpdateGroupCheckState(lGroup);
+}
+
+void TDuplicateSearchPresenter::SetFileLocked(PVirtualNode pNode, bool pLocked)
+{
+  fView->SetCheckState(pNode, pLocked ? csUncheckedDisabled : csUncheckedNormal);
+  if (PVirtualNode lGroup = TListTree::GetParent(pNode); IsGroupNode(lGroup))
+    UpdateGroupCheckState(lGroup);
 }
 
 void TDuplicateSearchPresenter::CheckDuplicatesOutsideFolder(const QString& pFolder, bool pValue, TMarkState pMarkState)

@@ -86,6 +86,9 @@ public:
   // on: checking the last unchecked file of its group unchecks the file after it (the
   // first when it is the last). The group row follows its files.
   void SetFileChecked(PVirtualNode pNode, bool pChecked);
+  // Locks pNode (a file row: unchecked, and no check reaches it) or lifts its lock
+  // (unchecked); the group row follows its files.
+  void SetFileLocked(PVirtualNode pNode, bool pLocked);
   // Verifies the files pFiles (one group's, in order) against the first (which leaves the
   // list when it cannot be opened):
   // files that differ from it leave the group and are verified among themselves (with

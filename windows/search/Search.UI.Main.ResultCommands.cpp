@@ -51,8 +51,11 @@ bool Matches(const Ref<IExpression>& pExpression, PVirtualNode pNode)
 
 // The check mark of pNode to pChecked; a file of the duplicates list through its presenter,
 // so that its group row follows.
+// A locked row keeps its mark.
 void SetChecked(TFileSearchPresenter& pList, PVirtualNode pNode, bool pChecked)
 {
+  if (IsDisabledCheckState(pNode->CheckState))
+    return;
   if (auto* lDuplicates = dynamic_cast<TDuplicateSearchPresenter*>(&pList))
     lDuplicates->SetFileChecked(pNode, pChecked);
   else
@@ -202,7 +205,8 @@ int TSearchResultCommands::CheckMatching(TFileSearchPresenter& pList, const Ref<
   TListTree* lTree = pList.GetView();
   lTree->BeginUpdate();
   for (PVirtualNode lNode : LeafNodes(*lTree))
-    if (IsChecked(lNode) != pCheck && pList.HasMarkState(lNode->Data, pMarkState) && Matches(pExpression, lNode)) {
+    if (IsChecked(lNode) != pCheck && !IsDisabledCheckState(lNode->CheckState) &&
+        pList.HasMarkState(lNode->Data, pMarkState) && Matches(pExpression, lNode)) {
       SetChecked(pList, lNode, pCheck);
       ++lChanged;
     }
@@ -234,7 +238,8 @@ QString TSearchResultCommands::CheckFilterSummary(bool pCheck, int pCount)
 int TSearchResultCommands::InvertCheckstates(TFileSearchPresenter& pList)
 {
   TListTree* lTree = pList.GetView();
-  const QList<PVirtualNode> lNodes = LeafNodes(*lTree);
+  QList<PVirtualNode> lNodes = LeafNodes(*lTree);
+  lNodes.removeIf([](PVirtualNode p) { return IsDisabledCheckState(p->CheckState); }); // locked rows stay
   // Read first: a check of a duplicate may change another file of its group.
   QList<bool> lWasChecked;
   for (PVirtualNode lNode : lNodes)
@@ -255,7 +260,8 @@ void TSearchResultCommands::CheckAllButSelected(TDuplicateSearchPresenter& pList
     if (std::none_of(lFiles.cbegin(), lFiles.cend(), [](PVirtualNode p) { return p->Selected; }))
       continue;
     for (PVirtualNode lFile : lFiles)
-      lTree->SetCheckState(lFile, lFile->Selected ? csUncheckedNormal : csCheckedNormal);
+      if (!IsDisabledCheckState(lFile->CheckState))
+        lTree->SetCheckState(lFile, lFile->Selected ? csUncheckedNormal : csCheckedNormal);
     // The group row from its files.
     if (!lFiles.isEmpty())
       pList.SetFileChecked(lFiles.first(), !lFiles.first()->Selected);

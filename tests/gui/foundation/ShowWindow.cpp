@@ -117,7 +117,9 @@
 // group checked): the file search window over a
 //   sample project, that search type run over it and its results listed;
 //   "search-basic-popup": the basic search's list, its rows checked, with the popup menu of
-//   its file commands open on two selected rows.
+//   its file commands open on two selected rows; "search-basic-locks": its rows checked, two
+//   of them locked, with the popup menu open; "search-basic-written-filter": the question for
+//   a written filter, asked again with the message of a text that does not parse.
 // - "search-options-engine", "search-options-filter", "search-options-view",
 //   "search-options-templates", "search-options-application" (and "search-options-view-expert":
 //   in expert mode, scrolled to the end): the search window's options
@@ -391,6 +393,8 @@ const char* const cKnownWindows[] = {
     "bulk-renamer-cycle",
     "search-basic",
     "search-basic-popup",
+    "search-basic-locks",
+    "search-basic-written-filter",
     "search-advanced",
     "search-duplicates",
     "search-duplicates-checked",

@@ -18,9 +18,12 @@
 #include "settings/Korvalin.Options.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -78,6 +81,12 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
   // "basic-popup": the basic search's result list with its rows checked, two of them
   // selected and the popup menu open on them.
   const bool lPopup = pKind == QLatin1String("basic-popup");
+  // "basic-locks": the basic search's rows checked, two of them locked (faded, unchecked),
+  // with the popup menu open.
+  const bool lLocks = pKind == QLatin1String("basic-locks");
+  // "basic-written-filter": the question for a filter written as in the query box, asked
+  // again after a text that does not parse, with the parser's message.
+  const bool lWritten = pKind == QLatin1String("basic-written-filter");
   const TPresenterID lID = pKind == QLatin1String("duplicates") || lCheck || lFilter ? PresenterIDDuplicatesSearch
                            : pKind == QLatin1String("advanced")                      ? PresenterIDCustomSearch
                                                                                      : PresenterIDBasicSearch;
@@ -89,35 +98,66 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
   else
     lForm->FilterEditor(lID)->SetExpressionTree(Make<TSizeExpression>(
         Own(vt_Size), TOperator::LargerOrEqual, int64_t(lID == PresenterIDCustomSearch ? 10000 : 1000), false));
-  QObject::connect(lForm, &TSearchForm::SearchesFinished, lForm, [lForm, pReport, lCheck, lFilter, lPopup] {
-    if (lPopup) {
-      TListPresenterView* lList = lForm->ResultList(PresenterIDBasicSearch);
-      for (int lRow : {0, 1})
-        lList->selectionModel()->select(lList->model()->index(lRow, 0),
-                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-      lForm->Action("VirtualStringTreeCheckAllAction")->trigger();
-      lForm->UpdateFileCommands();
-      const QRect lSecond = lList->visualRect(lList->model()->index(1, 0));
-      lForm->ResultListPopup()->popup(lList->viewport()->mapToGlobal(lSecond.center()));
-    }
-    if (lFilter) {
-      lForm->Action("CheckAllMatchingAction")->trigger();
-      QDialog* lDialog = TExpressionDialog::CurrentDialog();
-      lDialog->findChild<TExpressionBuilder*>()->SetExpressionTree(
-          Make<TDSMExpressionParser>(TGrammarSettings::Default())->Parse(QStringLiteral("name:*.jpg")));
-      for (QPushButton* lButton : lDialog->findChildren<QPushButton*>())
-        if (lButton->isDefault())
-          lButton->click();
-      pReport(lDialog);
-      return;
-    }
-    if (lCheck) {
-      lForm->Action("DuplicatesCheckAllButNewestAction")->trigger();
-      if (TDirectoryTreeControl* lTree = lForm->ResultList(PresenterIDDuplicatesSearch)->TreeForm())
-        lTree->expandAll();
-    }
-    pReport(lForm);
-  });
+  QObject::connect(
+      lForm, &TSearchForm::SearchesFinished, lForm, [lForm, pReport, lCheck, lFilter, lPopup, lLocks, lWritten] {
+        if (lLocks) {
+          TListPresenterView* lList = lForm->ResultList(PresenterIDBasicSearch);
+          lForm->Action("VirtualStringTreeCheckAllAction")->trigger();
+          for (int lRow : {1, 2})
+            lList->selectionModel()->select(lList->model()->index(lRow, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+          lForm->Action("LockSelectedAction")->trigger();
+          lList->selectionModel()->clearSelection();
+          lList->selectionModel()->select(lList->model()->index(0, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+          lForm->UpdateFileCommands();
+          const QRect lFirst = lList->visualRect(lList->model()->index(0, 0));
+          lForm->ResultListPopup()->popup(lList->viewport()->mapToGlobal(lFirst.center()));
+        }
+        if (lWritten) {
+          // The first question gets a text that does not parse; the second one is shown.
+          QTimer::singleShot(0, lForm, [pReport] {
+            auto* lDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!lDialog)
+              return;
+            lDialog->findChild<QLineEdit*>()->setText(QStringLiteral("name:*.txt size:>10XB"));
+            lDialog->accept();
+            QTimer::singleShot(0, [pReport] {
+              if (QWidget* lAgain = QApplication::activeModalWidget())
+                pReport(lAgain);
+            });
+          });
+          lForm->RemoveByWrittenFilter();
+          return;
+        }
+        if (lPopup) {
+          TListPresenterView* lList = lForm->ResultList(PresenterIDBasicSearch);
+          for (int lRow : {0, 1})
+            lList->selectionModel()->select(lList->model()->index(lRow, 0),
+                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+          lForm->Action("VirtualStringTreeCheckAllAction")->trigger();
+          lForm->UpdateFileCommands();
+          const QRect lSecond = lList->visualRect(lList->model()->index(1, 0));
+          lForm->ResultListPopup()->popup(lList->viewport()->mapToGlobal(lSecond.center()));
+        }
+        if (lFilter) {
+          lForm->Action("CheckAllMatchingAction")->trigger();
+          QDialog* lDialog = TExpressionDialog::CurrentDialog();
+          lDialog->findChild<TExpressionBuilder*>()->SetExpressionTree(
+              Make<TDSMExpressionParser>(TGrammarSettings::Default())->Parse(QStringLiteral("name:*.jpg")));
+          for (QPushButton* lButton : lDialog->findChildren<QPushButton*>())
+            if (lButton->isDefault())
+              lButton->click();
+          pReport(lDialog);
+          return;
+        }
+        if (lCheck) {
+          lForm->Action("DuplicatesCheckAllButNewestAction")->trigger();
+          if (TDirectoryTreeControl* lTree = lForm->ResultList(PresenterIDDuplicatesSearch)->TreeForm())
+            lTree->expandAll();
+        }
+        pReport(lForm);
+      });
   lForm->StartSearches();
   return pApplication.exec();
 }

@@ -1,7 +1,9 @@
 // The duplicates list without its control: groups with their files as rows below them, the
 // marking rules, the byte-by-byte verification of groups, what a deduplication would
 // remove and the deduplication itself, over real files in a temporary folder.
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "expressions/Qiv.Expressions.h"
 #include "platform/Platform.FileNames.h"
 #include "search/engine/Search.Results.h"
 #include "settings/Qiv.GlobalOptions.Common.h"
@@ -10,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 #include "windows/search/Search.Presenter.Duplicates.h"
 #include "windows/search/Search.UI.Main.ResultCommands.h"
+#include "windows/search/Search.UI.Main.RowLocks.h"
 
 #include <QDir>
 #include <QFile>
@@ -412,4 +415,46 @@ TEST_F(DuplicateSearchPresenter, TheWindowsCommandsOnGroupsActOnFileRowsOnly)
             2);
   EXPECT_EQ(Shown(), QStringList({S("f1: f1+ f2+")}));
   EXPECT_EQ(fList->GetCount(), 1);
+}
+
+// A locked file of a group: unchecked, passed by the marking rules, a click and the
+// duplicates-in-a-folder check; the group row counts it as unchecked.
+TEST_F(DuplicateSearchPresenter, ALockedFileKeepsItsEmptyMarkWhateverRuleOrClickComes)
+{
+  Group({{"f1", "a", 300}, {"f2", "a", 100}, {"f3", "a", 200}});
+  Group({{"g1", "b", 100}, {"g2", "b", 100}});
+  Show();
+  SetChecked({S("f1"), S("f3"), S("g2")});
+  // f3 and g2 locked: through the lock command of the window's rows.
+  const Ref<IExpression> lThird = Make<TStringExpression>(TStringExpressionParameters::Create(
+      S("3"), TStringOperator::EndsWith, TViewTypeHelper::ToMetaData(vt_Name), false, false, false));
+  EXPECT_EQ(TSearchRowLocks::LockAllMatching(*fPresenter, lThird, ms_All, true), 1);
+  for (PVirtualNode lFile : TDuplicateSearchPresenter::FileNodes(fPresenter->GroupNodes().at(1)))
+    if (Name(lFile) == S("g2"))
+      fPresenter->SetFileLocked(lFile, true);
+  EXPECT_EQ(Shown(), (QStringList{S("f1: f1+ f2 f3"), S("g1: g1 g2")}));
+  EXPECT_EQ(int(fPresenter->GroupNodes().at(0)->CheckState), int(csMixedNormal));
+  EXPECT_EQ(int(fPresenter->GroupNodes().at(1)->CheckState), int(csUncheckedNormal));
+  const struct
+  {
+    TCheckAmount Amount;
+    TCheckSpecification Specification;
+    QStringList Expected;
+  } cRules[] = {{allBut, newest, {S("f1: f1+ f2 f3"), S("g1: g1 g2")}},
+                {only, oldest, {S("f1: f1+ f2 f3"), S("g1: g1+ g2")}},
+                {allBut, first, {S("f1: f1 f2+ f3"), S("g1: g1 g2")}}};
+  for (const auto& lRule : cRules) {
+    fPresenter->Check(lRule.Amount, lRule.Specification, ms_All);
+    EXPECT_EQ(Shown(), lRule.Expected);
+  }
+  for (PVirtualNode lGroup : fPresenter->GroupNodes())
+    for (PVirtualNode lFile : TDuplicateSearchPresenter::FileNodes(lGroup))
+      fPresenter->SetFileChecked(lFile, true);
+  EXPECT_EQ(Shown(), (QStringList{S("f1: f1+ f2+ f3"), S("g1: g1+ g2")}));
+  EXPECT_TRUE(TSearchRowLocks::IsLocked(TDuplicateSearchPresenter::FileNodes(fPresenter->GroupNodes().at(0)).at(2)));
+  // Unlocked, the rules reach them again.
+  EXPECT_EQ(TSearchRowLocks::LockAllMatching(*fPresenter, TSearchResultCommands::MatchAllForRemoval(), ms_All, false),
+            2);
+  fPresenter->Check(allBut, first, ms_All);
+  EXPECT_EQ(Shown(), (QStringList{S("f1: f1 f2+ f3+"), S("g1: g1 g2+")}));
 }

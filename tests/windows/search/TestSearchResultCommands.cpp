@@ -2,7 +2,9 @@
 // rows by mark state, file type and folder, excluding them from later runs (the global
 // exclude filter of the basic search, the own filter of an advanced search), check marks by
 // a condition and their inversion, and the group commands of the duplicates list; each over
-// a small tree that the test writes and searches.
+// a small tree that the test writes and searches; the locks of rows against check marks,
+// the removal by a written filter, and the emptying of a trash below a temporary
+// XDG_DATA_HOME.
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Search.Parser.h"
 #include "fileops/Qiv.FileOperations.WorkItem.h"
@@ -14,17 +16,22 @@
 #include "tests/support/TestSupport.h"
 #include "windows/search/Search.Presenter.Duplicates.h"
 #include "windows/search/Search.Presenters.h"
+#include "windows/search/Search.StatusPresenter.h"
 #include "windows/search/Search.UI.Main.Core.h"
 #include "windows/search/Search.UI.Main.FileCommands.h"
 #include "windows/search/Search.UI.Main.ResultCommands.h"
+#include "windows/search/Search.UI.Main.RowLocks.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 using namespace SearchRunTest;
@@ -555,4 +562,326 @@ TEST(SearchResultCommands, TheFocusedRowsFolderAndTypeNameTheirRowsAndCheckOnlyT
   // Without a row (or on a folder) the type is "all folders": this list has none.
   EXPECT_EQ(Commands::CheckMatching(*lList.List, Commands::ThisTypeCondition(nullptr), ms_All, false), 0);
   EXPECT_EQ(lList.Checked().size(), 5);
+}
+
+// ---- locks of rows, removal by a written filter, the trash --------------------------------
+
+namespace {
+
+QStringList LockedRows(const TCommandList& pList)
+{
+  QStringList lRows;
+  const QString lPrefix = pList.Tree.Path() + u'/';
+  const TListTree& lTree = *pList.List->GetView();
+  for (PVirtualNode lNode = lTree.GetFirst(); lNode; lNode = lTree.GetNext(lNode))
+    if (TSearchRowLocks::IsLocked(lNode))
+      lRows.append(Supports<IHierarchicalObject>(lNode->Data)->GetFullPath().mid(lPrefix.size()));
+  lRows.sort();
+  return lRows;
+}
+
+QStringList AllRows()
+{
+  return Rel({"a/one.txt", "a/sub/x.log", "a/sub/y.txt", "a/subway.txt", "a/two.txt", "b/z.log"});
+}
+
+QStringList Without(QStringList pRows, const QStringList& pGone)
+{
+  for (const QString& lRow : pGone)
+    pRows.removeAll(lRow);
+  return pRows;
+}
+
+} // namespace
+
+TEST(SearchRowLocks, EachLockCommandLocksItsRowsAndNoCheckCommandReachesThem)
+{
+  struct TCase
+  {
+    const char* Name;
+    std::vector<const char*> Selected;
+    std::vector<const char*> Checked;
+    std::function<int(TCommandList&)> Run;
+    int Changed;
+    QStringList Locked;
+  };
+  const auto lLogs = [] {
+    return Make<TStringExpression>(TStringExpressionParameters::Create(
+        S(".log"), TStringOperator::EndsWith, TViewTypeHelper::ToMetaData(vt_Name), false, false, false));
+  };
+  const QList<TCase> lCases{
+      {"selected rows, checked or not",
+       {"a/one.txt", "b/z.log"},
+       {"a/one.txt", "a/two.txt"},
+       [](TCommandList& l) { return TSearchRowLocks::LockSelected(*l.List, nullptr, true); },
+       2,
+       Rel({"a/one.txt", "b/z.log"})},
+      // "a/subway.txt" starts with the folder's name but is not inside it.
+      {"inside a folder",
+       {},
+       {"a/sub/y.txt"},
+       [](TCommandList& l) {
+         return TSearchRowLocks::LockAllMatching(
+             *l.List, TSearchRowLocks::InsideFolderCondition(l.Tree.Path(S("a/sub"))), ms_All, true);
+       },
+       2,
+       Rel({"a/sub/x.log", "a/sub/y.txt"})},
+      {"a filter among the selected rows",
+       {"a/one.txt", "a/sub/x.log"},
+       {},
+       [lLogs](TCommandList& l) { return TSearchRowLocks::LockAllMatching(*l.List, lLogs(), ms_Selected, true); },
+       1,
+       Rel({"a/sub/x.log"})},
+      {"a filter that matches nothing",
+       {},
+       {"a/two.txt"},
+       [](TCommandList& l) {
+         return TSearchRowLocks::LockAllMatching(
+             *l.List,
+             Make<TStringExpression>(TStringExpressionParameters::Create(
+                 S(".pdf"), TStringOperator::EndsWith, TViewTypeHelper::ToMetaData(vt_Name), false, false, false)),
+             ms_All, true);
+       },
+       0,
+       {}},
+      {"locked twice counts once",
+       {"a/one.txt"},
+       {},
+       [](TCommandList& l) {
+         TSearchRowLocks::LockSelected(*l.List, nullptr, true);
+         return TSearchRowLocks::LockSelected(*l.List, nullptr, true);
+       },
+       0,
+       Rel({"a/one.txt"})},
+      // Unlocking lifts the locks of the rows it takes and leaves the others' marks.
+      {"unlock the selected rows",
+       {"a/one.txt", "a/two.txt"},
+       {"b/z.log"},
+       [lLogs](TCommandList& l) {
+         TSearchRowLocks::LockAllMatching(*l.List, Commands::MatchAllForRemoval(), ms_Selected, true);
+         TSearchRowLocks::LockAllMatching(*l.List, lLogs(), ms_UnChecked, true); // a/sub/x.log
+         l.List->GetView()->SetSelected(l.Node("a/two.txt"), false);
+         return TSearchRowLocks::LockSelected(*l.List, nullptr, false);
+       },
+       1,
+       Rel({"a/sub/x.log", "a/two.txt"})},
+      {"unlock all",
+       {"a/one.txt", "a/two.txt"},
+       {"a/sub/y.txt"},
+       [](TCommandList& l) {
+         TSearchRowLocks::LockSelected(*l.List, nullptr, true);
+         return TSearchRowLocks::UnlockAll(*l.List, nullptr);
+       },
+       2,
+       {}},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    TCommandList lList;
+    ASSERT_TRUE(lList.Tree.IsValid());
+    lList.Mark(lCase.Selected, lCase.Checked);
+    QStringList lCheckedBefore;
+    for (const char* lName : lCase.Checked)
+      lCheckedBefore.append(QString::fromUtf8(lName));
+    lCheckedBefore.sort();
+    EXPECT_EQ(lCase.Run(lList), lCase.Changed);
+    EXPECT_EQ(LockedRows(lList), lCase.Locked);
+    // A locked row has lost its check mark; the others keep theirs.
+    EXPECT_EQ(lList.Checked(), Without(lCheckedBefore, lCase.Locked));
+    // The checked rows the file commands take leave the locked ones out.
+    QStringList lTaken;
+    for (const Ref<IHierarchicalObject>& lItem : lList.List->GetAsArray(ms_Checked))
+      lTaken.append(lItem->GetFullPath().mid(lList.Tree.Path().size() + 1));
+    lTaken.sort();
+    EXPECT_EQ(lTaken, lList.Checked());
+    // No check command reaches a locked row: all, a folder, the inversion.
+    Commands::CheckMatching(*lList.List, Commands::CreateMatchAllExpression(), ms_All, true);
+    EXPECT_EQ(lList.Checked(), Without(AllRows(), lCase.Locked));
+    Commands::CheckMatching(*lList.List, Commands::CreateMatchAllExpression(), ms_All, false);
+    Commands::CheckMatching(*lList.List, TSearchRowLocks::InsideFolderCondition(lList.Tree.Path(S("a"))), ms_All, true);
+    EXPECT_EQ(lList.Checked(),
+              Without(Rel({"a/one.txt", "a/sub/x.log", "a/sub/y.txt", "a/subway.txt", "a/two.txt"}), lCase.Locked));
+    Commands::InvertCheckstates(*lList.List);
+    EXPECT_EQ(lList.Checked(), Without(Rel({"b/z.log"}), lCase.Locked));
+    EXPECT_EQ(LockedRows(lList), lCase.Locked);
+    // Removing the checked rows keeps the locked ones; unlocked they can be checked again.
+    Commands::ExcludeFromSearchResults(*lList.List, Commands::MatchAllForRemoval(), ms_Checked);
+    for (const QString& lRow : lCase.Locked)
+      EXPECT_TRUE(lList.Rows().contains(lRow)) << lRow.toStdString();
+    EXPECT_EQ(TSearchRowLocks::UnlockAll(*lList.List, nullptr), lCase.Locked.size());
+    Commands::CheckMatching(*lList.List, Commands::CreateMatchAllExpression(), ms_All, true);
+    EXPECT_EQ(lList.Checked(), lList.Rows());
+  }
+}
+
+TEST(SearchRowLocks, TheLockCommandsRememberTheirFilterAndTheFolderListsDoNot)
+{
+  TCommandList lList;
+  TGlobalSearchOptions lSettings;
+  EXPECT_EQ(TSearchRowLocks::LockFilterTitle(), S("Lock the following files:"));
+  EXPECT_EQ(TSearchRowLocks::LockFilterSummary(0), S("0 elements have been locked"));
+  // No filter: nothing locked, nothing remembered.
+  const Ref<IExpression> lKept = lSettings.LockAllMatchingExpression();
+  EXPECT_EQ(TSearchRowLocks::LockMatching(*lList.List, &lSettings, nullptr, ms_All, true), 0);
+  EXPECT_EQ(lSettings.LockAllMatchingExpression(), lKept);
+  const Ref<IExpression> lLogs = Make<TDSMExpressionParser>(TGrammarSettings::Default())->Parse(S("name:*.log"));
+  EXPECT_EQ(TSearchRowLocks::LockMatching(*lList.List, &lSettings, lLogs, ms_All, true), 2);
+  EXPECT_EQ(lSettings.LockAllMatchingExpression(), lLogs);
+  // A folder list's entry locks without remembering its condition.
+  EXPECT_EQ(TSearchRowLocks::LockAllMatching(
+                *lList.List, TSearchRowLocks::InsideFolderCondition(lList.Tree.Path(S("b"))), ms_All, true),
+            0);
+  EXPECT_EQ(TSearchRowLocks::LockAllMatching(
+                *lList.List, TSearchRowLocks::InsideFolderCondition(lList.Tree.Path(S("a"))), ms_All, true),
+            4);
+  EXPECT_EQ(lSettings.LockAllMatchingExpression(), lLogs);
+  // Unlocking all replaces the remembered filter by the catch-all condition.
+  EXPECT_EQ(TSearchRowLocks::UnlockAll(*lList.List, &lSettings), 6);
+  const Ref<IExpression> lCatchAll = lSettings.LockAllMatchingExpression();
+  ASSERT_TRUE(lCatchAll);
+  EXPECT_NE(lCatchAll, lLogs);
+  for (PVirtualNode lNode = lList.List->GetView()->GetFirst(); lNode; lNode = lList.List->GetView()->GetNext(lNode))
+    EXPECT_EQ(lCatchAll->Matches(lNode->Data.get())->Value(), TMatchResultValue::Match);
+  // The folder lists: the checked search paths in order, each once.
+  EXPECT_EQ(TSearchRowLocks::FolderListEntries({S("/b"), S("/a"), S("/b"), QString()}),
+            QStringList({S("/b"), S("/a")}));
+}
+
+TEST(SearchRowLocks, AWrittenFilterRemovesWhatItMatchesAndATextThatDoesNotParseNothing)
+{
+  struct TCase
+  {
+    const char* Name;
+    QString Text;
+    std::vector<const char*> Selected;
+    TMarkState MarkState;
+    int Removed;
+    QStringList Left;
+    QString Error; // the start of the message
+  };
+  const QList<TCase> lCases{
+      {"matching rows", S("name:*.log"), {}, ms_All, 2, Without(AllRows(), Rel({"a/sub/x.log", "b/z.log"})), {}},
+      {"among the selected",
+       S("name:*.log"),
+       {"b/z.log", "a/one.txt"},
+       ms_Selected,
+       1,
+       Without(AllRows(), Rel({"b/z.log"})),
+       {}},
+      {"no size", S("size:!=abc"), {}, ms_All, -1, AllRows(), S("Position 8: \"abc\" is no size")},
+      {"open bracket",
+       S("ext:txt (name:a OR name:b"),
+       {},
+       ms_All,
+       -1,
+       AllRows(),
+       S("Position 9: the bracket that opens here is not closed")},
+      {"empty", S("  "), {}, ms_All, 0, AllRows(), {}},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    TCommandList lList;
+    TGlobalSearchOptions lSettings;
+    const Ref<IExpression> lKept = lSettings.LockAllMatchingExpression();
+    lList.Mark(lCase.Selected, {});
+    QString lError;
+    EXPECT_EQ(TSearchRowLocks::RemoveByWrittenFilter(*lList.List, &lSettings, lCase.Text, lCase.MarkState, lError),
+              lCase.Removed);
+    EXPECT_EQ(lList.Rows(), lCase.Left);
+    EXPECT_EQ(RelativePaths(ResultsOf(PresenterIDBasicSearch), lList.Tree), lCase.Left);
+    if (lCase.Error.isEmpty())
+      EXPECT_TRUE(lError.isEmpty()) << lError.toStdString();
+    else
+      EXPECT_TRUE(lError.contains(lCase.Error)) << lError.toStdString();
+    // What removed something is remembered for the lock and removal dialogs.
+    EXPECT_EQ(lSettings.LockAllMatchingExpression() != lKept, lCase.Removed > 0);
+  }
+  EXPECT_EQ(TSearchRowLocks::RemoveFilterTitle(), S("Remove the following files:"));
+  EXPECT_EQ(TSearchRowLocks::RemoveFilterSummary(3), S("3 elements have been removed"));
+}
+
+TEST(SearchRowLocks, EmptyingTheTrashRemovesItsItemsAndNeverWhatALinkInItLeadsTo)
+{
+  struct TCase
+  {
+    const char* Name;
+    bool FilesIsLink; // the trash's "files" folder is a link planted to a folder outside
+  };
+  for (const TCase lCase : {TCase{"links among the items", false}, TCase{"files is a link", true}}) {
+    SCOPED_TRACE(lCase.Name);
+    QTemporaryDir lTemp;
+    ASSERT_TRUE(lTemp.isValid());
+    const QString lData = lTemp.filePath(S("data"));
+    const QString lTrash = lData + S("/Trash");
+    const QString lOutside = lTemp.filePath(S("outside"));
+    ASSERT_TRUE(QDir().mkpath(lOutside + S("/kept")));
+    ASSERT_TRUE(QDir().mkpath(lTrash + S("/info")));
+    const auto lWrite = [](const QString& pPath, const QByteArray& pText) {
+      QFile lFile(pPath);
+      return lFile.open(QIODevice::WriteOnly) && lFile.write(pText) == pText.size();
+    };
+    ASSERT_TRUE(lWrite(lOutside + S("/kept/precious.txt"), "keep"));
+    if (lCase.FilesIsLink)
+      ASSERT_TRUE(QFile::link(lOutside, lTrash + S("/files")));
+    else {
+      ASSERT_TRUE(QDir().mkpath(lTrash + S("/files/folder")));
+      ASSERT_TRUE(lWrite(lTrash + S("/files/old.txt"), "old"));
+      ASSERT_TRUE(lWrite(lTrash + S("/files/folder/inner.txt"), "inner"));
+      ASSERT_TRUE(QFile::link(lOutside + S("/kept"), lTrash + S("/files/link")));
+    }
+    ASSERT_TRUE(lWrite(lTrash + S("/info/old.txt.trashinfo"), "[Trash Info]\nPath=/tmp/old.txt\n"));
+    const TScopedEnvironmentVariable lHome("XDG_DATA_HOME", QFile::encodeName(lData));
+    std::optional<TEmptyTrashResult> lResult;
+    TSearchRowLocks::EmptyTrashAsync([] { return QList<TMountEntry>(); },
+                                     [&lResult](const TEmptyTrashResult& pResult) { lResult = pResult; });
+    ASSERT_TRUE(WaitOnMainThreadUntil([&lResult] { return lResult.has_value(); }));
+    EXPECT_TRUE(QFileInfo::exists(lOutside + S("/kept/precious.txt")));
+    EXPECT_TRUE(QDir(lTrash + S("/info")).isEmpty());
+    if (lCase.FilesIsLink) {
+      // The planted link is left alone, and so is where it leads.
+      EXPECT_TRUE(QFileInfo(lTrash + S("/files")).isSymLink());
+      EXPECT_TRUE(QFileInfo::exists(lOutside + S("/kept")));
+    } else {
+      EXPECT_EQ(lResult->Error, 0) << lResult->FailedPath.toStdString();
+      EXPECT_TRUE(QDir(lTrash + S("/files")).isEmpty());
+      EXPECT_GE(lResult->RemovedItems, 4);
+      EXPECT_TRUE(TSearchRowLocks::EmptyTrashErrorText(*lResult).isEmpty());
+    }
+  }
+  TEmptyTrashResult lFailed;
+  lFailed.Error = EACCES;
+  lFailed.FailedPath = S("/somewhere/Trash/files/x");
+  EXPECT_TRUE(TSearchRowLocks::EmptyTrashErrorText(lFailed).startsWith(
+      S("The trash could not be emptied.\n/somewhere/Trash/files/x: ")));
+}
+
+// The status bar's presenter: its timer runs from a search's start to its end; the count
+// is that of the search shown, the status text empty while nothing runs.
+TEST(SearchStatusPresenter, ItsTimerRunsWhileASearchRunsAndItCountsTheSearchShown)
+{
+  TCommandList lList;
+  QStringList lShown;
+  TPresenterID lSearch = PresenterIDBasicSearch;
+  TFileSearchStatusPresenter lStatus(
+      lList.Manager, TSearchContainer::Instance(), lList.View.get(), [&lSearch] { return lSearch; },
+      [&lShown](const QString& pStatus, const QString& pCount) {
+        lShown = {pStatus, pCount};
+      });
+  EXPECT_FALSE(lStatus.UpdateTimerActive());
+  EXPECT_EQ(lStatus.UpdateTimer()->interval(), 1000);
+  lStatus.SearchStarted();
+  EXPECT_TRUE(lStatus.UpdateTimerActive());
+  // The basic search has finished: no status text, its six rows counted.
+  EXPECT_EQ(lShown, QStringList({QString(), S("6 objects")}));
+  lStatus.SearchEnded();
+  EXPECT_FALSE(lStatus.UpdateTimerActive());
+  // Each refresh counts anew: the rows taken out are gone from the count.
+  Commands::ExcludeFromSearchResults(
+      *lList.List, Commands::FileTypeCondition(Supports<IHierarchicalObject>(lList.Node("b/z.log")->Data)), ms_All);
+  lStatus.UpdateElement();
+  EXPECT_EQ(lStatus.CountText(), S("4 objects"));
+  // A search without a list, or the status bar's own id, counts nothing.
+  lSearch = PresenterIDStatusBar;
+  lStatus.UpdateElement();
+  EXPECT_EQ(lShown, QStringList({QString(), QString()}));
 }
