@@ -1,7 +1,7 @@
 // Whole searches for a text in the files' content, compared with grep on the same tree:
 // hits at the borders of the blocks the search reads, letter case, a file without a
-// trailing newline, an empty file, links to a file, to a folder and to nothing, and a file
-// that cannot be read. Links are followed as the search's own setting says (grep -r against
+// trailing newline, an empty file, links to a file, to a folder and to nothing, a FIFO and a
+// file that cannot be read. Links are followed as the search's own setting says (grep -r against
 // grep -R), whatever the scan's setting is, and none is an error unless followed to nothing.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
@@ -49,7 +49,8 @@ void WriteFile(const QString& pPath, const QByteArray& pBytes)
 }
 
 // What grep -l (-R: following links) lists for pText below pFolder and the paths it could
-// not read, both relative to pBase and sorted.
+// not read, both relative to pBase and sorted. FIFOs are skipped: grep -R would read one
+// reached through no link.
 struct TGrepAnswer
 {
   QStringList Files;
@@ -61,7 +62,8 @@ TGrepAnswer Grep(const QString& pText, const QString& pFolder, const QString& pB
   QString lOptions = pFollow ? QStringLiteral("-RlF") : QStringLiteral("-rlF");
   if (pIgnoreCase)
     lOptions += QLatin1Char('i');
-  const TProgramRun lRun = RunProgram(QStringLiteral("grep"), {lOptions, QStringLiteral("--"), pText, pFolder});
+  const TProgramRun lRun = RunProgram(
+      QStringLiteral("grep"), {lOptions, QStringLiteral("--devices=skip"), QStringLiteral("--"), pText, pFolder});
   EXPECT_TRUE(lRun.Started);
   // 0: found, 1: nothing found, 2: an error (an unreadable item), found or not.
   EXPECT_TRUE(lRun.ExitCode == 0 || lRun.ExitCode == 1 || lRun.ExitCode == 2) << lRun.ExitCode;
@@ -130,6 +132,9 @@ TEST(ContentSearchRun, FindsWhatGrepFindsAndFollowsLinksAsTheSearchSays)
   lLink("scan/to-far.txt", "../outside/far.txt");
   lLink("scan/to-folder", "../outside");
   lLink("scan/dangling.txt", "missing.txt");
+  // The search never reads a FIFO (a read would wait for a writer for good), nor does grep
+  // told to skip devices.
+  ASSERT_EQ(::mkfifo(lPath("scan/pipe.txt").toUtf8().constData(), 0600), 0);
   // Links are followed by the scan's setting: only the search's own one may hold them back
   // (and the other way round).
   const auto lBefore = TModelSettings::Current();
