@@ -283,7 +283,7 @@ void TSearchWorkItem::Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, cons
             lResult = lDefinition.ExpressionTree->Matches(lAsLink ? static_cast<IMetaDataFormatter*>(lLink.get())
                                                                   : pEnumerator.get());
           } catch (EOSError& lError) {
-            AddScanError(pEnumerator->GetFullPath(), lError.MessageWithoutPath());
+            AddScanError(pEnumerator->GetFullPath(), lError.MessageWithoutPath(), lError.ErrorCode);
             lResult = nullptr;
           }
         }

@@ -9,6 +9,7 @@
 #include "model/Qiv.ModelSettings.h"
 #include "tests/search/SearchRunTestSupport.h"
 
+#include <QMap>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -85,13 +86,16 @@ TGrepAnswer Grep(const QString& pText, const QString& pFolder, const QString& pB
   return lAnswer;
 }
 
-QStringList ErrorPaths(const Ref<ISearch>& pSearch, const TSearchTree& pTree)
+// The search's scan errors: the paths, relative to pTree and sorted, with the code of each.
+QStringList ErrorPaths(const Ref<ISearch>& pSearch, const TSearchTree& pTree, QMap<QString, qint64>* pCodes = nullptr)
 {
   QStringList lPaths;
   const QString lPrefix = pTree.Path() + QLatin1Char('/');
   for (const Ref<IHierarchicalObject>& lError : pSearch->GetScanErrors()->ToArray()) {
     const QString lPath = lError->GetFullPath();
     lPaths.append(lPath.startsWith(lPrefix) ? lPath.mid(lPrefix.size()) : lPath);
+    if (pCodes)
+      pCodes->insert(lPaths.back(), lError->GetPlainValue(Own(vt_ErrorCode)));
   }
   lPaths.sort();
   return lPaths;
@@ -170,9 +174,16 @@ TEST(ContentSearchRun, FindsWhatGrepFindsAndFollowsLinksAsTheSearchSays)
       TFaultInjection::ClearAnyThread();
       EXPECT_EQ(RelativePaths(ResultsOf(cContent), lTree), lExpected.Files);
       // The unreadable file and, followed, the link to nothing; a link is never unreadable.
-      EXPECT_EQ(ErrorPaths(lSearch, lTree), lExpected.Unreadable);
+      // Each error keeps the code of its read: access denied, and a missing file for a link
+      // that leads nowhere.
+      QMap<QString, qint64> lCodes;
+      EXPECT_EQ(ErrorPaths(lSearch, lTree, &lCodes), lExpected.Unreadable);
       EXPECT_TRUE(lExpected.Unreadable.contains(QStringLiteral("scan/locked.txt")));
       EXPECT_EQ(lExpected.Unreadable.contains(QStringLiteral("scan/dangling.txt")), lFollow);
+      EXPECT_EQ(lCodes.value(QStringLiteral("scan/locked.txt")), 5);
+      if (lFollow) {
+        EXPECT_EQ(lCodes.value(QStringLiteral("scan/dangling.txt")), 2);
+      }
     }
   TModelSettings::SetCurrent(lBefore);
 }
