@@ -9,6 +9,7 @@
 #include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "expressions/Qiv.Expressions.Detail.h"
+#include "expressions/Qiv.Expressions.LinkSetting.h"
 #include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
@@ -599,34 +600,59 @@ QString ContentPath(const IMetaDataFormatter* pItem, const QString& pPath)
   return lTarget.isEmpty() ? pPath : lTarget;
 }
 
+// Whether a symbolic link stands for its target here: as the walk on this thread says (a
+// search's own setting), else as the scan's setting says.
+bool FollowsLinks()
+{
+  if (const std::optional<bool> lWalk = TLinkSettingScope::Current())
+    return *lWalk;
+  return TModelSettings::Current()->HierarchicalEnumeratorOptions.Contains(heoFollowLinks);
+}
+
+// The status an enumerator read for the item it stands at (links not followed), when it
+// has one with the type.
+const struct statx* EnumeratedStatus(IMetaDataFormatter* pItem)
+{
+  const Ref<IRawEntrySource> lRaw = Supports<IRawEntrySource>(pItem);
+  const struct statx* lStatus = lRaw ? lRaw->GetRawStatus() : nullptr;
+  return lStatus && (lStatus->stx_mask & STATX_TYPE) != 0 ? lStatus : nullptr;
+}
+
 } // namespace
 
 Ref<IMatchResult> TFileContentExpression::Matches(IMetaDataFormatter* pItem)
 {
   // Only regular files have content to search: a FIFO, socket or device is not even opened
   // (reading one would block or never end), whatever the operator.
-  // A symbolic link has the content of its target only where the scan follows links;
-  // otherwise it is passed over like other items without content of their own. One status
-  // read of the item itself answers both for anything but a followed link, whose target's
-  // status is read then. An item whose status cannot be read goes on to the open, which
-  // reports why.
+  // A symbolic link has the content of its target only where links are followed (by the
+  // search's setting in a search, else by the scan's); otherwise it is passed over like other
+  // items without content of their own. One status of the item itself answers both for
+  // anything but a followed link, whose target's status is read then: the one the
+  // enumerator read for the item, else one read here. An item whose status cannot be read
+  // goes on to the open, which reports why.
   if (IsFolder(pItem))
     return TStringExpression::Matches(pItem);
   const QString lPath = pItem->GetFormattedString(Own(vt_FullPath));
+  const struct statx* lStatus = nullptr;
   struct statx lStat;
-  if (lPath.startsWith(QLatin1Char('/')) && StatPath(lPath, TFollowLinks::No, STATX_TYPE, lStat) == 0) {
-    const bool lIsLink = S_ISLNK(lStat.stx_mode);
+  if (lPath.startsWith(QLatin1Char('/'))) {
+    lStatus = EnumeratedStatus(pItem);
+    if (!lStatus && StatPath(lPath, TFollowLinks::No, STATX_TYPE, lStat) == 0)
+      lStatus = &lStat;
+  }
+  if (lStatus) {
+    const bool lIsLink = S_ISLNK(lStatus->stx_mode);
     if (lIsLink) {
-      if (!TModelSettings::Current()->HierarchicalEnumeratorOptions.Contains(heoFollowLinks))
+      if (!FollowsLinks())
         return TMatchResult::NoMatch();
       if (StatPath(lPath, TFollowLinks::Yes, STATX_TYPE, lStat) == 0 && !S_ISREG(lStat.stx_mode))
         return TMatchResult::NoMatch();
-    } else if (!S_ISREG(lStat.stx_mode)) {
+    } else if (!S_ISREG(lStatus->stx_mode)) {
       return TMatchResult::NoMatch();
     }
     // The search of the content goes on from this status (a link is resolved, anything else
     // is read as it is).
-    const TStatusOfItemScope lStatus(pItem, lIsLink);
+    const TStatusOfItemScope lScope(pItem, lIsLink);
     return TStringExpression::Matches(pItem);
   }
   return TStringExpression::Matches(pItem);

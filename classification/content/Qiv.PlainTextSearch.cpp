@@ -1,10 +1,12 @@
 #include "classification/content/Qiv.PlainTextSearch.h"
 
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.MemoryMappedFile.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileSystem.h"
 
 #include <QIODevice>
@@ -222,13 +224,17 @@ TTextFileContentSearch::TTextFileContentSearch(const QString& pPattern, const QS
   // files are searched. The open does not wait and what was opened decides, so that
   // anything else is never read. An item that cannot be opened but is no regular file (a
   // link to one, a socket) answers "not found" as well; otherwise the open's error stands.
+  // A link that leads nowhere is refused by the open as a link; it is a missing file.
   fFileHandle = TFileHandle::ConstructForRegularRead(pFileName);
   if (!fFileHandle->IsValid()) {
     struct statx lStat;
-    if (StatPath(pFileName, TFollowLinks::Yes, STATX_TYPE, lStat) == 0 && !S_ISREG(lStat.stx_mode)) {
+    const int lError = StatPath(pFileName, TFollowLinks::Yes, STATX_TYPE, lStat);
+    if (lError == 0 && !S_ISREG(lStat.stx_mode)) {
       fNothingToSearch = true;
       return;
     }
+    if (lError == ENOENT && StatPath(pFileName, TFollowLinks::No, STATX_TYPE, lStat) == 0 && S_ISLNK(lStat.stx_mode))
+      throw EOSError::CreateFromCodeWithInfo(ERROR_FILE_NOT_FOUND, QString());
     fFileHandle->CheckValid();
   }
   struct stat lOpened;

@@ -11,6 +11,7 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "enumerators/Qiv.Enumerators.Nested.h"
+#include "expressions/Qiv.Expressions.LinkSetting.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
 #include "platform/Platform.Errors.h"
@@ -194,6 +195,8 @@ bool TSearchWorkItem::Proceed()
 
 void TSearchWorkItem::DoWork()
 {
+  // The conditions that read an item's content follow links as the search does.
+  const TLinkSettingScope lLinks(fInitialParameters.FollowReparsePoints);
   if (Prepare())
     Walk(fEnumerator, fTraversalMode);
 }
@@ -280,7 +283,7 @@ void TSearchWorkItem::Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, cons
             lResult = lDefinition.ExpressionTree->Matches(lAsLink ? static_cast<IMetaDataFormatter*>(lLink.get())
                                                                   : pEnumerator.get());
           } catch (EOSError& lError) {
-            AddScanError(pEnumerator->GetFullPath(), lError.MessageWithoutPath());
+            AddScanError(pEnumerator->GetFullPath(), lError.MessageWithoutPath(), lError.ErrorCode);
             lResult = nullptr;
           }
         }
