@@ -1,0 +1,42 @@
+// A real Samba server for the tests of the SMB target: smbd on 127.0.0.1 with a port
+// chosen at start, its configuration, private, lock, pid, state and cache folders and its
+// log in a temporary folder D. Every share of Shares() is served, read-only for guests,
+// from the folder D/share. smbd runs as root (it needs to here); as another user the peer
+// is unavailable. It is stopped by its process id when the peer goes, also when a test
+// fails.
+#pragma once
+
+#include "tests/support/TestPeerProcess.h"
+
+#include <QString>
+#include <QStringList>
+#include <string>
+
+class TSmbTestPeer
+{
+public:
+  TSmbTestPeer() = default;
+  ~TSmbTestPeer() { Stop(); }
+  TSmbTestPeer(const TSmbTestPeer&) = delete;
+  TSmbTestPeer& operator=(const TSmbTestPeer&) = delete;
+
+  static std::string UnavailableReason();
+  bool Start(std::string& pWhyNot);
+  void Stop() noexcept { fSmbd.Stop(); }
+
+  // The share names the server offers: a plain one, a hidden one, and names with "%",
+  // "$", non-ASCII letters and 80 characters.
+  static QStringList Shares();
+  // The one that "data" names.
+  static QString PlainShare() { return QStringLiteral("data"); }
+
+  const QString& Folder() const { return fFolder; }
+  QString ShareFolder() const { return fFolder + QStringLiteral("/share"); }
+  int Port() const { return fPort; }
+  pid_t ProcessId() const { return fSmbd.ProcessId(); }
+
+private:
+  QString fFolder;
+  int fPort = 0;
+  TPeerProcess fSmbd;
+};
