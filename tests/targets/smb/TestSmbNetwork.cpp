@@ -17,8 +17,12 @@
 #include <QSet>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -299,6 +303,46 @@ TEST_F(SmbNetwork, TheAccountsPasswordIsInNoFileAndNoMessage)
         EXPECT_FALSE(lFile.readAll().contains(lPassword)) << qPrintable(lPath);
       }
     }
+  }
+}
+
+} // namespace
+
+namespace {
+
+TEST(SmbNetworkComputers, AvahiIsAskedOnlyWhereASystemBusRunsAndOtherwiseTheLocalNetsAreProbed)
+{
+  const QString lFolder = EnvironmentPath("TMPDIR");
+  const QByteArray lNoBus = EncodeFileName(lFolder + QStringLiteral("/no-bus-socket"));
+  {
+    TScopedEnvironmentVariable lAddress("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + lNoBus);
+    EXPECT_FALSE(TNetworkComputerEnumerator::SystemBusRuns());
+  }
+  // A socket that accepts stands for a running bus.
+  const QByteArray lBus = EncodeFileName(lFolder + QStringLiteral("/bus-socket"));
+  const int lListener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(lListener, 0);
+  const auto lClose = qScopeGuard([&] {
+    ::close(lListener);
+    ::unlink(lBus.constData());
+  });
+  sockaddr_un lUnix{};
+  lUnix.sun_family = AF_UNIX;
+  ASSERT_LT(static_cast<size_t>(lBus.size()), sizeof lUnix.sun_path);
+  std::memcpy(lUnix.sun_path, lBus.constData(), static_cast<size_t>(lBus.size()));
+  ASSERT_EQ(::bind(lListener, reinterpret_cast<const sockaddr*>(&lUnix), sizeof lUnix), 0);
+  ASSERT_EQ(::listen(lListener, 4), 0);
+  {
+    TScopedEnvironmentVariable lAddress("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + lBus + ",guid=0");
+    EXPECT_TRUE(TNetworkComputerEnumerator::SystemBusRuns());
+  }
+  // The nets probed instead are those of this computer's interfaces, never loopback.
+  for (const QString& lNet : TNetworkComputerEnumerator::LocalClassCNetworks()) {
+    EXPECT_FALSE(lNet.startsWith(QStringLiteral("127."))) << qPrintable(lNet);
+    EXPECT_TRUE(lNet.endsWith(QStringLiteral(".*"))) << qPrintable(lNet);
+    QString lCopy = lNet;
+    EXPECT_TRUE(TIpV4ClassCNetEnumerator::CreateForPath(lCopy, THierarchicalEnumeratorOptions::Empty()))
+        << qPrintable(lNet);
   }
 }
 
