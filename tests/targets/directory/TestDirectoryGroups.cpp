@@ -13,8 +13,11 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -229,6 +232,28 @@ TEST_F(DirectoryGroups, AWrongPasswordOrAStoppedServerIsAnErrorWithoutThePasswor
   if (!TNetwork::IsPartOfDomain()) {
     EXPECT_FALSE(lNowhere.Next());
   }
+}
+
+TEST_F(DirectoryGroups, ADirectoryThatStopsAnsweringIsCutOffByTheTimeOut)
+{
+  TLdapDirectory lDirectory = TLdapDirectories::Get(TLdapTestPeer::Domain());
+  lDirectory.TimeOutMs = 1500;
+  TLdapDirectories::Set(TLdapTestPeer::Domain(), lDirectory);
+  ASSERT_EQ(::kill(fPeer.ProcessId(), SIGSTOP), 0);
+  const auto lContinue = qScopeGuard([this] { ::kill(fPeer.ProcessId(), SIGCONT); });
+  const auto lStart = std::chrono::steady_clock::now();
+  TDomainGroupEnumerator lGroups(TLdapTestPeer::Domain());
+  lGroups.RaiseADSIException = true;
+  try {
+    lGroups.Next();
+    FAIL() << "a stopped directory answered";
+  } catch (const EADSISearchException& lError) {
+    EXPECT_TRUE(lError.Message().contains(QStringLiteral("LDAP://korv.test"))) << qPrintable(lError.Message());
+    EXPECT_TRUE(lError.Message().contains(QStringLiteral("Timed out"), Qt::CaseInsensitive))
+        << qPrintable(lError.Message());
+  }
+  // A guard only: the directory's time-out, not the system's, ended the wait.
+  EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::seconds(20));
 }
 
 TEST_F(DirectoryGroups, TheBindPasswordIsInNoFileTheRunWrote)

@@ -226,6 +226,28 @@ TEST_F(SmbNetwork, AServerThatStopsAnsweringIsCutOffByTheTimeOut)
   EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::seconds(20));
 }
 
+TEST_F(SmbNetwork, AServerThatStopsAnsweringDuringAScanIsCutOffByTheTimeOut)
+{
+  TSmbSettings lSettings = TSmbSettings::Current();
+  lSettings.TimeOutMs = 1500;
+  const Ref<TSmbSession> lSession = Make<TSmbSession>(lSettings);
+  ASSERT_FALSE(lSession->ListFolder(QStringLiteral("127.0.0.1"), {QStringLiteral("data")}).empty());
+  // The whole group: the server process that serves the open connection too.
+  ASSERT_EQ(::kill(-fPeer.ProcessId(), SIGSTOP), 0);
+  const auto lContinue = qScopeGuard([this] { ::kill(-fPeer.ProcessId(), SIGCONT); });
+  const auto lStart = std::chrono::steady_clock::now();
+  try {
+    lSession->ListFolder(QStringLiteral("127.0.0.1"), {QStringLiteral("data"), QStringLiteral("a")});
+    FAIL() << "a stopped server answered";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, static_cast<uint32_t>(ERROR_TIMEOUT)) << qPrintable(lError.Message());
+    EXPECT_TRUE(lError.Message().contains(QStringLiteral("\\\\127.0.0.1\\data\\a"))) << qPrintable(lError.Message());
+    EXPECT_TRUE(lError.Message().contains(QStringLiteral("did not answer within 1500 ms")))
+        << qPrintable(lError.Message());
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::seconds(20));
+}
+
 TEST_F(SmbNetwork, BadAddressesAndAnUnknownServerGetClearAnswers)
 {
   EXPECT_THROW(Make<TShareEnumerator>(QString()), EArgumentNilException);
