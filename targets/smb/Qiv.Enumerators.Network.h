@@ -52,6 +52,8 @@ public:
   void Reset(THierarchicalEnumeratorFlags pFlags) override;
   QString GetObjectName() override;
   QString GetEnumeratedPath() const override { return fServerName; }
+  // The shares carry no owners or permissions that this program reads.
+  TEnumeratorCapabilities GetCapabilities() const override { return TEnumeratorCapabilities{ecNoSecurityInfo}; }
   // 18 (folder, hidden) for names ending in "$", else 16.
   TAttributes GetAttributes() override;
   // The share as the factory enumerates it ("\\server\share").
@@ -86,6 +88,8 @@ public:
   void Reset(THierarchicalEnumeratorFlags pFlags) override;
   QString GetObjectName() override;
   QString GetEnumeratedPath() const override { return fEnumeratedPath; }
+  // The items carry no owners or permissions that this program reads.
+  TEnumeratorCapabilities GetCapabilities() const override { return TEnumeratorCapabilities{ecNoSecurityInfo}; }
   TAttributes GetAttributes() override;
   int64_t GetSize() override;
   TQivFileTime GetLastAccessDate() override;

@@ -164,6 +164,7 @@ TEST_F(SmbNetwork, AShareScanEqualsFindOnItsFolder)
         lRoot = lServer->GetChildHierarchicalEnumerator();
     ASSERT_TRUE(lRoot) << qPrintable(lShare);
     EXPECT_TRUE(Supports<TSmbFolderEnumerator>(lRoot.get()));
+    EXPECT_EQ(lRoot->GetPlainValue(EnumeratorCapabilitiesColumn), int64_t(1) << ecNoSecurityInfo);
     QStringList lListed;
     Walk(*lRoot, QString(), lListed);
     EXPECT_EQ(Sorted(lListed), Sorted(lExpected)) << qPrintable(lShare);
