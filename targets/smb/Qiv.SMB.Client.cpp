@@ -11,9 +11,15 @@
 #include <cerrno>
 #include <cstring>
 #include <libsmbclient.h>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
+
+// The library keeps its configuration and its stack of temporary memory frames for the
+// whole process (this build offers no way to keep them per thread), so one thread at a
+// time calls it, on any context: making and releasing contexts and every listing.
+std::mutex sLibraryLock;
 
 std::mutex sSettingsLock;
 TSmbSettings sSettings; // guarded by sSettingsLock
@@ -146,6 +152,7 @@ TSmbCredentials TSmbCredentialStore::Get(const QString& pServer)
 TSmbSession::TSmbSession(const TSmbSettings& pSettings)
     : fSettings(pSettings)
 {
+  std::lock_guard lGuard(sLibraryLock);
   fContext = smbc_new_context();
   if (!fContext)
     throw EOSError::CreateFromCodeWithPrefix(QStringLiteral("SMB client:"), static_cast<uint32_t>(errno), QString());
@@ -166,6 +173,7 @@ TSmbSession::TSmbSession(const TSmbSettings& pSettings)
 
 TSmbSession::~TSmbSession()
 {
+  std::lock_guard lGuard(sLibraryLock);
   if (fContext)
     smbc_free_context(fContext, 1);
 }
@@ -197,7 +205,7 @@ std::vector<TSmbEntry> TSmbSession::ListShares(const QString& pServer)
   const QByteArray lUrl = Url(pServer, {});
   const QString lWhat = QStringLiteral("Unable to list the shares of \\\\%1").arg(pServer);
   std::vector<TSmbEntry> lShares;
-  std::lock_guard lGuard(fLock);
+  std::lock_guard lGuard(sLibraryLock);
   const uint64_t lStart = TSystem::TickCount();
   SMBCFILE* lDir = smbc_getFunctionOpendir(fContext)(fContext, lUrl.constData());
   if (!lDir)
@@ -222,7 +230,7 @@ std::vector<TSmbEntry> TSmbSession::ListFolder(const QString& pServer, const QSt
   const QByteArray lUrl = Url(pServer, pSegments);
   const QString lWhat = QStringLiteral("Unable to list \\\\%1\\%2").arg(pServer, pSegments.join(QLatin1Char('\\')));
   std::vector<TSmbEntry> lItems;
-  std::lock_guard lGuard(fLock);
+  std::lock_guard lGuard(sLibraryLock);
   const uint64_t lStart = TSystem::TickCount();
   SMBCFILE* lDir = smbc_getFunctionOpendir(fContext)(fContext, lUrl.constData());
   if (!lDir)

@@ -1,6 +1,9 @@
 // The servers and shares of the network over libsmbclient (SMB2 and later): one library
-// context per session, used under the session's lock, so that one session serves every
-// thread of a scan and each folder listing is one call.
+// context per session, so that one session serves every thread of a scan and each folder
+// listing is one call. The library is not safe for threads (its configuration and its
+// temporary memory are process-wide), so every call into it, on any session, is made
+// under one process-wide lock: a server that stops answering holds the other listings
+// back until its time-out.
 //
 // Sign-in: the account of a server comes from the process-wide credential store
 // (TSmbCredentialStore), held in memory only and handed to the library through its
@@ -18,7 +21,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 struct _SMBCCTX;
@@ -101,6 +103,5 @@ private:
   [[noreturn]] void RaiseListError(const QString& pWhat, int pErrorCode, int64_t pElapsedMs) const;
 
   TSmbSettings fSettings;
-  std::mutex fLock;
-  _SMBCCTX* fContext = nullptr; // guarded by fLock
+  _SMBCCTX* fContext = nullptr; // used under the library's lock
 };

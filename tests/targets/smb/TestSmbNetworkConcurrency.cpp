@@ -69,3 +69,39 @@ TEST(SmbSessionConcurrency, ThreadsListFoldersThroughOneSessionAtOnce)
     EXPECT_EQ(lCounts[static_cast<size_t>(i)], i + 1) << "f" << i;
   }
 }
+
+// The computers of a class-C net are listed by several scan threads at once, each server
+// through a session of its own.
+TEST(SmbSessionConcurrency, ThreadsListSharesThroughSessionsOfTheirOwnAtOnce)
+{
+  TSmbTestPeer lPeer;
+  ASSERT_FIXTURE(StartPeer(lPeer));
+  TSmbSettings lSettings;
+  lSettings.Port = static_cast<uint16_t>(lPeer.Port());
+  lSettings.TimeOutMs = 10000;
+  constexpr int cThreads = 6;
+  constexpr int cRounds = 3;
+  std::vector<std::thread> lThreads;
+  std::vector<QString> lErrors(cThreads);
+  std::vector<QSet<QString>> lListed(cThreads);
+  for (int t = 0; t < cThreads; ++t)
+    lThreads.emplace_back([&, t] {
+      try {
+        for (int r = 0; r < cRounds; ++r) {
+          TShareEnumerator lShares(QStringLiteral("127.0.0.1"), THierarchicalEnumeratorOptions::Empty(),
+                                   Make<TSmbSession>(lSettings));
+          while (lShares.Next())
+            lListed[static_cast<size_t>(t)].insert(lShares.GetObjectName());
+        }
+      } catch (const Exception& lError) {
+        lErrors[static_cast<size_t>(t)] = lError.Message();
+      }
+    });
+  for (std::thread& lThread : lThreads)
+    lThread.join();
+  const QStringList lShares = TSmbTestPeer::Shares();
+  for (int t = 0; t < cThreads; ++t) {
+    EXPECT_TRUE(lErrors[static_cast<size_t>(t)].isEmpty()) << qPrintable(lErrors[static_cast<size_t>(t)]);
+    EXPECT_EQ(lListed[static_cast<size_t>(t)], QSet<QString>(lShares.begin(), lShares.end())) << "thread " << t;
+  }
+}
