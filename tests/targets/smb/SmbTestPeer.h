@@ -4,6 +4,12 @@
 // from the folder D/share. smbd runs as root (it needs to here); as another user the peer
 // is unavailable. It is stopped by its process id when the peer goes, also when a test
 // fails.
+//
+// smbd tells that it listens only at debug level 2 ("waiting for connections"; its PID file
+// is written before it listens), so its log goes to the pipe the peer process reads until
+// then, and nobody reads it afterwards: about 1.5 KB a connection, so one peer serves some
+// forty connections before the pipe (64 KB) is full. A test that needs more starts a peer
+// of its own.
 #pragma once
 
 #include "tests/support/TestPeerProcess.h"
