@@ -134,7 +134,11 @@ TAttributes TShareEnumerator::GetAttributes()
 
 Ref<IHierarchicalEnumerator> TShareEnumerator::GetChildHierarchicalEnumerator()
 {
-  return THierarchicalEnumeratorFactory::CreateForLiteralPath(GetFullPath(), GetOptions());
+  // The share's folders through this server's session, whatever the scan's root is.
+  const QString lShare = GetFullPath();
+  if (lShare.isEmpty())
+    return nullptr;
+  return Make<TSmbFolderEnumerator>(lShare, GetOptions(), fSession);
 }
 
 // ---- TSmbFolderEnumerator -----------------------------------------------------------------

@@ -56,7 +56,7 @@ public:
   TEnumeratorCapabilities GetCapabilities() const override { return TEnumeratorCapabilities{ecNoSecurityInfo}; }
   // 18 (folder, hidden) for names ending in "$", else 16.
   TAttributes GetAttributes() override;
-  // The share as the factory enumerates it ("\\server\share").
+  // The share's folder ("\\server\share"), listed through this enumerator's session.
   Ref<IHierarchicalEnumerator> GetChildHierarchicalEnumerator() override;
   Ref<TSmbSession> SmbSession() override { return fSession; }
 

@@ -163,7 +163,10 @@ TEST_F(SmbNetwork, AShareScanEqualsFindOnItsFolder)
       if (lServer->GetObjectName() == lShare)
         lRoot = lServer->GetChildHierarchicalEnumerator();
     ASSERT_TRUE(lRoot) << qPrintable(lShare);
-    EXPECT_TRUE(Supports<TSmbFolderEnumerator>(lRoot.get()));
+    const Ref<TSmbFolderEnumerator> lFolder = Supports<TSmbFolderEnumerator>(lRoot.get());
+    ASSERT_TRUE(lFolder);
+    // One session for the server and its shares.
+    EXPECT_EQ(lFolder->SmbSession().get(), Supports<TShareEnumerator>(lServer.get())->SmbSession().get());
     EXPECT_EQ(lRoot->GetPlainValue(EnumeratorCapabilitiesColumn), int64_t(1) << ecNoSecurityInfo);
     QStringList lListed;
     Walk(*lRoot, QString(), lListed);
