@@ -5,9 +5,45 @@
 
 #include <QDir>
 #include <QFile>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+void TSmbTestPeer::Stop() noexcept
+{
+  fSmbd.Stop();
+  if (fFolder.isEmpty())
+    return;
+  // smbd started samba-dcerpcd for the share list's RPC; it and its workers form a group
+  // of their own, which the stop of smbd's group does not reach.
+  QFile lPidFile(fFolder + QStringLiteral("/pid/samba-dcerpcd.pid"));
+  if (!lPidFile.open(QIODevice::ReadOnly))
+    return;
+  bool lNumber = false;
+  const pid_t lHelper = static_cast<pid_t>(lPidFile.readAll().trimmed().toInt(&lNumber));
+  lPidFile.close();
+  lPidFile.remove();
+  if (!lNumber || lHelper <= 1)
+    return;
+  // Only the helper of this peer: its command line names this peer's configuration.
+  QFile lCommand(QStringLiteral("/proc/%1/cmdline").arg(lHelper));
+  if (!lCommand.open(QIODevice::ReadOnly) || !lCommand.readAll().contains(EncodeFileName(fFolder)))
+    return;
+  const int lEnded = static_cast<int>(::syscall(SYS_pidfd_open, lHelper, 0));
+  ::kill(-lHelper, SIGTERM);
+  if (lEnded >= 0) {
+    pollfd lWait{lEnded, POLLIN, 0};
+    while (::poll(&lWait, 1, 10000) < 0 && errno == EINTR) {
+    }
+    ::close(lEnded);
+  }
+  // Workers that outlived it go with the group.
+  ::kill(-lHelper, SIGKILL);
+}
 
 std::string TSmbTestPeer::UnavailableReason()
 {

@@ -28,7 +28,9 @@ public:
 
   static std::string UnavailableReason();
   bool Start(std::string& pWhyNot);
-  void Stop() noexcept { fSmbd.Stop(); }
+  // Stops smbd, then the RPC helper samba-dcerpcd it started (in a process group of its
+  // own, with its workers), by the process id in its PID file.
+  void Stop() noexcept;
 
   // The share names the server offers: a plain one, a hidden one, and names with "%",
   // "$", non-ASCII letters and 80 characters.
