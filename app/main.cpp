@@ -86,6 +86,7 @@
 #include "targets/remote/Qiv.RemoteStorage.WebDav.h"
 #include "targets/s3/Qiv.Enumerators.S3.h"
 #include "targets/shell/Qiv.Enumerators.Shell.h"
+#include "targets/smb/Qiv.Enumerators.Network.h"
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
 #include "targets/zip/Qiv.Enumerators.ZipFiles.h"
 #include "targets/zip/Qiv.ZipFile.h"
@@ -206,6 +207,7 @@ void RegisterServices()
   TFileSystemEnumerator::Register();      // enumerators: local folders, find-first (asked last)
   TDriveEnumerator::Register();           // enumerators: the drives folder (after the folder ones)
   TFileSystemEnumeratorUnix::Register();  // targets/ssh: "ssh:" folders of Unix hosts, and their root
+  RegisterNetworkEnumerators();           // targets/smb: servers, shares, class-C nets over SMB (asked first)
   RegisterPermissionsReader();            // enumerators: access lists of permission conditions
   RegisterDataModelUnloader();            // sizetree
   RegisterHistoryUnlessLeftAlone();       // history: records finished scans (before any roots list exists)

@@ -81,6 +81,24 @@ void AddUncPath(IMainWindowContext& pForm)
     DriveListActions::AddPath(pForm, lPath);
 }
 
+// A share is reached when its folder exists here or its enumerator lists it (a printer
+// share, or one the account may not open, is not).
+bool ShareCanBeListed(const QString& pShare)
+{
+  if (TFile::DirectoryExists(pShare))
+    return true;
+  try {
+    const Ref<IHierarchicalEnumerator> lFolder =
+        THierarchicalEnumeratorFactory::CreateForLiteralPath(pShare, THierarchicalEnumeratorOptions::Empty());
+    if (!lFolder)
+      return false;
+    lFolder->Next();
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 void AddAllSharesServer(IMainWindowContext& pForm)
 {
   QString lServer = cServerPreset;
@@ -125,7 +143,7 @@ void DriveListActions::AddAllSharesOfServer(IMainWindowContext& pForm, const QSt
     while (lShares && lShares->Next()) {
       const QString lShare = lShares->GetFullPath();
       // Shares that cannot be reached are left out silently.
-      if (!lShare.isEmpty() && TFile::DirectoryExists(lShare))
+      if (!lShare.isEmpty() && ShareCanBeListed(lShare))
         AddPath(pForm, lShare);
     }
   } catch (const EOSError& lError) {

@@ -1,0 +1,142 @@
+#include "targets/directory/Qiv.Enumerators.DirectoryGroups.h"
+
+#include "core/logging/Qiv.Utils.Debug.h"
+#include "enumerators/Qiv.Network.Windows.h"
+#include "enumerators/Qiv.Security.User.h"
+
+#include <algorithm>
+
+// ---- TBaseADSISearchEnumerator ------------------------------------------------------------
+
+TBaseADSISearchEnumerator::TBaseADSISearchEnumerator() = default;
+TBaseADSISearchEnumerator::~TBaseADSISearchEnumerator() = default;
+
+bool TBaseADSISearchEnumerator::IsSearched(const QString& pDomain)
+{
+  return !pDomain.isEmpty() && (TLdapDirectories::Has(pDomain) || TNetwork::IsPartOfDomain());
+}
+
+void TBaseADSISearchEnumerator::AddName(const QString& pName)
+{
+  QStringList& lList = *fAddresses;
+  const auto lLess = [](const QString& pLeft, const QString& pRight) {
+    return pLeft.compare(pRight, Qt::CaseInsensitive) < 0;
+  };
+  const auto lAt = std::lower_bound(lList.begin(), lList.end(), pName, lLess);
+  if (lAt == lList.end() || lAt->compare(pName, Qt::CaseInsensitive) != 0)
+    lList.insert(lAt, pName);
+}
+
+bool TBaseADSISearchEnumerator::Next()
+{
+  if (!fAddresses)
+    DoADSIQuery();
+  if (!fAddresses || fCurrentAddressIndex + 1 >= static_cast<int>(fAddresses->size()))
+    return false;
+  ++fCurrentAddressIndex;
+  return true;
+}
+
+void TBaseADSISearchEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
+{
+  fCurrentAddressIndex = -1;
+  TBaseHierarchicalEnumerator::Reset(pFlags);
+}
+
+QString TBaseADSISearchEnumerator::GetObjectName()
+{
+  if (!fAddresses || fCurrentAddressIndex < 0 || fCurrentAddressIndex >= static_cast<int>(fAddresses->size()))
+    return QString();
+  return (*fAddresses)[fCurrentAddressIndex];
+}
+
+QString TBaseADSISearchEnumerator::GetEnumeratedPath() const
+{
+  return fADSISearch ? fADSISearch->BasePath : QString();
+}
+
+// ---- TBaseGroupsEnumerator ----------------------------------------------------------------
+
+TBaseGroupsEnumerator::TBaseGroupsEnumerator(const QString& pDomain)
+    : fDomain(pDomain.isEmpty() ? TNetwork::GetMachineDomainName() : pDomain)
+{
+}
+
+void TBaseGroupsEnumerator::InitADSISearch()
+{
+  fADSISearch = std::make_unique<TADSISearch>();
+  fADSISearch->BasePath = QStringLiteral("LDAP://") + fDomain;
+  fADSISearch->Filter = fFilter;
+  fADSISearch->Attributes = QStringLiteral("memberof");
+}
+
+void TBaseGroupsEnumerator::DoADSIQuery()
+{
+  if (!IsSearched(fDomain))
+    return;
+  if (!fADSISearch)
+    InitADSISearch();
+  if (fAddresses)
+    fAddresses->clear();
+  else
+    fAddresses.emplace();
+  try {
+    fADSISearch->Search();
+    for (std::optional<QStringList> lRow = fADSISearch->GetFirstRow(); lRow; lRow = fADSISearch->GetNextRow())
+      FillInternalList(*lRow);
+  } catch (const EADSISearchException& lError) {
+    TDebugLog::LogDebugMessage(
+        QStringLiteral("Unable to get user groups because this machine is not part of the domain %1: %2")
+            .arg(fDomain, lError.Message()));
+    if (RaiseADSIException)
+      throw;
+  }
+}
+
+void TBaseGroupsEnumerator::FillInternalList(const QStringList& pInput)
+{
+  for (const QString& lLine : pInput) {
+    const qsizetype lEqual = lLine.indexOf(QLatin1Char('='));
+    if (lEqual < 0 || lLine.left(lEqual).compare(QStringLiteral("memberOf"), Qt::CaseInsensitive) != 0)
+      continue;
+    const QString lName = CommonNameOfDn(lLine.mid(lEqual + 1));
+    if (!lName.trimmed().isEmpty())
+      AddName(lName);
+  }
+}
+
+Ref<IHierarchicalEnumerator> TBaseGroupsEnumerator::GetChildHierarchicalEnumerator()
+{
+  const QString lName = GetObjectName();
+  if (lName.isEmpty())
+    return nullptr;
+  return Make<TADGroupGroupsEnumerator>(lName, fDomain);
+}
+
+// ---- the groups of an account, of a group, of a domain ------------------------------------
+
+TUserGroupsEnumerator::TUserGroupsEnumerator(const QString& pUserName, const QString& pDomain)
+    : TBaseGroupsEnumerator(pDomain)
+    , fUserName(pUserName)
+{
+  fFilter = TLdapDirectories::Get(fDomain).UserFilter;
+  fFilter.replace(QStringLiteral("%s"), EscapeLdapFilterValue(pUserName));
+  // The filter is a whole expression already: the object class is part of it.
+  InitADSISearch();
+  fADSISearch->Filter = fFilter.mid(1, fFilter.size() - 2);
+}
+
+TADGroupGroupsEnumerator::TADGroupGroupsEnumerator(const QString& pGroupName, const QString& pDomain)
+    : TBaseGroupsEnumerator(pDomain)
+{
+  fFilter = TLdapDirectories::Get(fDomain).GroupFilter;
+  fFilter.replace(QStringLiteral("%s"), EscapeLdapFilterValue(pGroupName));
+  InitADSISearch();
+  fADSISearch->Filter = fFilter.mid(1, fFilter.size() - 2);
+}
+
+TDomainGroupEnumerator::TDomainGroupEnumerator(const QString& pDomain)
+    : TBaseGroupsEnumerator(pDomain.isEmpty() ? TUser::GetLoggedOnUserDomainName() : pDomain)
+{
+  InitADSISearch();
+}

@@ -1,0 +1,260 @@
+#include "targets/smb/Qiv.SMB.Client.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/logging/Qiv.Utils.Debug.h"
+#include "core/threading/Qiv.SysUtils.h"
+#include "platform/Platform.Errors.h"
+
+#include <QHash>
+#include <QUrl>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <libsmbclient.h>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace {
+
+// The library keeps its configuration and its stack of temporary memory frames for the
+// whole process (this build offers no way to keep them per thread), so one thread at a
+// time calls it, on any context: making and releasing contexts and every listing.
+std::mutex sLibraryLock;
+
+std::mutex sSettingsLock;
+TSmbSettings sSettings; // guarded by sSettingsLock
+
+std::mutex sCredentialsLock;
+QHash<QString, TSmbCredentials>& Credentials() // guarded by sCredentialsLock
+{
+  static QHash<QString, TSmbCredentials> sCredentials;
+  return sCredentials;
+}
+
+void Wipe(QByteArray& pBytes)
+{
+  if (!pBytes.isEmpty()) {
+    pBytes.detach();
+    volatile char* lData = pBytes.data();
+    for (qsizetype i = 0; i < pBytes.size(); ++i)
+      lData[i] = 0;
+  }
+  pBytes.clear();
+}
+
+// Copies pText into the library's buffer of pLength bytes, always ending it.
+void CopyOut(const QByteArray& pText, char* pBuffer, int pLength)
+{
+  if (pLength <= 0)
+    return;
+  const int lCount = std::min<int>(static_cast<int>(pText.size()), pLength - 1);
+  std::memcpy(pBuffer, pText.constData(), static_cast<size_t>(lCount));
+  pBuffer[lCount] = '\0';
+}
+
+// The library asks for the account of a server here; the answer comes from memory only.
+void Authenticate(SMBCCTX*, const char* pServer, const char*, char* pWorkgroup, int pWorkgroupLength, char* pUser,
+                  int pUserLength, char* pPassword, int pPasswordLength)
+{
+  TSmbCredentials lAccount = TSmbCredentialStore::Get(QString::fromUtf8(pServer));
+  if (lAccount.IsEmpty()) {
+    // Guest: no user, no password; the workgroup the library proposes stays.
+    CopyOut(QByteArray(), pUser, pUserLength);
+    CopyOut(QByteArray(), pPassword, pPasswordLength);
+    return;
+  }
+  if (!lAccount.Domain.isEmpty())
+    CopyOut(lAccount.Domain.toUtf8(), pWorkgroup, pWorkgroupLength);
+  CopyOut(lAccount.User.toUtf8(), pUser, pUserLength);
+  CopyOut(lAccount.Password, pPassword, pPasswordLength);
+}
+
+TQivFileTime FromTimespec(const timespec& pTime)
+{
+  if (pTime.tv_sec == 0 && pTime.tv_nsec == 0)
+    return TQivFileTime();
+  return TQivFileTime::FromUnixTime(pTime.tv_sec, static_cast<uint32_t>(pTime.tv_nsec));
+}
+
+TSmbEntry::TKind KindOfShare(unsigned pType)
+{
+  switch (pType) {
+  case SMBC_FILE_SHARE: return TSmbEntry::skDiskShare;
+  case SMBC_PRINTER_SHARE: return TSmbEntry::skPrinterShare;
+  case SMBC_COMMS_SHARE: return TSmbEntry::skDeviceShare;
+  case SMBC_IPC_SHARE: return TSmbEntry::skIpcShare;
+  default: return TSmbEntry::skOther;
+  }
+}
+
+} // namespace
+
+TSmbSettings TSmbSettings::Current()
+{
+  std::lock_guard lGuard(sSettingsLock);
+  return sSettings;
+}
+
+void TSmbSettings::SetCurrent(const TSmbSettings& pSettings)
+{
+  std::lock_guard lGuard(sSettingsLock);
+  sSettings = pSettings;
+}
+
+TSmbCredentials::TSmbCredentials(QString pUser, QString pDomain, const QByteArray& pPassword)
+    : User(std::move(pUser))
+    , Domain(std::move(pDomain))
+    , Password(pPassword.constData(), pPassword.size())
+{
+}
+
+TSmbCredentials::TSmbCredentials(const TSmbCredentials& pOther)
+    : User(pOther.User)
+    , Domain(pOther.Domain)
+    , Password(pOther.Password.constData(), pOther.Password.size())
+{
+}
+
+TSmbCredentials& TSmbCredentials::operator=(const TSmbCredentials& pOther)
+{
+  if (this != &pOther) {
+    Wipe(Password);
+    User = pOther.User;
+    Domain = pOther.Domain;
+    Password = QByteArray(pOther.Password.constData(), pOther.Password.size());
+  }
+  return *this;
+}
+
+TSmbCredentials::~TSmbCredentials()
+{
+  Wipe(Password);
+}
+
+void TSmbCredentialStore::Set(const QString& pServer, const TSmbCredentials& pCredentials)
+{
+  std::lock_guard lGuard(sCredentialsLock);
+  Credentials().insert(pServer.toLower(), pCredentials);
+}
+
+void TSmbCredentialStore::Remove(const QString& pServer)
+{
+  std::lock_guard lGuard(sCredentialsLock);
+  Credentials().remove(pServer.toLower());
+}
+
+TSmbCredentials TSmbCredentialStore::Get(const QString& pServer)
+{
+  std::lock_guard lGuard(sCredentialsLock);
+  return Credentials().value(pServer.toLower());
+}
+
+TSmbSession::TSmbSession(const TSmbSettings& pSettings)
+    : fSettings(pSettings)
+{
+  std::lock_guard lGuard(sLibraryLock);
+  fContext = smbc_new_context();
+  if (!fContext)
+    throw EOSError::CreateFromCodeWithPrefix(QStringLiteral("SMB client:"), static_cast<uint32_t>(errno), QString());
+  smbc_setDebug(fContext, 0);
+  smbc_setTimeout(fContext, fSettings.TimeOutMs);
+  smbc_setPort(fContext, fSettings.Port);
+  smbc_setOptionUseKerberos(fContext, false);
+  smbc_setOptionFallbackAfterKerberos(fContext, true);
+  smbc_setOptionNoAutoAnonymousLogin(fContext, false);
+  smbc_setFunctionAuthDataWithContext(fContext, &Authenticate);
+  if (!smbc_init_context(fContext)) {
+    const int lError = errno;
+    smbc_free_context(fContext, 1);
+    fContext = nullptr;
+    throw EOSError::CreateFromCodeWithPrefix(QStringLiteral("SMB client:"), static_cast<uint32_t>(lError), QString());
+  }
+}
+
+TSmbSession::~TSmbSession()
+{
+  std::lock_guard lGuard(sLibraryLock);
+  if (fContext)
+    smbc_free_context(fContext, 1);
+}
+
+QByteArray TSmbSession::Url(const QString& pServer, const QStringList& pSegments)
+{
+  QByteArray lUrl = QByteArrayLiteral("smb://") + QUrl::toPercentEncoding(pServer) + '/';
+  for (const QString& lSegment : pSegments) {
+    if (lSegment.isEmpty())
+      continue;
+    lUrl += QUrl::toPercentEncoding(lSegment);
+    lUrl += '/';
+  }
+  return lUrl;
+}
+
+void TSmbSession::RaiseListError(const QString& pWhat, int pErrorCode, int64_t pElapsedMs) const
+{
+  // A server that stopped answering shows as a time-out, whatever code the library left.
+  if (pErrorCode == ETIMEDOUT || (fSettings.TimeOutMs > 0 && pElapsedMs >= fSettings.TimeOutMs))
+    throw EOSError(QStringLiteral("%1: the server did not answer within %2 ms.").arg(pWhat).arg(fSettings.TimeOutMs),
+                   ERROR_TIMEOUT);
+  throw EOSError::CreateFromCodeWithPrefix(pWhat + QLatin1Char(':'),
+                                           WindowsErrorFromErrno(pErrorCode, TErrnoContext::Directory), QString());
+}
+
+std::vector<TSmbEntry> TSmbSession::ListShares(const QString& pServer)
+{
+  const QByteArray lUrl = Url(pServer, {});
+  const QString lWhat = QStringLiteral("Unable to list the shares of \\\\%1").arg(pServer);
+  std::vector<TSmbEntry> lShares;
+  std::lock_guard lGuard(sLibraryLock);
+  const uint64_t lStart = TSystem::TickCount();
+  SMBCFILE* lDir = smbc_getFunctionOpendir(fContext)(fContext, lUrl.constData());
+  if (!lDir)
+    RaiseListError(lWhat, errno, static_cast<int64_t>(TSystem::TickCount() - lStart));
+  while (const smbc_dirent* lEntry = smbc_getFunctionReaddir(fContext)(fContext, lDir)) {
+    TSmbEntry lShare;
+    lShare.Name = QString::fromUtf8(static_cast<const char*>(lEntry->name));
+    lShare.Kind = KindOfShare(lEntry->smbc_type);
+    lShare.Comment = QString::fromUtf8(static_cast<const char*>(lEntry->comment));
+    lShare.Attributes = 16;
+    if (lShare.Kind != TSmbEntry::skOther)
+      lShares.push_back(std::move(lShare));
+  }
+  smbc_getFunctionClosedir(fContext)(fContext, lDir);
+  TDebugLog::LogDebugMessage(QStringLiteral("TShareEnumerator.QueryShares() was successful. Entries read: %1")
+                                 .arg(static_cast<qsizetype>(lShares.size())));
+  return lShares;
+}
+
+std::vector<TSmbEntry> TSmbSession::ListFolder(const QString& pServer, const QStringList& pSegments)
+{
+  const QByteArray lUrl = Url(pServer, pSegments);
+  const QString lWhat = QStringLiteral("Unable to list \\\\%1\\%2").arg(pServer, pSegments.join(QLatin1Char('\\')));
+  std::vector<TSmbEntry> lItems;
+  std::lock_guard lGuard(sLibraryLock);
+  const uint64_t lStart = TSystem::TickCount();
+  SMBCFILE* lDir = smbc_getFunctionOpendir(fContext)(fContext, lUrl.constData());
+  if (!lDir)
+    RaiseListError(lWhat, errno, static_cast<int64_t>(TSystem::TickCount() - lStart));
+  struct stat lStat
+  {
+  };
+  while (const libsmb_file_info* lInfo = smbc_getFunctionReaddirPlus2(fContext)(fContext, lDir, &lStat)) {
+    const char* lName = lInfo->name;
+    if (!lName || std::strcmp(lName, ".") == 0 || std::strcmp(lName, "..") == 0)
+      continue;
+    TSmbEntry lItem;
+    lItem.Name = QString::fromUtf8(lName);
+    lItem.Attributes = lInfo->attrs;
+    const bool lFolder = (lInfo->attrs & 0x10) != 0 || S_ISDIR(lStat.st_mode);
+    lItem.Kind = lFolder ? TSmbEntry::skFolder : TSmbEntry::skFile;
+    if (lFolder)
+      lItem.Attributes |= 0x10;
+    lItem.Size = lFolder ? 0 : static_cast<int64_t>(lInfo->size);
+    lItem.LastWrite = FromTimespec(lInfo->mtime_ts);
+    lItem.LastAccess = FromTimespec(lInfo->atime_ts);
+    lItem.Creation = FromTimespec(lInfo->btime_ts);
+    lItems.push_back(std::move(lItem));
+  }
+  smbc_getFunctionClosedir(fContext)(fContext, lDir);
+  return lItems;
+}
