@@ -220,8 +220,20 @@ void TQivDetailsListPresenter::FillList()
   UpdateQueue()->Clear();
   lView->BeginUpdate();
   CancelSortWork();
-  GetModelViewMapper()->Reset();
   const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  // A refill of the folder shown (its scan or refresh ended, a files node came) keeps the
+  // rows the user selected and the focused one: a command given right after it still
+  // acts on them.
+  QList<Ref<IMetaDataFormatter>> lSelected;
+  Ref<IMetaDataFormatter> lFocused;
+  if (lCurrent && ObjectIdentity(lCurrent.get()) == fFilledFolder) {
+    for (PVirtualNode lNode = lView->GetFirstSelected(); lNode; lNode = lView->GetNextSelected(lNode))
+      lSelected.append(lNode->Data);
+    if (const PVirtualNode lFocus = lView->FocusedNode())
+      lFocused = lFocus->Data;
+  }
+  const Ref<IFormatterMapper> lMapper = GetModelViewMapper();
+  lMapper->Reset();
   if (CanFillList() && !IsBeingRemoved(lCurrent))
     if (const Ref<IViewModelRows> lRows =
             fViewModelProvider ? fViewModelProvider->ComputeViewModel(lCurrent) : nullptr) {
@@ -230,6 +242,15 @@ void TQivDetailsListPresenter::FillList()
         if (const Ref<IMetaDataFormatter> lRow = lWalk->GetCurrent())
           AddToView(lRow, nullptr);
     }
+  for (const Ref<IMetaDataFormatter>& lRow : lSelected) {
+    PVirtualNode lNode = nullptr;
+    if (lMapper->TryGetValue(lRow, lNode))
+      lView->SetSelected(lNode, true);
+  }
+  PVirtualNode lFocusNode = nullptr;
+  if (lFocused && lMapper->TryGetValue(lFocused, lFocusNode))
+    lView->SetFocusedNode(lFocusNode);
+  fFilledFolder = lCurrent ? ObjectIdentity(lCurrent.get()) : nullptr;
   fNoSortDelay = true;
   struct TEndFill
   {

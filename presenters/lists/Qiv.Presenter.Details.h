@@ -170,6 +170,8 @@ private:
   mutable std::mutex fUpcomingLock; // guards fUpcomingNode only
   Ref<IHierarchicalElement> fUpcomingNode;
   QString fBusyHint;
+  // The folder the rows were last filled from: its identity only, never read through.
+  const IInterface* fFilledFolder = nullptr;
 };
 
 // The list of the folder content preview: a details list under its own id, which has no

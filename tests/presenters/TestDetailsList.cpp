@@ -529,6 +529,43 @@ TEST_F(TScannedDetails, TheSelectionIsASnapshotOfTheRowsSizes)
   lList->Dispose();
 }
 
+// The shown folder filled again (its scan ended, a refresh) keeps the user's selection and
+// focus, so that a command given right after acts on the rows still selected; another
+// folder starts without any.
+TEST_F(TScannedDetails, ARefillOfTheShownFolderKeepsTheSelectionAndTheFocus)
+{
+  const Ref<TProbedDetails> lList = NewDetails(DetailsViewModel());
+  TListTree* lView = lList->GetView();
+  lList->Update(RootFolder(), ualFull);
+  RunQueuedUpdates();
+  ASSERT_TRUE(ListTest::WaitFor([&] { return lView->RootNodeCount() >= 3; }));
+  const auto lSelectedRows = [&] {
+    QList<IInterface*> lRows;
+    for (PVirtualNode lNode = lView->GetFirstSelected(); lNode; lNode = lView->GetNextSelected(lNode))
+      lRows.append(ObjectIdentity(lNode->Data.get()));
+    std::sort(lRows.begin(), lRows.end());
+    return lRows;
+  };
+  lView->SetSelected(lView->RootNode(0), true);
+  lView->SetSelected(lView->RootNode(2), true);
+  lView->SetFocusedNode(lView->RootNode(2));
+  const QList<IInterface*> lBefore = lSelectedRows();
+  IInterface* const lFocused = ObjectIdentity(lView->FocusedNode()->Data.get());
+  lList->Update(RootFolder(), ualFull);
+  RunQueuedUpdates();
+  EXPECT_EQ(lSelectedRows(), lBefore);
+  ASSERT_TRUE(lView->FocusedNode());
+  EXPECT_EQ(ObjectIdentity(lView->FocusedNode()->Data.get()), lFocused);
+  EXPECT_EQ(lList->GetSelectedItems().size(), 2);
+
+  const Ref<IHierarchicalElement> lFolder = FirstSubFolder(lView);
+  ASSERT_TRUE(lFolder);
+  lList->Update(lFolder, ualFull);
+  RunQueuedUpdates();
+  EXPECT_EQ(lView->SelectedCount(), 0);
+  lList->Dispose();
+}
+
 TEST(DetailsListColumns, AChangedHeaderRefreshesEveryViewUnlessOnlyResized)
 {
   const Ref<TPresenterManager<IHierarchicalElement>> lManager = Make<TPresenterManager<IHierarchicalElement>>(nullptr);
