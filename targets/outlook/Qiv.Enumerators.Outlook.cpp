@@ -160,11 +160,9 @@ void TRDOStoreEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
 {
   TRDOEnumerator::Reset(pFlags);
   fCurrentStoreIndex = 0;
-  // The next scan reads the file again.
-  if (IsRootEnumeratorSelf()) {
-    fService->DropListing();
+  // The next pass asks the service again, which reads the file again when it changed.
+  if (IsRootEnumeratorSelf())
     fListing.reset();
-  }
 }
 
 Ref<IHierarchicalEnumerator> TRDOStoreEnumerator::GetChildHierarchicalEnumerator()

@@ -12,15 +12,22 @@ TOutlookService::TOutlookService(const QString& pFileName)
 std::shared_ptr<const TMailboxListing> TOutlookService::Listing()
 {
   std::lock_guard lGuard(fLock);
-  if (!fListing)
+  TByHandleFileInformation lNow;
+  try {
+    TFile::GetFileInformation(fFileName, lNow);
+  } catch (const EOSError&) {
+    fListing.reset(); // gone or unreadable: the read below names the file in its error
+  }
+  const auto lSame = [&] {
+    return lNow.VolumeSerialNumber == fReadFrom.VolumeSerialNumber && lNow.FileIndex == fReadFrom.FileIndex &&
+           lNow.FileSize == fReadFrom.FileSize && lNow.LastWriteTime == fReadFrom.LastWriteTime;
+  };
+  if (!fListing || !lSame()) {
+    fListing.reset();
     fListing = ReadMailboxFile(fFileName);
+    fReadFrom = lNow;
+  }
   return fListing;
-}
-
-void TOutlookService::DropListing()
-{
-  std::lock_guard lGuard(fLock);
-  fListing.reset();
 }
 
 QString TOutlookService::ReadOnlyMessage(const QString& pFileName)

@@ -1,8 +1,9 @@
 // The storage service of the "outlook:" target on this system: one object per mailbox file
 // (PST, OST), made by the target's root enumerator (not registered in the container), which
-// hands it to its child enumerators and to the root operations. The file is read once,
-// whole, through the mailbox library's seam (Qiv.PffFile.h) on the first use; the listing is
-// then shared read-only by every enumerator of the scan.
+// hands it to its child enumerators and to the root operations. The file is read whole,
+// through the mailbox library's seam (Qiv.PffFile.h), on the first use; the listing is then
+// shared read-only by every enumerator of the scan, and by later scans as long as the file
+// is the same (device, inode, size and modification time unchanged).
 //
 // The target is read-only: every operation that would change the file (delete, upload,
 // copy into it, new folder) raises EOSError 19 saying so, and nothing is written.
@@ -10,6 +11,7 @@
 // Threads: any thread; the listing is made under a lock and read only afterwards.
 #pragma once
 
+#include "core/files/Qiv.IO.Files.h"
 #include "targets/outlook/Qiv.PffFile.h"
 #include "targets/remote/Qiv.RemoteStorage.Service.h"
 
@@ -21,11 +23,10 @@ class TOutlookService : public TBaseRemoteStorageService
 public:
   explicit TOutlookService(const QString& pFileName);
 
-  // The mailbox's listing, read on first use (the errors of ReadMailboxFile).
+  // The mailbox's listing: the one kept while the file is the same, else read now (the
+  // errors of ReadMailboxFile).
   std::shared_ptr<const TMailboxListing> Listing();
   const QString& GetFileName() const noexcept { return fFileName; }
-  // Drops the listing: the next use reads the file again.
-  void DropListing();
 
   // The text of every refused change: the file and that it is read-only.
   static QString ReadOnlyMessage(const QString& pFileName);
@@ -47,6 +48,7 @@ protected:
 
 private:
   QString fFileName;
-  std::mutex fLock; // guards fListing
+  std::mutex fLock; // guards fListing and fReadFrom
   std::shared_ptr<const TMailboxListing> fListing;
+  TByHandleFileInformation fReadFrom; // the file as it was when fListing was read
 };

@@ -345,6 +345,34 @@ TEST_F(OutlookTarget, AddressesOtherThanMailboxFiles)
   EXPECT_EQ(lInside, QStringLiteral("Store/Inbox"));
 }
 
+// A scan's enumerators share one listing, read once; a later pass reads the file again
+// only when it changed.
+TEST_F(OutlookTarget, TheListingIsReadAgainOnlyWhenTheFileChanged)
+{
+  const QString lFile = MakeFixture(QStringLiteral("kept.pst"), {QStringLiteral("--small")});
+  const Ref<TOutlookService> lService = Make<TOutlookService>(lFile);
+  const std::shared_ptr<const TMailboxListing> lFirst = lService->Listing();
+  EXPECT_EQ(lService->Listing(), lFirst);
+  // Another mailbox written over it (another inode, size and time).
+  const QString lOther = MakeFixture(QStringLiteral("other.pst"), {QStringLiteral("--many"), QStringLiteral("30")});
+  ASSERT_TRUE(QFile::remove(lFile));
+  ASSERT_TRUE(QFile::rename(lOther, lFile));
+  const std::shared_ptr<const TMailboxListing> lSecond = lService->Listing();
+  EXPECT_NE(lSecond, lFirst);
+  size_t lItems = 0;
+  for (const TMailboxFolder& lFolder : lSecond->Folders)
+    lItems += lFolder.Items.size();
+  EXPECT_EQ(lItems, 30u);
+  ASSERT_TRUE(QFile::remove(lFile));
+  try {
+    lService->Listing();
+    ADD_FAILURE() << "a removed file was listed";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(lError.Message().contains(lFile)) << lError.Message().toStdString();
+  }
+}
+
 // Every change is refused as read-only, naming the file, and the file keeps its bytes.
 TEST_F(OutlookTarget, ChangesAreRefusedAsReadOnly)
 {
