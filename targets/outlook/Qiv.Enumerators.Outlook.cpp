@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "platform/Platform.Errors.h"
 #include "targets/outlook/Korvalin.Outlook.h"
@@ -23,6 +24,22 @@ bool IsMailboxFileName(QStringView pName)
 {
   return pName.endsWith(QStringLiteral(".pst"), Qt::CaseInsensitive) ||
          pName.endsWith(QStringLiteral(".ost"), Qt::CaseInsensitive);
+}
+
+// Date and time with the program's format settings; empty for a missing time.
+QString DateText(uint64_t pFileTime)
+{
+  if (pFileTime == 0)
+    return QString();
+  return TDateUtils::DateTimeToString(TQivFileTime(pFileTime).ToLocalDateTime(), true, true);
+}
+
+// The mail columns an item answers, in the order the lists offer them.
+QList<TShellColumnId> MailColumns()
+{
+  return {TShellColumns::FromAddress(),  TShellColumns::FromName(), TShellColumns::ToName(),
+          TShellColumns::BccName(),      TShellColumns::CcName(),   TShellColumns::DateSend(),
+          TShellColumns::DateReceived(), TShellColumns::Store(),    TShellColumns::Subject()};
 }
 
 QString StoreOwner(const TMailboxListing* pListing)
@@ -289,7 +306,7 @@ QString TRDOItemEnumerator::ItemName(const TMailboxItem& pItem)
 {
   QString lName = pItem.Subject;
   if (lName.isEmpty())
-    lName = TDateUtils::DateTimeToString(TQivFileTime(pItem.CreationTime).ToLocalDateTime(), true, true);
+    lName = DateText(pItem.CreationTime);
   lName = WithoutSlashes(lName);
   if (pItem.MessageClass == QStringLiteral("IPM.Appointment"))
     return lName + QStringLiteral(".ics");
@@ -347,10 +364,36 @@ TQivFileTime TRDOItemEnumerator::GetCreationDate() const
   return lItem ? TQivFileTime(lItem->CreationTime) : TQivFileTime();
 }
 
+TMetaDataArray TRDOItemEnumerator::GetAdditionalMetaData()
+{
+  TMetaDataArray lColumns = TRDOEnumerator::GetAdditionalMetaData();
+  for (const TShellColumnId& lColumn : MailColumns())
+    lColumns.append(lColumn);
+  return lColumns;
+}
+
 QString TRDOItemEnumerator::GetFormattedString(const TShellColumnId& pViewType)
 {
   const TMailboxItem* lItem = Current();
   if (lItem) {
+    if (pViewType == TShellColumns::Subject())
+      return lItem->Subject;
+    if (pViewType == TShellColumns::FromName())
+      return lItem->SenderName;
+    if (pViewType == TShellColumns::FromAddress())
+      return lItem->SenderAddress;
+    if (pViewType == TShellColumns::ToName())
+      return lItem->DisplayTo;
+    if (pViewType == TShellColumns::CcName())
+      return lItem->DisplayCc;
+    if (pViewType == TShellColumns::BccName())
+      return lItem->DisplayBcc;
+    if (pViewType == TShellColumns::DateSend())
+      return DateText(lItem->SubmitTime);
+    if (pViewType == TShellColumns::DateReceived())
+      return DateText(lItem->DeliveryTime);
+    if (pViewType == TShellColumns::Store())
+      return fListing->StoreName;
     if (pViewType == Own(vt_Description))
       return lItem->MessageClass;
     if (pViewType == Own(vt_ObjectID))
@@ -446,6 +489,11 @@ TQivFileTime TRDOLevelEnumerator::GetCreationDate() const
 QString TRDOLevelEnumerator::GetFormattedString(const TShellColumnId& pViewType)
 {
   return CurrentLevel().GetFormattedString(pViewType);
+}
+
+TMetaDataArray TRDOLevelEnumerator::GetAdditionalMetaData()
+{
+  return CurrentLevel().GetAdditionalMetaData();
 }
 
 QString TRDOLevelEnumerator::GetOwner() const

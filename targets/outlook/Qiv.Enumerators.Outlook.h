@@ -123,8 +123,13 @@ public:
   int64_t GetSize() override;
   TQivFileTime GetLastChangeDate() override;
   TQivFileTime GetCreationDate() const override;
+  // The mail columns (subject, sender's name and address, the To, CC and BCC texts, sent
+  // and received time, store), vt_Description (the message class), vt_ObjectID and
+  // vt_Owner; the rest as the base answers.
   QString GetFormattedString(const TShellColumnId& pViewType) override;
   QString GetOwner() const override;
+  // The base's columns and the mail columns above.
+  TMetaDataArray GetAdditionalMetaData() override;
 
   // The name of an item as the tree shows it (see the file comment).
   static QString ItemName(const TMailboxItem& pItem);
@@ -155,6 +160,7 @@ public:
   TQivFileTime GetCreationDate() const override;
   QString GetFormattedString(const TShellColumnId& pViewType) override;
   QString GetOwner() const override;
+  TMetaDataArray GetAdditionalMetaData() override;
 
 private:
   TRDOEnumerator& CurrentLevel() const;

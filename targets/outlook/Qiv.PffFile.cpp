@@ -23,6 +23,13 @@ constexpr uint32_t cMessageClass = 0x001A;
 constexpr uint32_t cMessageSize = 0x0E08;
 constexpr uint32_t cCreationTime = 0x3007;
 constexpr uint32_t cLastModificationTime = 0x3008;
+constexpr uint32_t cSenderName = 0x0C1A;
+constexpr uint32_t cSenderEmailAddress = 0x0C1F;
+constexpr uint32_t cDisplayTo = 0x0E04;
+constexpr uint32_t cDisplayCc = 0x0E03;
+constexpr uint32_t cDisplayBcc = 0x0E02;
+constexpr uint32_t cClientSubmitTime = 0x0039;
+constexpr uint32_t cMessageDeliveryTime = 0x0E06;
 constexpr uint32_t cAttrHidden = 0x10F4;
 constexpr uint32_t cFolderType = 0x3601;
 constexpr uint32_t cFolderSearch = 2;
@@ -185,6 +192,13 @@ private:
     lItem.Size = int64_t(Integer(pItem, cMessageSize));
     lItem.CreationTime = FileTime(pItem, cCreationTime);
     lItem.LastChangeTime = FileTime(pItem, cLastModificationTime);
+    lItem.SenderName = Text(pItem, cSenderName);
+    lItem.SenderAddress = Text(pItem, cSenderEmailAddress);
+    lItem.DisplayTo = Text(pItem, cDisplayTo);
+    lItem.DisplayCc = Text(pItem, cDisplayCc);
+    lItem.DisplayBcc = Text(pItem, cDisplayBcc);
+    lItem.SubmitTime = FileTime(pItem, cClientSubmitTime);
+    lItem.DeliveryTime = FileTime(pItem, cMessageDeliveryTime);
     return lItem;
   }
 

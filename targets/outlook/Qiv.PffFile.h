@@ -28,11 +28,18 @@ struct TMailboxItem
 {
   QString Subject;
   QString MessageClass;
-  QString DisplayName;       // a contact's name (empty for other items)
+  QString DisplayName; // a contact's name (empty for other items)
+  QString SenderName;
+  QString SenderAddress;
+  QString DisplayTo; // the recipients' display texts as the item keeps them
+  QString DisplayCc;
+  QString DisplayBcc;
   int64_t Size = 0;          // the message size property (a 32-bit byte count)
   uint64_t CreationTime = 0; // FILETIME, 0 when missing
   uint64_t LastChangeTime = 0;
-  uint32_t Identifier = 0; // the item's node identifier: its entry identifier here
+  uint64_t SubmitTime = 0;   // sent
+  uint64_t DeliveryTime = 0; // received
+  uint32_t Identifier = 0;   // the item's node identifier: its entry identifier here
 };
 
 struct TMailboxFolder

@@ -8,6 +8,7 @@
 // of copies is KORVALIN_PST_MUTATIONS (200 unless set).
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "enumerators/Qiv.Net.URL.h"
 #include "platform/Platform.Errors.h"
 #include "targets/outlook/Qiv.Enumerators.Outlook.h"
@@ -287,6 +288,27 @@ TEST_F(OutlookTarget, NamesAttributesAndFolderAddresses)
         EXPECT_EQ(lItem->GetAttributes(), 0u);
         EXPECT_GT(uint64_t(lItem->GetLastChangeDate()), 0u);
         lClasses.append(lItem->GetFormattedString(Own(vt_Description)));
+        // The mail columns, as the writer filled them.
+        const struct
+        {
+          TShellColumnId Column;
+          QString Text;
+        } cColumns[] = {
+            {TShellColumns::FromName(), QStringLiteral("Tester")},
+            {TShellColumns::FromAddress(), QStringLiteral("tester@example.org")},
+            {TShellColumns::ToName(), QStringLiteral("Ann; Bob")},
+            {TShellColumns::CcName(), QStringLiteral("Cy")},
+            {TShellColumns::BccName(), QString()},
+            {TShellColumns::Store(), QStringLiteral("Test mailbox")},
+        };
+        for (const auto& lColumn : cColumns)
+          EXPECT_EQ(lItem->GetFormattedString(lColumn.Column), lColumn.Text);
+        EXPECT_FALSE(lItem->GetFormattedString(TShellColumns::DateSend()).isEmpty());
+        EXPECT_FALSE(lItem->GetFormattedString(TShellColumns::DateReceived()).isEmpty());
+        EXPECT_TRUE(lItem->GetAdditionalMetaData().contains(TShellColumns::Subject()));
+        if (lItem->GetObjectName() == QStringLiteral("Hello.msg")) {
+          EXPECT_EQ(lItem->GetFormattedString(TShellColumns::Subject()), QStringLiteral("Hello"));
+        }
       }
     }
     // The subfolder first, then the items; the mail without subject by its creation time.
