@@ -13,6 +13,9 @@
 
 namespace {
 
+// A reset at the end of a level keeps the enumerator's flags.
+const THierarchicalEnumeratorFlags cKeepFlags{heoDefault};
+
 QString WithoutSlashes(QString pName)
 {
   pName.remove(u'/');
@@ -242,7 +245,7 @@ bool TRDOFolderEnumerator::Next()
     ++fCurrentFolderIndex;
     return true;
   }
-  Reset({});
+  Reset(cKeepFlags);
   return false;
 }
 
@@ -330,7 +333,7 @@ bool TRDOItemEnumerator::Next()
     ++fCurrentMailIndex;
     return true;
   }
-  Reset({});
+  Reset(cKeepFlags);
   return false;
 }
 
@@ -434,7 +437,7 @@ bool TRDOLevelEnumerator::Next()
   }
   if (fItems->Next())
     return true;
-  Reset({});
+  Reset(cKeepFlags);
   return false;
 }
 

@@ -342,6 +342,29 @@ TEST_F(OutlookTarget, NamesAttributesAndFolderAddresses)
   }
 }
 
+// A level that reaches its end goes back before its first entry and keeps the scan's flags,
+// so the next pass lists the same entries again.
+TEST_F(OutlookTarget, ALevelAtItsEndStartsAgainWithItsFlags)
+{
+  const QString lFile = MakeFixture(QStringLiteral("again.pst"), {QStringLiteral("--small")});
+  const THierarchicalEnumeratorFlags lFlags{heoDebugLogging};
+  QString lAddress =
+      TRDOEnumerator::ProtocolPrefix() + lFile + QStringLiteral("/Test mailbox/Top of Personal Folders/Inbox");
+  const Ref<IHierarchicalEnumerator> lInbox =
+      TRDOStoreEnumerator::CreateForPath(lAddress, THierarchicalEnumeratorOptions::Create(lFlags));
+  ASSERT_TRUE(lInbox);
+  const auto lPass = [&] {
+    QStringList lNames;
+    while (lInbox->Next())
+      lNames.append(Ref<IHierarchicalBase>(lInbox)->GetObjectName());
+    return lNames;
+  };
+  const QStringList lFirst = lPass();
+  EXPECT_EQ(lFirst.size(), 5);
+  EXPECT_EQ(lPass(), lFirst);
+  EXPECT_EQ(Supports<TRDOEnumerator>(lInbox)->GetFlags(), lFlags);
+}
+
 // Addresses the target does not take: another protocol is left to the other classes; the
 // running mail program's stores and a path that is no mailbox file are refused.
 TEST_F(OutlookTarget, AddressesOtherThanMailboxFiles)
