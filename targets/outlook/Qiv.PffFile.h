@@ -8,10 +8,11 @@
 // regular file and then checked by CheckMailboxFile (Qiv.Outlook.FileCheck.h) before the
 // library reads a byte of it; the library is handed the opened file, not the name.
 //
-// Limits (the library's and ours): the library reads the 32-bit and 64-bit forms with 512-byte
-// pages, unencoded or with either of the two encodings; not the 4 KiB-page form of newer
-// OST files, which the check refuses by its version. Items are the folder's messages as the
-// library lists them (associated contents, recipients and attachments are not items).
+// Limits (the library's and ours): the 32-bit and 64-bit forms with 512-byte pages are read,
+// unencoded or with either of the two encodings. The 4 KiB-page form of newer OST files,
+// which the library knows, is refused by the check (it walks 512-byte pages only). Items
+// are the folder's messages as the library lists them (associated contents, recipients
+// and attachments are not items); properties kept in sub-nodes the library reads itself.
 //
 // Threads: any thread; a listing is read only once made.
 #pragma once
