@@ -89,14 +89,21 @@ public:
     if (Crc(lHeader + 8, 471) != At<uint32_t>(lHeader, 4) ||
         (fFacts.Unicode && Crc(lHeader + 8, 516) != At<uint32_t>(lHeader, 524)))
       Refuse(fName, QStringLiteral("the check sum of its header does not match"));
-    uint64_t lNodeRoot, lBlockRoot;
+    uint64_t lNodeRoot, lBlockRoot, lEnd;
     if (fFacts.Unicode) {
+      lEnd = At<uint64_t>(lHeader, 184);
       lNodeRoot = At<uint64_t>(lHeader, 224);
       lBlockRoot = At<uint64_t>(lHeader, 240);
     } else {
+      lEnd = At<uint32_t>(lHeader, 164 + 4);
       lNodeRoot = At<uint32_t>(lHeader, 164 + 24);
       lBlockRoot = At<uint32_t>(lHeader, 164 + 32);
     }
+    // A file cut short: what the header says it holds does not fit.
+    if (lEnd > uint64_t(fFacts.FileSize))
+      Refuse(fName, QStringLiteral("its header gives an end at offset %1, past the end of the file (%2 bytes)")
+                        .arg(lEnd)
+                        .arg(fFacts.FileSize));
     WalkTree(lNodeRoot, cNodeTreePage, -1);
     WalkTree(lBlockRoot, cBlockTreePage, -1);
     CheckParents();

@@ -5,7 +5,8 @@
 // once, and refuses, with an EOSError 13 naming the file:
 // - a header without the mailbox signature, of a format version it does not know, or whose
 //   check sums do not match;
-// - a page or block that lies (partly) past the end of the file;
+// - a header that gives an end past the end of the file, or a page or block that lies
+//   (partly) past it;
 // - a B-tree page reached twice (a cycle), a page of the wrong kind or level, or more
 //   entries than a page holds;
 // - a folder or item whose chain of parents leads back into itself.
