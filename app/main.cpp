@@ -83,6 +83,7 @@
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "targets/azure/Qiv.Enumerators.AzureBlob.h"
+#include "targets/outlook/Qiv.Enumerators.Outlook.h"
 #include "targets/remote/Qiv.RemoteStorage.WebDav.h"
 #include "targets/s3/Qiv.Enumerators.S3.h"
 #include "targets/shell/Qiv.Enumerators.Shell.h"
@@ -239,6 +240,7 @@ void RegisterServices()
   TCommandLineHandler::RegisterSwitches();     // startup: the switches of the main module's command line
   RegisterZipFile();                           // targets/zip: the archive object behind IQivZipFile
   RegisterZipTarget();                         // targets/zip: archives scanned as folders ("zip:", asked first)
+  RegisterOutlookTarget();                     // targets/outlook: mailbox files read-only ("outlook:", asked first)
   RegisterShellTarget();                       // targets/shell: the places of "shell:" (asked first)
   RegisterScanTargetBrowser();                 // gui/pickers: the one way windows ask for a scan target
   RegisterOptionsDialogProvider();             // gui/options: the options dialog the main window opens

@@ -191,9 +191,13 @@ QString Expanded(const QString& pText)
 QString CommandLinePath(const QString& pText)
 {
   const QString lPath = Expanded(RemoveEnclosingQuotes(pText));
-  // A snapshot address names its file as a path does.
+  // A snapshot address names its file as a path does, and so does a mailbox file's
+  // ("outlook:" without "//").
   const QString lSnapshot = TSQLiteEnumerator::ProtocolPrefix();
-  const qsizetype lPrefix = lPath.startsWith(lSnapshot, Qt::CaseInsensitive) ? lSnapshot.size() : 0;
+  const QString lMailbox = QStringLiteral("outlook:");
+  qsizetype lPrefix = lPath.startsWith(lSnapshot, Qt::CaseInsensitive) ? lSnapshot.size() : 0;
+  if (lPath.startsWith(lMailbox, Qt::CaseInsensitive) && !QStringView(lPath).sliced(lMailbox.size()).startsWith(u"//"))
+    lPrefix = lMailbox.size();
   const QString lFile = lPath.mid(lPrefix);
   if (lFile.isEmpty() || TPath::IsRooted(lFile) || lFile.startsWith(QStringLiteral("::")))
     return lPath;

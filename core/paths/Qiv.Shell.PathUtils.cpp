@@ -266,6 +266,11 @@ bool TPathUtils::IsURL(const QString& pUrl)
   if (lColon < 2 || lColon + 1 >= pUrl.size() || pUrl[lColon] != QLatin1Char(':'))
     return false;
   const char16_t lNext = pUrl[lColon + 1].unicode();
+  // A mailbox file's address ("outlook:/home/ann/mail.pst/...") is a path of this system
+  // with a prefix; only "outlook://" addresses the stores of a running mail program.
+  if (lColon == 7 && QStringView(pUrl).first(7).compare(QLatin1StringView("outlook"), Qt::CaseInsensitive) == 0 &&
+      !QStringView(pUrl).sliced(8).startsWith(QStringLiteral("//")))
+    return false;
   if (lNext == u'\\')
     return lColon == 4 && QStringView(pUrl).first(4).compare(QLatin1StringView("file"), Qt::CaseInsensitive) == 0;
   return !QStringView(u"{}|^~[]`<>#%\"").contains(QChar(lNext));

@@ -42,6 +42,7 @@ public:
   static bool IsRooted(const QString& pPath);
   static QString UnifyPath(const QString& pPath);
   static bool IsUnicodeAPICallPath(const QString& pPath);
+  // A scheme and its colon; "outlook:" followed by a mailbox file's path is not an address.
   static bool IsURL(const QString& pUrl);
   static bool IsValidIPv4(const QString& pAddress);
   static bool IsValidIPv6(const QString& pAddress);

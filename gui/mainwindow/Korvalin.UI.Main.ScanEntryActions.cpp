@@ -89,9 +89,9 @@ void OpenDriveInExplorer(IMainWindowContext& pForm)
 } // namespace
 } // namespace ScanEntryActions
 
-QString ScanEntryActions::OutlookUnavailableHint()
+QString ScanEntryActions::OutlookFileHint()
 {
-  return ResStr("Outlook mailboxes cannot be scanned on this system.");
+  return ResStr("Scan a mailbox file (.pst, .ost), read-only.");
 }
 
 QString ScanEntryActions::SharepointUnavailableHint()
@@ -154,9 +154,9 @@ void CreateScanEntryActions(IMainWindowContext& pForm)
   lAdd("SelectDirectoryAction", "Select scan &target", lFile,
        ResStr("Select a target for scan (drive, folder, share, bucket, ..)."),
        [lForm](TQivCustomAction*) { BoundScanStart(*lForm).SelectDirectory(FolderComboText(*lForm)); });
-  // No mail stores or SharePoint sites can be reached from here.
-  lAdd("SelectOutlookAction", "Scan Outlook mailbox", lFile, OutlookUnavailableHint(), {}, lDisabled)
-      ->setEnabled(false);
+  // Mail is scanned from mailbox files (read-only); no SharePoint sites can be reached.
+  lAdd("SelectOutlookAction", "Scan Outlook mailbox", lFile, OutlookFileHint(),
+       [lForm](TQivCustomAction*) { BoundScanStart(*lForm).SelectOutlookFile(); });
   lAdd("SelectSharepointAction", "Scan a Sharepoint", lFile, SharepointUnavailableHint(), {}, lDisabled)
       ->setEnabled(false);
   lAdd("ImportScanPathsFromFile", "&Import scan paths from file", lFile,

@@ -9,9 +9,10 @@
 //
 // - The scanning itself is TMainScanStart's (IMainWindowContext::ScanStart), the shortcuts'
 //   TMainFormScanShortcuts'; the handlers here only bind them to the window's controls.
-// - SelectOutlookAction, SelectSharepointAction and WindowsSytemRestoreAction have nothing to
-//   work on here (no mail or SharePoint stores, no system restore): they stay disabled, the
-//   last one hidden too. OpenDriveInExplorerAction asks the drive list's presenter to open
+// - SelectOutlookAction asks for a mailbox file (PST, OST) and scans it read-only
+//   (TMainScanStart::SelectOutlookFile). SelectSharepointAction and WindowsSytemRestoreAction
+//   have nothing to work on here (no SharePoint sites, no system restore): they stay
+//   disabled, the last one hidden too. OpenDriveInExplorerAction asks the drive list's presenter to open
 //   the selected entries in the desktop's file manager.
 //
 // Threads: main thread.
@@ -29,8 +30,9 @@ class IMainWindowContext;
 void CreateScanEntryActions(IMainWindowContext& pForm);
 
 namespace ScanEntryActions {
-// The hints of the two browser actions that stay disabled.
-QString OutlookUnavailableHint();
+// The hint of SelectOutlookAction.
+QString OutlookFileHint();
+// The hint of the browser action that stays disabled.
 QString SharepointUnavailableHint();
 // The folder combo box's choice of pText from its list: the tree's node of that path becomes
 // current when a scan shows it; otherwise StartScanningAction runs.

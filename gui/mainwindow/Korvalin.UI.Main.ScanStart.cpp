@@ -166,6 +166,25 @@ void TMainScanStart::SelectOutlook()
   ShowScanTargetBrowser(QStringLiteral("outlook://*"));
 }
 
+QString TMainScanStart::MailboxFileAddress(const QString& pFileName)
+{
+  return QStringLiteral("outlook:") + pFileName;
+}
+
+void TMainScanStart::SelectOutlookFile()
+{
+  TQivSaveDialogProperties lProperties;
+  lProperties.Create(ResStr("Open File"), {ffAllFiles}, ffAllFiles);
+  lProperties.FileName.clear();
+  lProperties.DefaultFolder = fSettings.LastSelectedPath();
+  lProperties.Options.Include(fdoFileMustExist);
+  if (!TQIVCheckBoxOpenDialog::ShowCheckBoxDialog(fParent, lProperties))
+    return;
+  const QString lFile = RemoveEnclosingQuotes(lProperties.FileName);
+  if (!lFile.isEmpty())
+    ScanPaths({MailboxFileAddress(lFile)}, false, nullptr);
+}
+
 void TMainScanStart::SelectSharepoint()
 {
   ShowScanTargetBrowser(SharepointRootAddress());

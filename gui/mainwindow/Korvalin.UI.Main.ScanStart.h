@@ -71,6 +71,10 @@ public:
   // ---- the scan-target browser
   void SelectDirectory(const QString& pEditText);
   void SelectOutlook();
+  // Asks for a mailbox file (PST, OST) and scans it read-only as "outlook:" and its path.
+  void SelectOutlookFile();
+  // The address a mailbox file is scanned at.
+  static QString MailboxFileAddress(const QString& pFileName);
   void SelectSharepoint();
   // The browser's start address of SelectSharepoint.
   static QString SharepointRootAddress();

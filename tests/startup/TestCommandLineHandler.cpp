@@ -581,6 +581,10 @@ TEST_F(CommandLineHandler, APathToScanIsTakenTheSameWayWhereverItIsNamed)
       {S("\"%KORVALIN_SCAN_ROOT%/a b\""), InWork("a b")},
       {S("%KORVALIN_SCAN_ROOT%/c"), InWork("c")},
       {S("rel/x"), QDir::current().absoluteFilePath(S("rel/x"))},
+      // A mailbox file's address names its file as a path does; the mail program's does not.
+      {S("outlook:mail/a.pst"), S("outlook:") + QDir::current().absoluteFilePath(S("mail/a.pst"))},
+      {S("outlook:%KORVALIN_SCAN_ROOT%/b.pst"), S("outlook:") + InWork("b.pst")},
+      {S("outlook://*"), S("outlook://*")},
   };
   const QString lList = InWork("paths.txt");
   for (const auto& lCase : cCases) {

@@ -10,10 +10,12 @@
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanControlActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanEntryActions.h"
+#include "gui/mainwindow/Korvalin.UI.Main.ScanStart.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "gui/shell/Qiv.UI.Shell.AutoComplete.h"
 #include "gui/shell/QivControls.FolderCombo.h"
 #include "scanning/Qiv.ScanTargetBrowser.Interfaces.h"
+#include "targets/outlook/Qiv.Enumerators.Outlook.h"
 #include "tests/gui/foundation/UITestSupport.h"
 #include "tests/gui/mainwindow/MainWindowActionsTestSupport.h"
 #include "tests/gui/mainwindow/RecordingScanTargetBrowser.h"
@@ -302,7 +304,7 @@ TEST_F(MainScanEntryActions, AChoiceFromTheBoxThatTheTreeShowsIsSelectedThereOth
   EXPECT_EQ(lRoot->GetState() & rsScanning, 0u);
 }
 
-TEST_F(MainScanEntryActions, TheBrowserOpensAtTheTypedTextAndMailAndSharePointStayDisabled)
+TEST_F(MainScanEntryActions, TheBrowserOpensAtTheTypedTextAndSharePointStaysDisabled)
 {
   Open(true);
   Type(QStringLiteral("  \"/data/some folder\"  "));
@@ -319,7 +321,6 @@ TEST_F(MainScanEntryActions, TheBrowserOpensAtTheTypedTextAndMailAndSharePointSt
     const char* Caption;
     QString Hint;
   } cCases[] = {
-      {"SelectOutlookAction", "Scan Outlook mailbox", ScanEntryActions::OutlookUnavailableHint()},
       {"SelectSharepointAction", "Scan a Sharepoint", ScanEntryActions::SharepointUnavailableHint()},
   };
   for (const auto& lCase : cCases) {
@@ -335,6 +336,43 @@ TEST_F(MainScanEntryActions, TheBrowserOpensAtTheTypedTextAndMailAndSharePointSt
   TQivCustomAction* lRestore = Updated("WindowsSytemRestoreAction");
   EXPECT_FALSE(lRestore->isEnabled());
   EXPECT_FALSE(lRestore->isVisible());
+}
+
+// The mail action asks for a mailbox file and scans it read-only under "outlook:".
+class MainScanEntryActionsMailbox : public MainScanEntryActions
+{
+protected:
+  void Register() override
+  {
+    MainScanEntryActions::Register();
+    RegisterOutlookTarget();
+  }
+};
+
+TEST_F(MainScanEntryActionsMailbox, TheMailActionScansTheChosenMailboxFile)
+{
+  const QString lFile = fWork.filePath(QStringLiteral("mail.pst"));
+  const TProgramRun lWrite =
+      RunProgram(QStringLiteral("/usr/bin/python3"),
+                 {ProjectPath(QStringLiteral("tests/fixtures/outlook/make-pst")), lFile, QStringLiteral("--small")});
+  ASSERT_TRUE(lWrite.Succeeded()) << lWrite.Errors.toStdString();
+  Open(true);
+  TQivCustomAction* lMail = Updated("SelectOutlookAction");
+  EXPECT_TRUE(lMail->isEnabled());
+  EXPECT_EQ(lMail->text(), QStringLiteral("Scan Outlook mailbox"));
+  EXPECT_EQ(lMail->toolTip(), ScanEntryActions::OutlookFileHint());
+  QString lTitle;
+  const auto lAnswer = AnswerFileDialog(lFile, [&](QFileDialog* pDialog) {
+    ASSERT_NE(pDialog, nullptr);
+    lTitle = pDialog->windowTitle();
+  });
+  lMail->trigger();
+  EXPECT_EQ(lTitle, QStringLiteral("Open File"));
+  const Ref<IHierarchicalRoot> lRoot = ScannedRoot(TMainScanStart::MailboxFileAddress(lFile));
+  ASSERT_TRUE(lRoot);
+  EXPECT_EQ(Files(lRoot), 7);
+  EXPECT_TRUE(fDialogs->Texts().isEmpty()) << qPrintable(fDialogs->Texts().join(u'\n'));
+  EXPECT_TRUE(TRecordingScanTargetBrowser::Opened().isEmpty());
 }
 
 TEST_F(MainScanEntryActions, PathListFilesAreImportedThroughTheOpenDialog)

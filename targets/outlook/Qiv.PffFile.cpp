@@ -1,0 +1,280 @@
+#include "targets/outlook/Qiv.PffFile.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "platform/Platform.Errors.h"
+#include "targets/outlook/Qiv.Outlook.FileCheck.h"
+
+#include <QByteArray>
+#include <QSet>
+// Debian's libpff.h declares two calls over libbfio handles, whose headers it does not
+// bring; this unit uses neither, so the library's switch for them is turned off first.
+#include <libpff/features.h>
+#undef LIBPFF_HAVE_BFIO
+#include <libpff.h>
+#include <unistd.h>
+
+namespace {
+
+// Property tags the target reads (entry types of the library).
+constexpr uint32_t cDisplayName = 0x3001;
+constexpr uint32_t cSubject = 0x0037;
+constexpr uint32_t cMessageClass = 0x001A;
+constexpr uint32_t cMessageSize = 0x0E08;
+constexpr uint32_t cCreationTime = 0x3007;
+constexpr uint32_t cLastModificationTime = 0x3008;
+constexpr uint32_t cSenderName = 0x0C1A;
+constexpr uint32_t cSenderEmailAddress = 0x0C1F;
+constexpr uint32_t cDisplayTo = 0x0E04;
+constexpr uint32_t cDisplayCc = 0x0E03;
+constexpr uint32_t cDisplayBcc = 0x0E02;
+constexpr uint32_t cClientSubmitTime = 0x0039;
+constexpr uint32_t cMessageDeliveryTime = 0x0E06;
+constexpr uint32_t cAttrHidden = 0x10F4;
+constexpr uint32_t cFolderType = 0x3601;
+constexpr uint32_t cFolderSearch = 2;
+// A tree deeper than this is refused rather than walked (the file check has refused
+// cycles already; this bounds what is left).
+constexpr int cMaxFolderDepth = 512;
+
+// Owns one error of the library.
+struct TPffError
+{
+  libpff_error_t* Error = nullptr;
+  ~TPffError()
+  {
+    if (Error)
+      libpff_error_free(&Error);
+  }
+  QString Text() const
+  {
+    if (!Error)
+      return QString();
+    char lBuffer[1024] = {};
+    libpff_error_sprint(Error, lBuffer, sizeof(lBuffer));
+    // The first line names the failing step; the rest repeats the call chain.
+    return QString::fromUtf8(lBuffer).section(u'\n', 0, 0).trimmed();
+  }
+};
+
+struct TPffItemHandle
+{
+  libpff_item_t* Item = nullptr;
+  TPffItemHandle() = default;
+  TPffItemHandle(const TPffItemHandle&) = delete;
+  TPffItemHandle& operator=(const TPffItemHandle&) = delete;
+  ~TPffItemHandle()
+  {
+    if (Item)
+      libpff_item_free(&Item, nullptr);
+  }
+};
+
+class TPffReader
+{
+public:
+  explicit TPffReader(const QString& pFileName)
+      : fName(pFileName)
+  {
+  }
+  ~TPffReader()
+  {
+    if (fFile) {
+      if (fOpened)
+        libpff_file_close(fFile, nullptr);
+      libpff_file_free(&fFile, nullptr);
+    }
+    if (fFd >= 0)
+      ::close(fFd);
+  }
+
+  std::shared_ptr<const TMailboxListing> Read()
+  {
+    fFd = TFile::OpenReadHandle(fName, false);
+    if (fFd < 0)
+      throw EOSError::CreateFromCodeWithInfo(GetLastError(), fName);
+    auto lListing = std::make_shared<TMailboxListing>();
+    lListing->FileName = fName;
+    lListing->Unicode = CheckMailboxFile(fFd, fName).Unicode;
+    TPffError lError;
+    if (libpff_file_initialize(&fFile, &lError.Error) != 1)
+      Fail(QStringLiteral("the mailbox library cannot start"), lError);
+    // The library opens the descriptor's file, not the name again: the checked file is the
+    // one it reads.
+    const QByteArray lPath = "/proc/self/fd/" + QByteArray::number(fFd);
+    if (libpff_file_open(fFile, lPath.constData(), LIBPFF_OPEN_READ, &lError.Error) != 1)
+      Fail(QStringLiteral("it cannot be read as a mailbox"), lError);
+    fOpened = true;
+    ReadStoreName(*lListing);
+    TPffItemHandle lRoot;
+    const int lFound = libpff_file_get_root_folder(fFile, &lRoot.Item, &lError.Error);
+    if (lFound != 1)
+      Fail(QStringLiteral("it has no root folder"), lError);
+    ReadFolder(*lListing, lRoot.Item, -1, 0);
+    return lListing;
+  }
+
+private:
+  [[noreturn]] void Fail(const QString& pWhat, const TPffError& pError) const
+  {
+    const QString lDetail = pError.Text();
+    throw EOSError(QStringLiteral("The mailbox file \"%1\" is damaged: %2%3.")
+                       .arg(fName, pWhat, lDetail.isEmpty() ? QString() : QStringLiteral(" (") + lDetail + u')'),
+                   ERROR_INVALID_DATA);
+  }
+
+  void ReadStoreName(TMailboxListing& pListing)
+  {
+    TPffItemHandle lStore;
+    TPffError lError;
+    if (libpff_file_get_message_store(fFile, &lStore.Item, &lError.Error) == 1)
+      pListing.StoreName = Text(lStore.Item, cDisplayName);
+  }
+
+  // Adds the folder pItem below pParent, then its items and folders.
+  void ReadFolder(TMailboxListing& pListing, libpff_item_t* pItem, int pParent, int pDepth)
+  {
+    if (pDepth > cMaxFolderDepth)
+      Fail(QStringLiteral("its folders are nested more than %1 deep").arg(cMaxFolderDepth), TPffError());
+    TPffError lError;
+    TMailboxFolder lFolder;
+    lFolder.Parent = pParent;
+    if (libpff_item_get_identifier(pItem, &lFolder.Identifier, &lError.Error) != 1)
+      Fail(QStringLiteral("a folder has no identifier"), lError);
+    if (fSeen.contains(lFolder.Identifier))
+      Fail(QStringLiteral("folder %1 is listed twice").arg(lFolder.Identifier), TPffError());
+    fSeen.insert(lFolder.Identifier);
+    lFolder.Name = Text(pItem, cDisplayName);
+    lFolder.Hidden = Integer(pItem, cAttrHidden) != 0;
+    lFolder.SearchFolder = Integer(pItem, cFolderType) == cFolderSearch;
+    const int lIndex = int(pListing.Folders.size());
+    pListing.Folders.push_back(std::move(lFolder));
+    if (pParent >= 0)
+      pListing.Folders[size_t(pParent)].SubFolders.append(lIndex);
+
+    int lMessages = 0;
+    if (libpff_folder_get_number_of_sub_messages(pItem, &lMessages, &lError.Error) != 1)
+      Fail(QStringLiteral("the items of folder \"%1\" cannot be listed").arg(pListing.Folders[size_t(lIndex)].Name),
+           lError);
+    std::vector<TMailboxItem> lItems;
+    lItems.reserve(size_t(lMessages));
+    for (int i = 0; i < lMessages; ++i) {
+      TPffItemHandle lMessage;
+      if (libpff_folder_get_sub_message(pItem, i, &lMessage.Item, &lError.Error) != 1)
+        Fail(QStringLiteral("an item of folder \"%1\" cannot be read").arg(pListing.Folders[size_t(lIndex)].Name),
+             lError);
+      lItems.push_back(ReadItem(lMessage.Item));
+    }
+    pListing.Folders[size_t(lIndex)].Items = std::move(lItems);
+
+    int lFolders = 0;
+    if (libpff_folder_get_number_of_sub_folders(pItem, &lFolders, &lError.Error) != 1)
+      Fail(QStringLiteral("the folders of folder \"%1\" cannot be listed").arg(pListing.Folders[size_t(lIndex)].Name),
+           lError);
+    for (int i = 0; i < lFolders; ++i) {
+      TPffItemHandle lSub;
+      if (libpff_folder_get_sub_folder(pItem, i, &lSub.Item, &lError.Error) != 1)
+        Fail(QStringLiteral("a folder of folder \"%1\" cannot be read").arg(pListing.Folders[size_t(lIndex)].Name),
+             lError);
+      ReadFolder(pListing, lSub.Item, lIndex, pDepth + 1);
+    }
+  }
+
+  TMailboxItem ReadItem(libpff_item_t* pItem)
+  {
+    TMailboxItem lItem;
+    TPffError lError;
+    libpff_item_get_identifier(pItem, &lItem.Identifier, &lError.Error);
+    lItem.Subject = Text(pItem, cSubject);
+    lItem.MessageClass = Text(pItem, cMessageClass);
+    if (lItem.MessageClass == QStringLiteral("IPM.Contact"))
+      lItem.DisplayName = Text(pItem, cDisplayName);
+    lItem.Size = int64_t(Integer(pItem, cMessageSize));
+    lItem.CreationTime = FileTime(pItem, cCreationTime);
+    lItem.LastChangeTime = FileTime(pItem, cLastModificationTime);
+    lItem.SenderName = Text(pItem, cSenderName);
+    lItem.SenderAddress = Text(pItem, cSenderEmailAddress);
+    lItem.DisplayTo = Text(pItem, cDisplayTo);
+    lItem.DisplayCc = Text(pItem, cDisplayCc);
+    lItem.DisplayBcc = Text(pItem, cDisplayBcc);
+    lItem.SubmitTime = FileTime(pItem, cClientSubmitTime);
+    lItem.DeliveryTime = FileTime(pItem, cMessageDeliveryTime);
+    return lItem;
+  }
+
+  // The entry of the first record set; nullptr when the item has none of that type. Read
+  // errors of single properties leave the property empty: the item stays listed.
+  static libpff_record_entry_t* Entry(libpff_item_t* pItem, uint32_t pType)
+  {
+    libpff_record_set_t* lSet = nullptr;
+    if (libpff_item_get_record_set_by_index(pItem, 0, &lSet, nullptr) != 1)
+      return nullptr;
+    libpff_record_entry_t* lEntry = nullptr;
+    const int lFound = libpff_record_set_get_entry_by_type(lSet, pType, 0, &lEntry,
+                                                           LIBPFF_ENTRY_VALUE_FLAG_MATCH_ANY_VALUE_TYPE, nullptr);
+    libpff_record_set_free(&lSet, nullptr);
+    return lFound == 1 ? lEntry : nullptr;
+  }
+
+  static QString Text(libpff_item_t* pItem, uint32_t pType)
+  {
+    libpff_record_entry_t* lEntry = Entry(pItem, pType);
+    if (!lEntry)
+      return QString();
+    QString lText;
+    size_t lSize = 0;
+    if (libpff_record_entry_get_data_as_utf8_string_size(lEntry, &lSize, nullptr) == 1 && lSize > 0 &&
+        lSize < (size_t(1) << 24)) {
+      QByteArray lBytes(qsizetype(lSize), '\0');
+      if (libpff_record_entry_get_data_as_utf8_string(lEntry, reinterpret_cast<uint8_t*>(lBytes.data()), lSize,
+                                                      nullptr) == 1)
+        lText = QString::fromUtf8(lBytes.constData(), qsizetype(qstrnlen(lBytes.constData(), size_t(lBytes.size()))));
+    }
+    libpff_record_entry_free(&lEntry, nullptr);
+    return lText;
+  }
+
+  static uint32_t Integer(libpff_item_t* pItem, uint32_t pType)
+  {
+    libpff_record_entry_t* lEntry = Entry(pItem, pType);
+    if (!lEntry)
+      return 0;
+    uint32_t lValue = 0;
+    if (libpff_record_entry_get_data_as_32bit_integer(lEntry, &lValue, nullptr) != 1) {
+      uint8_t lBoolean = 0;
+      lValue = libpff_record_entry_get_data_as_boolean(lEntry, &lBoolean, nullptr) == 1 ? lBoolean : 0;
+    }
+    libpff_record_entry_free(&lEntry, nullptr);
+    return lValue;
+  }
+
+  static uint64_t FileTime(libpff_item_t* pItem, uint32_t pType)
+  {
+    libpff_record_entry_t* lEntry = Entry(pItem, pType);
+    if (!lEntry)
+      return 0;
+    uint64_t lValue = 0;
+    if (libpff_record_entry_get_data_as_filetime(lEntry, &lValue, nullptr) != 1)
+      lValue = 0;
+    libpff_record_entry_free(&lEntry, nullptr);
+    return lValue;
+  }
+
+  QString fName;
+  int fFd = -1;
+  libpff_file_t* fFile = nullptr;
+  bool fOpened = false;
+  QSet<uint32_t> fSeen;
+};
+
+} // namespace
+
+std::shared_ptr<const TMailboxListing> ReadMailboxFile(const QString& pFileName)
+{
+  return TPffReader(pFileName).Read();
+}
+
+QString MailboxLibraryVersion()
+{
+  return QString::fromLatin1(libpff_get_version());
+}

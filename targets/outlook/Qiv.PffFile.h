@@ -1,0 +1,69 @@
+// The one door to libpff (libpff.h is included by Qiv.PffFile.cpp alone): the library is
+// marked experimental by its makers, so nothing else of the program sees its types, and a
+// change of library touches this pair only.
+//
+// ReadMailboxFile reads one mailbox file (PST, OST) read-only, whole, into a plain listing:
+// its folders from the root folder down, and each folder's items with the few properties
+// the target shows. The file is opened without following a final link, checked to be a
+// regular file and then checked by CheckMailboxFile (Qiv.Outlook.FileCheck.h) before the
+// library reads a byte of it; the library is handed the opened file, not the name.
+//
+// Limits (the library's and ours): the 32-bit and 64-bit forms with 512-byte pages are read,
+// unencoded or with either of the two encodings. The 4 KiB-page form of newer OST files,
+// which the library knows, is refused by the check (it walks 512-byte pages only). Items
+// are the folder's messages as the library lists them (associated contents, recipients
+// and attachments are not items); properties kept in sub-nodes the library reads itself.
+//
+// Threads: any thread; a listing is read only once made.
+#pragma once
+
+#include "core/time/Qiv.FileTime.h"
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct TMailboxItem
+{
+  QString Subject;
+  QString MessageClass;
+  QString DisplayName; // a contact's name (empty for other items)
+  QString SenderName;
+  QString SenderAddress;
+  QString DisplayTo; // the recipients' display texts as the item keeps them
+  QString DisplayCc;
+  QString DisplayBcc;
+  int64_t Size = 0;          // the message size property (a 32-bit byte count)
+  uint64_t CreationTime = 0; // FILETIME, 0 when missing
+  uint64_t LastChangeTime = 0;
+  uint64_t SubmitTime = 0;   // sent
+  uint64_t DeliveryTime = 0; // received
+  uint32_t Identifier = 0;   // the item's node identifier: its entry identifier here
+};
+
+struct TMailboxFolder
+{
+  QString Name;
+  uint32_t Identifier = 0;
+  bool Hidden = false;       // PR_ATTR_HIDDEN
+  bool SearchFolder = false; // PR_FOLDER_TYPE 2
+  int Parent = -1;           // index into TMailboxListing::Folders; -1 for the root folder
+  QList<int> SubFolders;
+  std::vector<TMailboxItem> Items;
+};
+
+struct TMailboxListing
+{
+  QString FileName;
+  QString StoreName; // the message store's display name (may be empty)
+  bool Unicode = false;
+  std::vector<TMailboxFolder> Folders; // [0] is the root folder
+};
+
+// Raises EOSError naming the file: 2/3 when it is missing, 5 when it cannot be read, 13
+// when it is no mailbox file or a damaged one (with the library's first error line).
+std::shared_ptr<const TMailboxListing> ReadMailboxFile(const QString& pFileName);
+// The library's version text.
+QString MailboxLibraryVersion();

@@ -1,0 +1,116 @@
+// The built korvalin scanning mailbox files from outside, without a display: the CSV report
+// of a file given as "outlook:" and a relative path lists every folder with the item counts
+// and sizes the fixture writer wrote; a damaged file ends the run with an error naming it.
+#include "tests/app/KorvalinRunSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TFolderRow
+{
+  qint64 Size = 0;
+  qint64 Files = 0;
+  bool operator==(const TFolderRow&) const = default;
+};
+using TFolderRows = QMap<QString, TFolderRow>; // folder path below the store
+
+void PrintTo(const TFolderRow& pRow, std::ostream* pOut)
+{
+  *pOut << pRow.Files << " files, " << pRow.Size << " bytes";
+}
+
+class OutlookScanRun : public ::testing::Test
+{
+protected:
+  void SetUp() override { ASSERT_TRUE(fHome.isValid()); }
+
+  QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
+
+  // Writes the fixture; what the writer says it wrote: each folder's own items and their
+  // sizes, summed here over the folder and its subfolders as a report counts them.
+  TFolderRows MakeFixture(const QString& pFile, const QStringList& pArguments) const
+  {
+    const TProgramRun lRun = RunProgram(
+        S("/usr/bin/python3"), QStringList{ProjectPath(S("tests/fixtures/outlook/make-pst")), pFile} + pArguments);
+    EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
+    TFolderRows lRows;
+    for (const QString& lLine : QString::fromUtf8(lRun.Output).split(u'\n', Qt::SkipEmptyParts)) {
+      const QStringList lParts = lLine.split(u'\t');
+      if (lParts.size() != 3)
+        continue;
+      // The folder and each folder above it.
+      QString lPath = lParts[0];
+      while (!lPath.isEmpty()) {
+        lRows[lPath].Files += lParts[1].toLongLong();
+        lRows[lPath].Size += lParts[2].toLongLong();
+        lPath = lPath.contains(u'/') ? lPath.section(u'/', 0, -2) : QString();
+      }
+    }
+    return lRows;
+  }
+
+  // The report's folder rows below the store: path, size, files.
+  static TFolderRows ReportFolders(const QString& pCsv, const QString& pStoreAddress)
+  {
+    const QString lScript = S("import csv,sys\n"
+                              "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                              "head=next(i for i,r in enumerate(rows) if r and r[0]=='Path')\n"
+                              "h=rows[head]\n"
+                              "for r in rows[head+1:]:\n"
+                              "  if r and r[0].endswith('/'):\n"
+                              "    sys.stdout.write(r[0]+'\\t'+r[h.index('Size')]+'\\t'+r[h.index('Files')]+'\\n')\n");
+    const TProgramRun lPython = RunProgram(S("/usr/bin/python3"), {S("-c"), lScript, pCsv});
+    EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
+    TFolderRows lRows;
+    for (const QString& lLine : QString::fromUtf8(lPython.Output).split(u'\n', Qt::SkipEmptyParts)) {
+      const QStringList lParts = lLine.split(u'\t');
+      if (lParts.size() != 3 || !lParts[0].startsWith(pStoreAddress + u'/') ||
+          lParts[0].size() == pStoreAddress.size() + 1)
+        continue;
+      lRows.insert(lParts[0].mid(pStoreAddress.size() + 1).chopped(1),
+                   TFolderRow{lParts[1].toLongLong(), lParts[2].toLongLong()});
+    }
+    return lRows;
+  }
+
+  KorvalinRun::TRun Run(const QStringList& pArguments) const
+  {
+    return KorvalinRun::Run(pArguments, KorvalinRun::Options(fHome.path()));
+  }
+
+  QTemporaryDir fHome;
+};
+
+TEST_F(OutlookScanRun, TheReportListsEveryFolderWithItsItemsAndSizes)
+{
+  for (const bool lAnsi : {false, true}) {
+    SCOPED_TRACE(lAnsi ? "ANSI" : "Unicode");
+    const QString lName = lAnsi ? S("mail-ansi.pst") : S("mail.pst");
+    const TFolderRows lWritten =
+        MakeFixture(InHome(lName), lAnsi ? QStringList{S("--ansi"), S("--small")} : QStringList{S("--small")});
+    ASSERT_FALSE(lWritten.isEmpty());
+    const QString lCsv = InHome(lName + S(".csv"));
+    // Relative to the run's working folder, its home.
+    const KorvalinRun::TRun lRun = Run({S("/SCAN"), S("outlook:") + lName, S("/NOGUI"), S("/NOUNITS"),
+                                        S("/ExportFiles"), S("/EXPAND"), S("/CSV"), lCsv});
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    EXPECT_EQ(ReportFolders(lCsv, S("outlook:") + InHome(lName) + S("/Test mailbox")), lWritten);
+  }
+}
+
+TEST_F(OutlookScanRun, ADamagedFileEndsTheRunWithAnErrorNamingIt)
+{
+  const QString lFile = InHome(S("cycle.pst"));
+  MakeFixture(lFile, {S("--damage"), S("cycle"), S("--small")});
+  const QString lCsv = InHome(S("cycle.csv"));
+  const KorvalinRun::TRun lRun = Run({S("/SCAN"), S("outlook:") + lFile, S("/NOGUI"), S("/CSV"), lCsv});
+  EXPECT_NE(lRun.ExitCode, 0);
+  EXPECT_TRUE(lRun.ErrorText().contains(lFile.toUtf8())) << lRun.ErrorText().toStdString();
+}
+
+} // namespace

@@ -1,0 +1,595 @@
+// The "outlook:" target over mailbox files. The fixtures are written at test time by the
+// test-only writer tests/fixtures/outlook/make-pst into the test's temporary folder, and
+// each is read by both outside readers of the format: the listing's item counts and sizes
+// per folder must equal what pffexport (pff-tools) exports and what readpst (pst-utils)
+// processes. Then the read-only operations, damaged files (a B-tree that leads back into
+// itself, a block past the end, a cut file) and a mutation test: mutated copies of a
+// fixture each open with a listing or a clear error naming the file, none hangs. The number
+// of copies is KORVALIN_PST_MUTATIONS (200 unless set).
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.FileAttributes.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "enumerators/Qiv.Net.URL.h"
+#include "platform/Platform.Errors.h"
+#include "targets/outlook/Qiv.Enumerators.Outlook.h"
+#include "targets/outlook/Qiv.Outlook.Service.h"
+#include "targets/outlook/Qiv.PffFile.h"
+#include "targets/outlook/Qiv.RootOperations.Outlook.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <random>
+#include <thread>
+
+namespace {
+
+// One folder's items as a reader counts them.
+struct TFolderTotals
+{
+  int Items = 0;
+  int64_t Size = 0;
+  bool operator==(const TFolderTotals&) const = default;
+};
+using TTotals = QMap<QString, TFolderTotals>; // folder path below the store ("Top of Personal Folders/Inbox")
+
+void PrintTo(const TFolderTotals& pTotals, std::ostream* pOut)
+{
+  *pOut << pTotals.Items << " items, " << pTotals.Size << " bytes";
+}
+
+bool HaveTool(const char* pName)
+{
+  return !QStandardPaths::findExecutable(QString::fromLatin1(pName)).isEmpty();
+}
+
+class OutlookTarget : public ::testing::Test
+{
+protected:
+  void SetUp() override { ASSERT_TRUE(fFolder.isValid()); }
+
+  QString PathOf(const QString& pName) const { return fFolder.path() + u'/' + pName; }
+
+  // Writes a fixture; pArguments as make-pst takes them after the file name.
+  QString MakeFixture(const QString& pName, const QStringList& pArguments)
+  {
+    const QString lFile = PathOf(pName);
+    const TProgramRun lRun =
+        RunProgram(QStringLiteral("/usr/bin/python3"),
+                   QStringList{ProjectPath(QStringLiteral("tests/fixtures/outlook/make-pst")), lFile} + pArguments);
+    EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
+    return lFile;
+  }
+
+  // The tree below the store, walked through the target's enumerators as a scan walks it.
+  static void Walk(const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPath, TTotals& pTotals)
+  {
+    while (pLevel->Next()) {
+      const Ref<IHierarchicalBase> lItem = pLevel;
+      if (lItem->IsFolder()) {
+        const QString lPath = pPath.isEmpty() ? lItem->GetObjectName() : pPath + u'/' + lItem->GetObjectName();
+        pTotals[lPath];
+        Walk(pLevel->GetChildHierarchicalEnumerator(), lPath, pTotals);
+      } else {
+        TFolderTotals& lTotals = pTotals[pPath];
+        ++lTotals.Items;
+        lTotals.Size += lItem->GetSize();
+      }
+    }
+  }
+
+  // The listing of the whole file: the store's one folder, then its tree.
+  static TTotals Listing(const QString& pFile, QString* pStoreName = nullptr)
+  {
+    QString lAddress = TRDOEnumerator::ProtocolPrefix() + pFile;
+    const Ref<IHierarchicalEnumerator> lStores = TRDOStoreEnumerator::CreateForPath(lAddress, {});
+    EXPECT_TRUE(lStores);
+    TTotals lTotals;
+    int lStoreCount = 0;
+    while (lStores->Next()) {
+      ++lStoreCount;
+      if (pStoreName)
+        *pStoreName = Ref<IHierarchicalBase>(lStores)->GetObjectName();
+      Walk(lStores->GetChildHierarchicalEnumerator(), QString(), lTotals);
+    }
+    EXPECT_EQ(lStoreCount, 1);
+    lTotals.remove(QString()); // the root folder itself holds no items in these files
+    return lTotals;
+  }
+
+  // pffexport's items: each folder a folder, each item a folder "Message00001" (or
+  // "Appointment", "Contact", ...) whose text file gives "Size:".
+  TTotals PffExportTotals(const QString& pFile)
+  {
+    const QString lTarget = PathOf(QStringLiteral("pffexport-") + QFileInfo(pFile).fileName());
+    const TProgramRun lRun =
+        RunProgram(QStringLiteral("pffexport"), {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("items"),
+                                                 QStringLiteral("-t"), lTarget, pFile});
+    EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
+    const QString lTop = lTarget + QStringLiteral(".export");
+    static const QRegularExpression cItemFolder(QStringLiteral("^[A-Z][a-z]+\\d{5}$"));
+    static const QRegularExpression cSize(QStringLiteral("^Size:\\s+(\\d+)\\s*$"), QRegularExpression::MultilineOption);
+    TTotals lTotals;
+    QDirIterator lWalk(lTop, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (lWalk.hasNext()) {
+      const QString lDir = lWalk.next();
+      const QString lName = lWalk.fileName();
+      const QString lParent = QFileInfo(lDir).path().mid(lTop.size() + 1);
+      if (!cItemFolder.match(lName).hasMatch()) {
+        if (!QFileInfo(lDir).path().contains(cItemFolder)) // not inside an item (attachments)
+          lTotals[lDir.mid(lTop.size() + 1)];
+        continue;
+      }
+      int64_t lSize = -1;
+      for (const QFileInfo& lText : QDir(lDir).entryInfoList({QStringLiteral("*.txt")}, QDir::Files)) {
+        QFile lFile(lText.filePath());
+        if (!lFile.open(QIODevice::ReadOnly))
+          continue;
+        const QRegularExpressionMatch lMatch = cSize.match(QString::fromUtf8(lFile.readAll()));
+        if (lMatch.hasMatch()) {
+          lSize = lMatch.captured(1).toLongLong();
+          break;
+        }
+      }
+      EXPECT_GE(lSize, 0) << "no size exported for " << lDir.toStdString();
+      TFolderTotals& lFolder = lTotals[lParent];
+      ++lFolder.Items;
+      lFolder.Size += lSize;
+    }
+    return lTotals;
+  }
+
+  // readpst's view: per folder name, the entries it processed ("done" and "skipped": items
+  // and subfolders), and the message sizes its debug log read, in any order.
+  struct TReadPstView
+  {
+    QMap<QString, int> Entries;
+    QList<int64_t> Sizes;
+  };
+  TReadPstView ReadPstView(const QString& pFile)
+  {
+    const QString lOut = PathOf(QStringLiteral("readpst-") + QFileInfo(pFile).fileName());
+    const QString lDebug = lOut + QStringLiteral(".log");
+    EXPECT_TRUE(QDir().mkpath(lOut));
+    const TProgramRun lRun =
+        RunProgram(QStringLiteral("readpst"),
+                   {QStringLiteral("-S"), QStringLiteral("-cv"), QStringLiteral("-j"), QStringLiteral("0"),
+                    QStringLiteral("-d"), lDebug, QStringLiteral("-o"), lOut, pFile});
+    EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
+    TReadPstView lView;
+    static const QRegularExpression cDone(QStringLiteral("^\\s*\"(.*)\" - (\\d+) items done, (\\d+) items skipped\\.$"),
+                                          QRegularExpression::MultilineOption);
+    auto lLines = cDone.globalMatch(QString::fromUtf8(lRun.Output));
+    while (lLines.hasNext()) {
+      const QRegularExpressionMatch lMatch = lLines.next();
+      lView.Entries[lMatch.captured(1)] += lMatch.captured(2).toInt() + lMatch.captured(3).toInt();
+    }
+    QFile lLog(lDebug);
+    EXPECT_TRUE(lLog.open(QIODevice::ReadOnly));
+    static const QRegularExpression cSize(QStringLiteral("Message Size - (\\d+) "));
+    auto lSizes = cSize.globalMatch(QString::fromLatin1(lLog.readAll()));
+    while (lSizes.hasNext())
+      lView.Sizes.append(lSizes.next().captured(1).toLongLong());
+    std::sort(lView.Sizes.begin(), lView.Sizes.end());
+    return lView;
+  }
+
+  QTemporaryDir fFolder;
+};
+
+struct TFixtureCase
+{
+  const char* Name;
+  QStringList Arguments;
+  int ExpectedItems;
+};
+
+void PrintTo(const TFixtureCase& pCase, std::ostream* pOut)
+{
+  *pOut << pCase.Name;
+}
+
+class OutlookTargetFixtures : public OutlookTarget, public ::testing::WithParamInterface<TFixtureCase>
+{
+};
+
+// The listing of each fixture equals what the writer wrote and what both readers see.
+TEST_P(OutlookTargetFixtures, CountsAndSizesPerFolderEqualBothReaders)
+{
+  if (!HaveTool("pffexport") || !HaveTool("readpst"))
+    GTEST_SKIP() << "pffexport (pff-tools) or readpst (pst-utils) is not installed";
+  const TFixtureCase& lCase = GetParam();
+  const QString lFile = MakeFixture(QString::fromLatin1(lCase.Name), lCase.Arguments);
+  QString lStore;
+  const TTotals lOurs = Listing(lFile, &lStore);
+  EXPECT_EQ(lStore, QStringLiteral("Test mailbox"));
+
+  int lItems = 0;
+  for (const TFolderTotals& lFolder : lOurs)
+    lItems += lFolder.Items;
+  EXPECT_EQ(lItems, lCase.ExpectedItems);
+
+  EXPECT_EQ(lOurs, PffExportTotals(lFile));
+
+  // readpst names the top folder by the store and counts a folder's subfolders with its
+  // items; folder names are unique in the fixtures.
+  const TReadPstView lReadPst = ReadPstView(lFile);
+  QList<int64_t> lSizes;
+  QString lAddress = TRDOEnumerator::ProtocolPrefix() + lFile;
+  for (auto lFolder = lOurs.cbegin(); lFolder != lOurs.cend(); ++lFolder) {
+    int lSubFolders = 0;
+    for (const QString& lOther : lOurs.keys())
+      if (lOther.startsWith(lFolder.key() + u'/') && !lOther.mid(lFolder.key().size() + 1).contains(u'/'))
+        ++lSubFolders;
+    QString lName = lFolder.key().section(u'/', -1);
+    if (!lFolder.key().contains(u'/'))
+      lName = lStore;
+    EXPECT_EQ(lReadPst.Entries.value(lName), lFolder->Items + lSubFolders) << lFolder.key().toStdString();
+  }
+  const std::shared_ptr<const TMailboxListing> lListing = ReadMailboxFile(lFile);
+  for (const TMailboxFolder& lFolder : lListing->Folders)
+    for (const TMailboxItem& lItem : lFolder.Items)
+      lSizes.append(lItem.Size);
+  std::sort(lSizes.begin(), lSizes.end());
+  EXPECT_EQ(lSizes, lReadPst.Sizes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, OutlookTargetFixtures,
+    ::testing::Values(TFixtureCase{"ansi.pst", {QStringLiteral("--ansi"), QStringLiteral("--small")}, 7},
+                      TFixtureCase{"unicode.pst", {QStringLiteral("--small")}, 7},
+                      TFixtureCase{"many.pst", {QStringLiteral("--many"), QStringLiteral("10000")}, 10000}),
+    [](const ::testing::TestParamInfo<TFixtureCase>& pInfo) {
+      return QString::fromLatin1(pInfo.param.Name).section(u'.', 0, 0).toStdString();
+    });
+
+// What the tree shows of the items and folders: names by subject, class and contact name,
+// the hidden attribute, the message class, sizes; a folder address lists that folder.
+TEST_F(OutlookTarget, NamesAttributesAndFolderAddresses)
+{
+  for (const bool lAnsi : {false, true}) {
+    SCOPED_TRACE(lAnsi ? "ANSI" : "Unicode");
+    const QString lFile = MakeFixture(lAnsi ? QStringLiteral("names-ansi.pst") : QStringLiteral("names.pst"),
+                                      lAnsi ? QStringList{QStringLiteral("--ansi"), QStringLiteral("--small")}
+                                            : QStringList{QStringLiteral("--small")});
+    QString lAddress =
+        TRDOEnumerator::ProtocolPrefix() + lFile + QStringLiteral("/Test mailbox/Top of Personal Folders");
+    const Ref<IHierarchicalEnumerator> lTop = TRDOStoreEnumerator::CreateForPath(lAddress, {});
+    ASSERT_TRUE(lTop);
+    QMap<QString, TAttributes> lFolders;
+    Ref<IHierarchicalEnumerator> lInbox;
+    while (lTop->Next()) {
+      const Ref<IHierarchicalBase> lItem = lTop;
+      lFolders[lItem->GetObjectName()] = lItem->GetAttributes();
+      EXPECT_EQ(lItem->GetFullPath(), lAddress + u'/' + lItem->GetObjectName());
+      if (lItem->GetObjectName() == QStringLiteral("Inbox"))
+        lInbox = lTop->GetChildHierarchicalEnumerator();
+    }
+    EXPECT_EQ(lFolders, (QMap<QString, TAttributes>{
+                            {QStringLiteral("Inbox"), FILE_ATTRIBUTE_DIRECTORY},
+                            {QStringLiteral("Contacts"), FILE_ATTRIBUTE_DIRECTORY},
+                            {QStringLiteral("Sent Items"), FILE_ATTRIBUTE_DIRECTORY},
+                            {QStringLiteral("Hidden things"), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN}}));
+    ASSERT_TRUE(lInbox);
+    QStringList lNames;
+    QStringList lClasses;
+    while (lInbox->Next()) {
+      const Ref<IHierarchicalBase> lItem = lInbox;
+      lNames.append(lItem->GetObjectName());
+      if (!lItem->IsFolder()) {
+        EXPECT_EQ(lItem->GetAttributes(), 0u);
+        EXPECT_GT(uint64_t(lItem->GetLastChangeDate()), 0u);
+        lClasses.append(lItem->GetFormattedString(Own(vt_Description)));
+        // The mail columns, as the writer filled them.
+        const struct
+        {
+          TShellColumnId Column;
+          QString Text;
+        } cColumns[] = {
+            {TShellColumns::FromName(), QStringLiteral("Tester")},
+            {TShellColumns::FromAddress(), QStringLiteral("tester@example.org")},
+            {TShellColumns::ToName(), QStringLiteral("Ann; Bob")},
+            {TShellColumns::CcName(), QStringLiteral("Cy")},
+            {TShellColumns::BccName(), QString()},
+            {TShellColumns::Store(), QStringLiteral("Test mailbox")},
+        };
+        for (const auto& lColumn : cColumns)
+          EXPECT_EQ(lItem->GetFormattedString(lColumn.Column), lColumn.Text);
+        EXPECT_FALSE(lItem->GetFormattedString(TShellColumns::DateSend()).isEmpty());
+        EXPECT_FALSE(lItem->GetFormattedString(TShellColumns::DateReceived()).isEmpty());
+        EXPECT_TRUE(lItem->GetAdditionalMetaData().contains(TShellColumns::Subject()));
+        if (lItem->GetObjectName() == QStringLiteral("Hello.msg")) {
+          EXPECT_EQ(lItem->GetFormattedString(TShellColumns::Subject()), QStringLiteral("Hello"));
+        }
+      }
+    }
+    // The subfolder first, then the items; the mail without subject by its creation time.
+    ASSERT_EQ(lNames.size(), 5);
+    EXPECT_EQ(lNames[0], QStringLiteral("Projects"));
+    EXPECT_EQ(lNames.mid(1, 2), (QStringList{QStringLiteral("Hello.msg"), QStringLiteral("abc.msg")}));
+    EXPECT_TRUE(lNames[3].endsWith(QStringLiteral(".msg")) && lNames[3].size() > 4) << lNames[3].toStdString();
+    EXPECT_EQ(lNames[4], QStringLiteral("Caf\u00e9 cr\u00e8me.msg"));
+    EXPECT_EQ(lClasses, QStringList(4, QStringLiteral("IPM.Note")));
+
+    TTotals lAll = Listing(lFile);
+    EXPECT_EQ(lAll.value(QStringLiteral("Top of Personal Folders/Inbox")),
+              (TFolderTotals{4, 1234 + 2048 + 777 + 4100}));
+    const std::shared_ptr<const TMailboxListing> lListing = ReadMailboxFile(lFile);
+    EXPECT_EQ(lListing->Unicode, !lAnsi);
+    QStringList lOthers;
+    for (const TMailboxFolder& lFolder : lListing->Folders)
+      for (const TMailboxItem& lItem : lFolder.Items)
+        if (lItem.MessageClass != QStringLiteral("IPM.Note"))
+          lOthers.append(TRDOItemEnumerator::ItemName(lItem));
+    lOthers.sort();
+    EXPECT_EQ(lOthers, (QStringList{QStringLiteral("Ada Example.vcf"), QStringLiteral("Meeting.ics")}));
+
+    QString lMissing = TRDOEnumerator::ProtocolPrefix() + lFile + QStringLiteral("/Test mailbox/No such folder");
+    try {
+      TRDOStoreEnumerator::CreateForPath(lMissing, {});
+      ADD_FAILURE() << "a missing folder was listed";
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_PATH_NOT_FOUND));
+    }
+  }
+}
+
+// A level that reaches its end goes back before its first entry and keeps the scan's flags,
+// so the next pass lists the same entries again.
+TEST_F(OutlookTarget, ALevelAtItsEndStartsAgainWithItsFlags)
+{
+  const QString lFile = MakeFixture(QStringLiteral("again.pst"), {QStringLiteral("--small")});
+  const THierarchicalEnumeratorFlags lFlags{heoDebugLogging};
+  QString lAddress =
+      TRDOEnumerator::ProtocolPrefix() + lFile + QStringLiteral("/Test mailbox/Top of Personal Folders/Inbox");
+  const Ref<IHierarchicalEnumerator> lInbox =
+      TRDOStoreEnumerator::CreateForPath(lAddress, THierarchicalEnumeratorOptions::Create(lFlags));
+  ASSERT_TRUE(lInbox);
+  const auto lPass = [&] {
+    QStringList lNames;
+    while (lInbox->Next())
+      lNames.append(Ref<IHierarchicalBase>(lInbox)->GetObjectName());
+    return lNames;
+  };
+  const QStringList lFirst = lPass();
+  EXPECT_EQ(lFirst.size(), 5);
+  EXPECT_EQ(lPass(), lFirst);
+  EXPECT_EQ(Supports<TRDOEnumerator>(lInbox)->GetFlags(), lFlags);
+}
+
+// Addresses the target does not take: another protocol is left to the other classes; the
+// running mail program's stores and a path that is no mailbox file are refused.
+TEST_F(OutlookTarget, AddressesOtherThanMailboxFiles)
+{
+  QString lOther = QStringLiteral("/data/a.pst");
+  EXPECT_FALSE(TRDOStoreEnumerator::CreateForPath(lOther, {}));
+  for (const char* lAddress : {"outlook://*", "outlook:/data/notes.txt"}) {
+    QString lPath = QString::fromLatin1(lAddress);
+    try {
+      TRDOStoreEnumerator::CreateForPath(lPath, {});
+      ADD_FAILURE() << lAddress;
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_NOT_SUPPORTED)) << lAddress;
+      EXPECT_TRUE(lError.Message().contains(lPath)) << lError.Message().toStdString();
+    }
+  }
+  // A mailbox file's address is a path with a prefix, not a web-style address.
+  EXPECT_FALSE(TURL::IsURL(QStringLiteral("outlook:/m/a.pst/Store")));
+  EXPECT_TRUE(TURL::IsURL(QStringLiteral("outlook://*")));
+  QString lFile, lInside;
+  ASSERT_TRUE(TRDOEnumerator::SplitAddress(QStringLiteral("outlook:/m/a.b.OST/Store/Inbox/"), lFile, lInside));
+  EXPECT_EQ(lFile, QStringLiteral("/m/a.b.OST"));
+  EXPECT_EQ(lInside, QStringLiteral("Store/Inbox"));
+}
+
+// A scan's enumerators share one listing, read once; a later pass reads the file again
+// only when it changed.
+TEST_F(OutlookTarget, TheListingIsReadAgainOnlyWhenTheFileChanged)
+{
+  const QString lFile = MakeFixture(QStringLiteral("kept.pst"), {QStringLiteral("--small")});
+  const Ref<TOutlookService> lService = Make<TOutlookService>(lFile);
+  const std::shared_ptr<const TMailboxListing> lFirst = lService->Listing();
+  EXPECT_EQ(lService->Listing(), lFirst);
+  // Another mailbox written over it (another inode, size and time).
+  const QString lOther = MakeFixture(QStringLiteral("other.pst"), {QStringLiteral("--many"), QStringLiteral("30")});
+  ASSERT_TRUE(QFile::remove(lFile));
+  ASSERT_TRUE(QFile::rename(lOther, lFile));
+  const std::shared_ptr<const TMailboxListing> lSecond = lService->Listing();
+  EXPECT_NE(lSecond, lFirst);
+  size_t lItems = 0;
+  for (const TMailboxFolder& lFolder : lSecond->Folders)
+    lItems += lFolder.Items.size();
+  EXPECT_EQ(lItems, 30u);
+  ASSERT_TRUE(QFile::remove(lFile));
+  try {
+    lService->Listing();
+    ADD_FAILURE() << "a removed file was listed";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(lError.Message().contains(lFile)) << lError.Message().toStdString();
+  }
+}
+
+// Every change is refused as read-only, naming the file, and the file keeps its bytes.
+TEST_F(OutlookTarget, ChangesAreRefusedAsReadOnly)
+{
+  const QString lFile = MakeFixture(QStringLiteral("readonly.pst"), {QStringLiteral("--small")});
+  QFile lBefore(lFile);
+  ASSERT_TRUE(lBefore.open(QIODevice::ReadOnly));
+  const QByteArray lBytes = lBefore.readAll();
+  lBefore.close();
+
+  QString lAddress = TRDOEnumerator::ProtocolPrefix() + lFile;
+  const Ref<IHierarchicalEnumerator> lStores = TRDOStoreEnumerator::CreateForPath(lAddress, {});
+  ASSERT_TRUE(lStores->Next());
+  const Ref<TOutlookService> lService =
+      Supports<TOutlookService>(Supports<TRDOEnumerator>(lStores)->GetRemoteStorageService());
+  ASSERT_TRUE(lService);
+  const Ref<IHierarchicalBase> lStore = lStores;
+  const std::vector<std::pair<const char*, std::function<void()>>> lChanges = {
+      {"Delete", [&] { lService->Delete(lStore, false); }},
+      {"Delete permanently", [&] { lService->Delete(lStore, true); }},
+      {"Upload", [&] { lService->Upload(lFile, lStore, true); }},
+      {"CopyFile", [&] { lService->CopyFile(lAddress, lAddress + QStringLiteral("/x")); }},
+      {"CreateFolder", [&] { lService->CreateFolder(lAddress, QStringLiteral("new"), QString()); }},
+  };
+  for (const auto& [lName, lChange] : lChanges) {
+    try {
+      lChange();
+      ADD_FAILURE() << lName << " was not refused";
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_WRITE_PROTECT)) << lName;
+      EXPECT_TRUE(lError.Message().contains(QStringLiteral("read-only"))) << lError.Message().toStdString();
+      EXPECT_TRUE(lError.Message().contains(lFile)) << lError.Message().toStdString();
+    }
+  }
+
+  // The root operations offer delete only, and refuse it.
+  const Ref<TOutlookOperations> lOperations = Make<TOutlookOperations>(Ref<IHierarchicalRoot>());
+  for (const TShellAction lAction : {saDelete, saDeleteNoUndo})
+    EXPECT_TRUE(lOperations->SupportsCommand(TShellCommand(lAction), nullptr)) << int(lAction);
+  for (const TShellAction lAction : {saDefault, saOpen, saCopy, saCut, saPaste, saRename, saCreateNewFolder})
+    EXPECT_FALSE(lOperations->SupportsCommand(TShellCommand(lAction), nullptr)) << int(lAction);
+  EXPECT_FALSE(lOperations->GetStream(nullptr, {}));
+  try {
+    lOperations->InvokeOperation(nullptr, TShellCommand(saDelete));
+    ADD_FAILURE() << "the delete was not refused";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_WRITE_PROTECT));
+    EXPECT_TRUE(lError.Message().contains(QStringLiteral("read-only")));
+  }
+
+  QFile lAfter(lFile);
+  ASSERT_TRUE(lAfter.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lAfter.readAll(), lBytes);
+}
+
+// Damaged files are refused with an error naming the file and the fault, in both forms.
+TEST_F(OutlookTarget, DamagedFilesAreRefused)
+{
+  struct TDamage
+  {
+    const char* Name;
+    const char* Fault;
+  };
+  for (const TDamage& lDamage : {TDamage{"cycle", "leads back"}, TDamage{"past-end", "past the end of the file"},
+                                 TDamage{"truncated", "past the end of the file"}}) {
+    for (const bool lAnsi : {false, true}) {
+      SCOPED_TRACE(std::string(lDamage.Name) + (lAnsi ? " ANSI" : " Unicode"));
+      QStringList lArguments{QStringLiteral("--damage"), QString::fromLatin1(lDamage.Name), QStringLiteral("--small")};
+      if (lAnsi)
+        lArguments.prepend(QStringLiteral("--ansi"));
+      const QString lFile =
+          MakeFixture(QStringLiteral("%1%2.pst")
+                          .arg(QString::fromLatin1(lDamage.Name), lAnsi ? QStringLiteral("-ansi") : QString()),
+                      lArguments);
+      QString lAddress = TRDOEnumerator::ProtocolPrefix() + lFile;
+      const Ref<IHierarchicalEnumerator> lStores = TRDOStoreEnumerator::CreateForPath(lAddress, {});
+      try {
+        lStores->Next();
+        ADD_FAILURE() << "the damaged file was read";
+      } catch (const EOSError& lError) {
+        EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_INVALID_DATA));
+        EXPECT_TRUE(lError.Message().contains(lFile)) << lError.Message().toStdString();
+        EXPECT_TRUE(lError.Message().contains(QString::fromLatin1(lDamage.Fault))) << lError.Message().toStdString();
+      }
+    }
+  }
+  // Not a mailbox file at all, and a missing one.
+  const QString lText = PathOf(QStringLiteral("text.pst"));
+  {
+    QFile lFile(lText);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(QByteArray(4096, 'x'));
+  }
+  for (const auto& [lPath, lCode] :
+       {std::pair{lText, uint32_t(ERROR_INVALID_DATA)},
+        std::pair{PathOf(QStringLiteral("missing.pst")), uint32_t(ERROR_FILE_NOT_FOUND)}}) {
+    try {
+      ReadMailboxFile(lPath);
+      ADD_FAILURE() << lPath.toStdString();
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, lCode);
+      EXPECT_TRUE(lError.Message().contains(lPath)) << lError.Message().toStdString();
+    }
+  }
+}
+
+// Mutated copies of a fixture: each opens with a listing or with an error naming the
+// file; none crashes, none hangs (each read runs on a thread of its own and its end is
+// awaited with a generous guard).
+TEST_F(OutlookTarget, MutatedCopiesOpenOrFailCleanly)
+{
+  const int lCount = qEnvironmentVariableIsSet("KORVALIN_PST_MUTATIONS")
+                         ? qEnvironmentVariableIntValue("KORVALIN_PST_MUTATIONS")
+                         : 200;
+  for (const bool lAnsi : {false, true}) {
+    const QString lFile = MakeFixture(lAnsi ? QStringLiteral("seed-ansi.pst") : QStringLiteral("seed.pst"),
+                                      lAnsi ? QStringList{QStringLiteral("--ansi"), QStringLiteral("--small")}
+                                            : QStringList{QStringLiteral("--small")});
+    QFile lSeed(lFile);
+    ASSERT_TRUE(lSeed.open(QIODevice::ReadOnly));
+    const QByteArray lBytes = lSeed.readAll();
+    std::mt19937 lRandom(lAnsi ? 2027u : 1601u); // the same copies every run
+    int lOpened = 0;
+    int lRefused = 0;
+    for (int i = 0; i < lCount / 2; ++i) {
+      QByteArray lCopy = lBytes;
+      const int lChanges = 1 + int(lRandom() % 8);
+      for (int k = 0; k < lChanges; ++k) {
+        const auto lAt = qsizetype(lRandom() % uint32_t(lCopy.size()));
+        switch (lRandom() % 4) {
+        case 0: lCopy[lAt] = char(lRandom()); break;
+        case 1: lCopy[lAt] = char(uint8_t(lCopy[lAt]) ^ (1u << (lRandom() % 8))); break;
+        case 2: lCopy[lAt] = char(0xFF); break;
+        default: lCopy[lAt] = 0; break;
+        }
+      }
+      if (lRandom() % 16 == 0)
+        lCopy.truncate(qsizetype(lRandom() % uint32_t(lCopy.size())));
+      const QString lName = PathOf(QStringLiteral("mutated-%1.pst").arg(i));
+      {
+        QFile lOut(lName);
+        ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+        lOut.write(lCopy);
+      }
+      auto lDone = std::make_shared<std::promise<QString>>();
+      std::future<QString> lResult = lDone->get_future();
+      std::thread([lDone, lName] {
+        try {
+          const std::shared_ptr<const TMailboxListing> lListing = ReadMailboxFile(lName);
+          lDone->set_value(lListing->Folders.empty() ? QStringLiteral("empty") : QString());
+        } catch (const EOSError& lError) {
+          lDone->set_value(lError.Message().contains(lName) ? QStringLiteral("refused")
+                                                            : QStringLiteral("unnamed: ") + lError.Message());
+        } catch (const std::exception& lError) {
+          lDone->set_value(QStringLiteral("other: ") + QString::fromUtf8(lError.what()));
+        }
+      }).detach();
+      if (lResult.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading " << lName.toStdString() << " did not end";
+        return; // the thread is left running; the test program ends
+      }
+      const QString lOutcome = lResult.get();
+      if (lOutcome == QStringLiteral("refused"))
+        ++lRefused;
+      else if (lOutcome.isEmpty())
+        ++lOpened;
+      else
+        ADD_FAILURE() << lName.toStdString() << ": " << lOutcome.toStdString();
+      QFile::remove(lName);
+    }
+    // Both outcomes occur; which is which depends on where a copy was changed.
+    EXPECT_EQ(lOpened + lRefused, lCount / 2);
+  }
+}
+
+} // namespace
