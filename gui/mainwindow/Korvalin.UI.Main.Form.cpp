@@ -42,6 +42,7 @@
 #include "gui/mainwindow/Korvalin.UI.Main.Keyboard.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ListActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.PopupMenus.h"
+#include "gui/mainwindow/Korvalin.UI.Main.PortableAction.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanControlActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanEntryActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanFileActions.h"
@@ -762,6 +763,7 @@ void TMainForm::CreateActions()
   CreateHistoryActions(*this);
   CreateScanEntryActions(*this);
   CreateFileActions(*this);
+  CreatePortableAction(*this);
   CreatePopupMenus(*this);
   // The menu bar and tool bar come from the command table over these actions; a menu
   // about to open shows its actions' present states.
