@@ -1,10 +1,10 @@
-// The first-run wizard of the main window (gui/mainwindow/Korvalin.UI.Wizard.h) with what it
+// The first-run wizard of the main window (gui/wizard/Korvalin.UI.Wizard.h) with what it
 // asks of this window: its scans, its actions, the settings' ShowFirstRunWizard and GroupUsers.
 // The window opens it at the end of showing itself (when the setting or /SHOWWIZARD asks) and
 // through "Show first run wizard". Main thread.
 #pragma once
 
-#include "gui/mainwindow/Korvalin.UI.Wizard.h"
+#include "gui/wizard/Korvalin.UI.Wizard.h"
 
 class IMainWindowContext;
 

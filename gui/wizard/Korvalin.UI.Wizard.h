@@ -1,18 +1,18 @@
 // The first-run wizard over a window: a panel in the window's lower right corner that walks
-// through the cards of the wizard's core (windows/main/Korvalin.Wizard.h) with a row of step
+// through the cards of the wizard's core (windows/wizard/Korvalin.Wizard.h) with a row of step
 // circles, and a frame drawn over the window around the control or command a step is about.
 // The frame lets every click through, so the user works in the window while the panel guides.
 //
 // A step's target is found by object name: a control (a visible widget of the window), or a
 // command (the tool bar button of the action of that name, else the menu bar entry of the menu
-// that holds it). A target that is not shown gives an empty rectangle: "Show me where" then
-// shows a note instead of the frame.
+// that holds it; a command that is a menu of its own, by the menu's name, its entry). A target that is not shown gives
+// an empty rectangle: "Show me where" then shows a note instead of the frame.
 //
 // Process-wide there is at most one wizard at a time; it is the window's child and goes with
 // it, or when closed. Main thread only.
 #pragma once
 
-#include "windows/main/Korvalin.Wizard.h"
+#include "windows/wizard/Korvalin.Wizard.h"
 
 #include <QFrame>
 #include <QPointer>

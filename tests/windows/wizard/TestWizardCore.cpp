@@ -1,7 +1,7 @@
 // The first-run wizard without widgets: the scenarios each window offers (with the switching
 // steps of the other window's), the cards of a scenario and of its choices as the user goes
 // forth and back, the step labels and indicator, and when the tour opens by itself.
-#include "windows/main/Korvalin.Wizard.h"
+#include "windows/wizard/Korvalin.Wizard.h"
 
 #include <QSet>
 #include <gtest/gtest.h>

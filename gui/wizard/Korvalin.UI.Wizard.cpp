@@ -1,4 +1,4 @@
-#include "gui/mainwindow/Korvalin.UI.Wizard.h"
+#include "gui/wizard/Korvalin.UI.Wizard.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
 
@@ -303,6 +303,10 @@ QRect TWizardPanel::Locate(QWidget* pWindow, const TWizardElement& pStep)
     return {};
   }
   QAction* lAction = pWindow->findChild<QAction*>(pStep.TargetName);
+  // A command that is a menu of its own (a drop-down of the command bars): the menu's entry.
+  if (!lAction)
+    if (auto* lMenu = pWindow->findChild<QMenu*>(pStep.TargetName))
+      lAction = lMenu->menuAction();
   if (!lAction || !lAction->isVisible())
     return {};
   for (QToolBar* lBar : pWindow->findChildren<QToolBar*>())
@@ -314,7 +318,7 @@ QRect TWizardPanel::Locate(QWidget* pWindow, const TWizardElement& pStep)
   // Only in a menu: the menu bar's entry of the menu that holds it.
   if (auto* lMain = qobject_cast<QMainWindow*>(pWindow); lMain && Shown(lMain->menuBar()))
     for (QAction* lEntry : lMain->menuBar()->actions())
-      if (lEntry->isVisible() && lEntry->menu() && MenuHolds(lEntry->menu(), lAction))
+      if (lEntry->isVisible() && (lEntry == lAction || (lEntry->menu() && MenuHolds(lEntry->menu(), lAction))))
         return InWindow(pWindow, lMain->menuBar(), lMain->menuBar()->actionGeometry(lEntry));
   return {};
 }

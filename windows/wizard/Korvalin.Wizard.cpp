@@ -1,4 +1,4 @@
-#include "windows/main/Korvalin.Wizard.h"
+#include "windows/wizard/Korvalin.Wizard.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.CommandLineParser.h"

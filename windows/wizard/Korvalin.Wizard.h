@@ -5,7 +5,7 @@
 //
 // Each step names what it points at by object name: a control of the running window, or a
 // command (the action behind a tool bar button or menu entry). The window's overlay
-// (gui/mainwindow/Korvalin.UI.Wizard.h) finds and frames it; this part never sees a widget.
+// (gui/wizard/Korvalin.UI.Wizard.h) finds and frames it; this part never sees a widget.
 //
 // Cards: card 0 chooses a scenario, one card per step of the chosen scenario follows (a
 // choice inserts its own steps after its card), and the "All Done!" card is always last.
