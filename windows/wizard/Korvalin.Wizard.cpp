@@ -395,7 +395,11 @@ bool Wizard::OpensAtStart(bool pWithWindow, bool pShowFirstRunWizard, const QStr
     return false;
   const bool lSwitch = TQivCommandLineParser::FindSwitch(QStringLiteral("SHOWWIZARD"), pArguments);
   if (lSwitch && pScenario) {
-    *pScenario = TQivCommandLineParser::FindParameterAfterSwitch(QStringLiteral("SHOWWIZARD"), pArguments, 1, true);
+    const QString lTitle =
+        TQivCommandLineParser::FindParameterAfterSwitch(QStringLiteral("SHOWWIZARD"), pArguments, 1, true);
+    // The next switch is no title (no scenario's title starts like one).
+    if (!lTitle.startsWith(u'/') && !lTitle.startsWith(u'-'))
+      *pScenario = lTitle;
   }
   return lSwitch || pShowFirstRunWizard;
 }
