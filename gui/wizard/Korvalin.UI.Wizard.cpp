@@ -158,7 +158,11 @@ protected:
     lFont.setPixelSize(11);
     for (int i = 0; i < fSteps.size(); ++i) {
       const bool lActive = i == fActive;
-      const QColor lCircle = lActive ? lPalette.color(QPalette::Highlight) : lPalette.color(QPalette::Mid);
+      // The other steps' circles: the text colour, faint (seen on light and dark windows).
+      QColor lCircle = lPalette.color(QPalette::WindowText);
+      lCircle.setAlpha(70);
+      if (lActive)
+        lCircle = lPalette.color(QPalette::Highlight);
       const int lCell = i * cCellWidth;
       const int lLeft = lCell + 38;
       lPainter.setPen(QPen(lCircle, 4, Qt::SolidLine, Qt::FlatCap));
@@ -170,8 +174,8 @@ protected:
       lPainter.setBrush(lCircle);
       lPainter.drawEllipse(lLeft, 0, 40, 40);
       if (i < fActive) {
-        // A completed step: a check mark in the circle's text colour.
-        lPainter.setPen(QPen(lPalette.color(QPalette::Base), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        // A completed step: a check mark in the text colour.
+        lPainter.setPen(QPen(lPalette.color(QPalette::WindowText), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         lPainter.setBrush(Qt::NoBrush);
         const QPointF lMark[] = {{lLeft + 10.0, 20.0}, {lLeft + 20.0, 30.0}, {lLeft + 30.0, 10.0}};
         lPainter.drawPolyline(lMark, 3);
@@ -493,15 +497,21 @@ void TWizardPanel::RebuildCard()
     fCardLayout->addWidget(lButton);
     fChoiceButtons.append(lButton);
   }
+  // Shown now, not when the layout gets round to it: the panel's height is measured next.
+  for (int i = 0; i < fCardLayout->count(); ++i)
+    if (QWidget* lWidget = fCardLayout->itemAt(i)->widget(); lWidget && lWidget != fNote && lWidget != fProgressLabel)
+      lWidget->show();
 }
 
 void TWizardPanel::PlaceInWindow()
 {
   if (!fHost.Window)
     return;
-  adjustSize();
   const QRect lArea = fHost.Window->rect();
-  const int lHeight = std::min(sizeHint().height(), lArea.height() - 24);
+  // The height the wrapped texts take at the panel's width.
+  layout()->activate();
+  const int lWanted = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : sizeHint().height();
+  const int lHeight = std::min(lWanted, lArea.height() - 24);
   resize(width(), std::max(lHeight, 100));
   move(std::max(0, lArea.right() - width() - 12), std::max(0, lArea.bottom() - height() - 12));
   fHighlight->setGeometry(lArea);
