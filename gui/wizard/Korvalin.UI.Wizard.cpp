@@ -293,7 +293,7 @@ TWizardPanel* TWizardPanel::Of(QWidget* pWindow)
 
 QRect TWizardPanel::HighlightedRect() const
 {
-  return fHighlight->Marked();
+  return fHighlight ? fHighlight->Marked() : QRect();
 }
 
 QRect TWizardPanel::Locate(QWidget* pWindow, const TWizardElement& pStep)

@@ -88,7 +88,8 @@ private:
   TWizardHost fHost;
   TWizardCore fCore;
   int fSeparatorAt;
-  TWizardHighlight* fHighlight;
+  // The frame is the window's child too: the window may delete it first when it goes.
+  QPointer<TWizardHighlight> fHighlight;
   QLabel* fHeaderTitle;
   QLabel* fHeaderDescription;
   QScrollArea* fStepsScroll;
