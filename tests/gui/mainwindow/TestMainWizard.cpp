@@ -9,6 +9,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -192,6 +194,30 @@ TEST_F(MainWizard, AnUnseenTargetShowsTheNoteAndEveryControlIsNamed)
   for (QAbstractButton* lButton : lPanel->findChildren<QAbstractButton*>())
     EXPECT_FALSE(lButton->accessibleName().isEmpty()) << lButton->objectName().toStdString();
   EXPECT_FALSE(lPanel->accessibleName().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// A window that goes with its wizard open takes the wizard and its frame along (the window
+// deletes its children in its own order).
+TEST(WizardOverAWindow, GoesWithTheWindow)
+{
+  for (int lRound = 0; lRound < 2; ++lRound) {
+    auto* lWindow = new QMainWindow();
+    lWindow->resize(800, 600);
+    lWindow->show();
+    TWizardHost lHost;
+    lHost.Window = lWindow;
+    QPointer<TWizardPanel> lPanel = WizardHelper::ShowWizard(lHost, QStringLiteral("Show the top 100 largest files"));
+    ASSERT_FALSE(lPanel.isNull());
+    if (lRound == 1)
+      lPanel->ChoiceButtons()[0]->click();
+    delete lWindow;
+    EXPECT_TRUE(lPanel.isNull());
+    EXPECT_EQ(WizardHelper::ShowWizard(TWizardHost{}, QString()), nullptr) << "no wizard is left open";
+  }
 }
 
 } // namespace
