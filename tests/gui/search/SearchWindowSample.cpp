@@ -104,7 +104,8 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
     lForm->FilterEditor(lID)->SetExpressionTree(Make<TSizeExpression>(
         Own(vt_Size), TOperator::LargerOrEqual, int64_t(lID == PresenterIDCustomSearch ? 10000 : 1000), false));
   QObject::connect(
-      lForm, &TSearchForm::SearchesFinished, lForm, [lForm, pReport, lCheck, lFilter, lPopup, lLocks, lWritten, lWizard, lWizardStep] {
+      lForm, &TSearchForm::SearchesFinished, lForm,
+      [lForm, pReport, lCheck, lFilter, lPopup, lLocks, lWritten, lWizard, lWizardStep] {
         if (lWizard) {
           TWizardPanel* lPanel = WizardHelper::ShowWizard(
               SearchWizardHost(*lForm), lWizardStep ? QStringLiteral("Find and delete temporary files") : QString());
