@@ -280,6 +280,22 @@ QApplication* WindowedApplication(QCoreApplication* pApp)
   return lWidgets && QGuiApplication::platformName() != QLatin1String("offscreen") ? lWidgets : nullptr;
 }
 
+// "/INSTALLPORTABLE FOLDER": the program and its settings copied into FOLDER (a portable
+// installation), then the run ends; a failure is named on standard error (and in a message
+// box when the run has windows) and ends the run with exit code 1.
+void CreatePortableCopy(TGlobalOptions& pSettings, const QStringList& pArguments)
+{
+  const QString lFolder = TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("INSTALLPORTABLE"), pArguments);
+  if (pSettings.CreatePortableInstance(lFolder)) {
+    TConsole::Write(QStringLiteral("Created a portable installation in \"%1\".\n").arg(lFolder));
+    return;
+  }
+  TConsole::WriteError(pSettings.PortableCopyError());
+  if (WindowedApplication(QCoreApplication::instance()))
+    TDialog::ShowError(QString(), pSettings.PortableCopyError());
+  TRunMode::SetExitCode(1);
+}
+
 // The start-up sequence after the registrations; pSettings receives the main settings
 // object, which lives until the shutdown. Raises what ends the start-up.
 void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlobalOptions>& pSettings)
@@ -354,6 +370,11 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
     } catch (const EServiceMenuError& lError) {
       TDialog::ShowError(QString(), lError.Message());
     }
+    return;
+  }
+  if (FindCmdLineSwitch(pArguments, QStringLiteral("INSTALLPORTABLE"))) {
+    Step("portable copy");
+    CreatePortableCopy(*lSettings, pArguments);
     return;
   }
   if (FindCmdLineSwitch(pArguments, QStringLiteral("INSTALL"))) {

@@ -259,6 +259,11 @@ public:
   // Writes the settings, then zips the history files, the file search's settings and the
   // settings file found beside XMLFileName into pDestination (entries named by file name).
   void ExportToZip(const QString& pDestination);
+  // The portable copy (Korvalin.Options.Portable.cpp): the base's lists plus the file
+  // search's settings files; the copy's settings name no history files of this
+  // installation, so that it keeps its history beside itself.
+  QStringList GetPortableSettingsFileList() override;
+  void AdjustPortableInstance(const QString& pBasePath) override;
   // Extracts pZipFileName into a new temporary folder (an archive whose entries would land
   // outside it, that holds a symbolic link, that would unpack to more than 256 MiB or beyond
   // the ZIP ratio limits, or whose data is damaged is refused: EZipException, nothing left

@@ -164,6 +164,20 @@ public:
   // Simple mode: "file", "sharepoint:", "outlook:"; else every registered enumerator's.
   virtual QStringList GetSupportedProtocols();
   virtual void AddOrSetUserLogin(const QString& pIdentifier, const QString& pPassword);
+  // --- The portable copy of the installation (Korvalin.Options.Portable.cpp) ----------------
+  // Copies the program files and the settings files into pDestination, an existing folder
+  // outside the program's own, with a progress window, and adapts the copy so that it keeps
+  // its settings and scan history beside itself. True when every file was copied; false
+  // with PortableCopyError saying why (files copied before a failure stay). Does not change
+  // this object's settings; writes them first when they are kept in a file.
+  virtual bool CreatePortableInstance(const QString& pDestination);
+  // The program's files (full paths), in copy order: the executable.
+  virtual QStringList GetPortableFileList();
+  // The settings files (bare names in the settings folder): the name of XMLFileName.
+  virtual QStringList GetPortableSettingsFileList();
+  // The last step on the copy's folder; nothing here (the subclasses add theirs).
+  virtual void AdjustPortableInstance(const QString& pBasePath);
+  QString PortableCopyError() const { return fPortableCopyError; }
   // Restarts elevated when AlwaysStartAsAdministrator asks for it (see the .cpp); true when
   // this instance should end.
   bool CheckStartAsAdmin();
@@ -831,6 +845,7 @@ private:
   bool fTreemapEnableDragDrop = false;
   int8_t fOptionsTabIndex = 0;
   bool fShowFirstRunWizard = false;
+  QString fPortableCopyError;
   QString fLastSelectedPath;
   // Size, date and permission display
   TDateFormat fDateTimeFormat = dfDate;

@@ -42,6 +42,7 @@
 #include "gui/mainwindow/Korvalin.UI.Main.Keyboard.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ListActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.PopupMenus.h"
+#include "gui/mainwindow/Korvalin.UI.Main.PortableAction.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanControlActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanEntryActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanFileActions.h"
@@ -50,6 +51,7 @@
 #include "gui/mainwindow/Korvalin.UI.Main.SearchActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.SettingsActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.TreeActions.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Wizard.h"
 #include "gui/renamer/Qiv.UI.RenamerDialog.h"
 #include "gui/shell/Qiv.Presenter.DriveList.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
@@ -762,6 +764,8 @@ void TMainForm::CreateActions()
   CreateHistoryActions(*this);
   CreateScanEntryActions(*this);
   CreateFileActions(*this);
+  CreatePortableAction(*this);
+  CreateWizardAction(*this);
   CreatePopupMenus(*this);
   // The menu bar and tool bar come from the command table over these actions; a menu
   // about to open shows its actions' present states.
@@ -1070,6 +1074,9 @@ void TMainForm::FormShow()
   UpdateActions();
   if (!CurrentNode())
     fFolderCombo->setFocus();
+  // The first-run wizard, in a run that shows its window.
+  WizardHelper::CheckShowWizard(MainWizardHost(*this), TQivCommandLineParser::ProcessArguments(),
+                                !NoGui() && QGuiApplication::platformName() != QLatin1String("offscreen"));
 }
 
 void TMainForm::CloseLikeExit()

@@ -458,9 +458,7 @@ void CreateListActions(IMainWindowContext& pForm)
         // What runs with the rights are the window's local scans: without one there is nothing.
         pSender->setEnabled(!TElevatedScan::LocalRootPaths(lForm->Roots()).isEmpty());
       });
-  // This window does not exist in this program yet.
-  TQivCustomAction* lWizard = AddListAction(pForm, "ShowWizardAction", "Show first run wizard", "Help",
-                                            ResStr("This version of the program has no first run wizard."), {},
-                                            [](TQivCustomAction* pSender) { pSender->setEnabled(false); });
-  lWizard->setEnabled(false);
+  // The wizard's handlers come with the wizard (CreateWizardAction).
+  AddListAction(pForm, "ShowWizardAction", "Show first run wizard", "Help",
+                ResStr("Show the wizard that guides you through your first steps."), {}, {});
 }

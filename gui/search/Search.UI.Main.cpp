@@ -19,6 +19,7 @@
 #include "gui/scheduler/Qiv.UI.SchedulerForm.h"
 #include "gui/search/Search.Ribbon.Markup.h"
 #include "gui/search/Search.UI.DuplicatesDialog.h"
+#include "gui/search/Search.UI.Main.Wizard.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "gui/shell/Qiv.UI.PinDriveListPanel.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
@@ -111,6 +112,7 @@ TSearchForm::TSearchForm(QWidget* pParent)
   setWindowTitle(ResStr("File Search"));
   setAccessibleName(ResStr("File Search"));
   CreateActions();
+  CreateSearchWizardAction(*this);
   CreateControls();
   fCommandBars = new TRibbonCommandBarSet(this, RegisterSearchRibbonTable(), SearchRibbonMarkup(), false);
   auto* lSearchBar = new QToolBar(menuBar());
@@ -773,6 +775,11 @@ void TSearchForm::FormShow()
   show();
   if (fBasicSearchEdit->isVisible())
     fBasicSearchEdit->EditField()->setFocus(Qt::OtherFocusReason);
+  // The first-run wizard, in a run that shows its window.
+  const TGlobalOptions* lSettings = MainSettings();
+  WizardHelper::CheckShowWizard(SearchWizardHost(*this), TQivCommandLineParser::ProcessArguments(),
+                                !(lSettings && lSettings->NOGUI()) &&
+                                    QGuiApplication::platformName() != QLatin1String("offscreen"));
 }
 
 void TSearchForm::ApplySearchOptionsToForm()

@@ -119,7 +119,10 @@
 //   "search-basic-popup": the basic search's list, its rows checked, with the popup menu of
 //   its file commands open on two selected rows; "search-basic-locks": its rows checked, two
 //   of them locked, with the popup menu open; "search-basic-written-filter": the question for
-//   a written filter, asked again with the message of a text that does not parse.
+//   a written filter, asked again with the message of a text that does not parse;
+//   "search-wizard": the first-run wizard's first card over the basic search's results,
+//   "search-wizard-step": its card that marks the files of "Find and delete temporary files",
+//   with the frame around the Check menu.
 // - "search-options-engine", "search-options-filter", "search-options-view",
 //   "search-options-templates", "search-options-application" (and "search-options-view-expert":
 //   in expert mode, scrolled to the end): the search window's options
@@ -392,6 +395,8 @@ const char* const cKnownWindows[] = {
     "bulk-renamer-refused",
     "bulk-renamer-cycle",
     "search-basic",
+    "search-wizard",
+    "search-wizard-step",
     "search-basic-popup",
     "search-basic-locks",
     "search-basic-written-filter",

@@ -31,6 +31,7 @@ QString AtspiRoleName(QAccessible::Role pRole)
   case QAccessible::List: return QStringLiteral("list");
   case QAccessible::PageTab: return QStringLiteral("page tab");
   case QAccessible::PushButton: return QStringLiteral("push button");
+  case QAccessible::CheckBox: return QStringLiteral("check box");
   case QAccessible::EditableText: return QStringLiteral("text");
   case QAccessible::Chart: return QStringLiteral("chart");
   default: return QString();

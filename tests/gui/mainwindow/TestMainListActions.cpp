@@ -553,8 +553,8 @@ TEST_F(MainListActions, TheScansAsAdministratorGoToTheElevatedChild)
   lForm.UpdateActions();
   EXPECT_FALSE(Action("KorvalinAsAdminAction")->isVisible());
   fSettings->SetRestrictedMode(false);
-  // The first-run wizard does not exist: its action stays off.
-  EXPECT_FALSE(Action("ShowWizardAction")->isEnabled());
+  // The first-run wizard's command is always on (TestMainWizard opens the wizard with it).
+  EXPECT_TRUE(Action("ShowWizardAction")->isEnabled());
 }
 
 // ---- the order and the header of the statistics lists --------------------------------------

@@ -10,6 +10,7 @@
 #include "gui/foundation/Qiv.UI.CustomStyleDropdown.h"
 #include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
+#include "gui/search/Search.UI.Main.Wizard.h"
 #include "gui/search/Search.UI.Main.h"
 #include "gui/shell/Qiv.UI.PinDriveListPanel.h"
 #include "scanning/Qiv.Roots.Registration.h"
@@ -87,6 +88,10 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
   // "basic-written-filter": the question for a filter written as in the query box, asked
   // again after a text that does not parse, with the parser's message.
   const bool lWritten = pKind == QLatin1String("basic-written-filter");
+  // "wizard": the first-run wizard's first card over the window; "wizard-step": its card that
+  // marks the files, with the frame around the Check menu.
+  const bool lWizard = pKind.startsWith(QLatin1String("wizard"));
+  const bool lWizardStep = pKind == QLatin1String("wizard-step");
   const TPresenterID lID = pKind == QLatin1String("duplicates") || lCheck || lFilter ? PresenterIDDuplicatesSearch
                            : pKind == QLatin1String("advanced")                      ? PresenterIDCustomSearch
                                                                                      : PresenterIDBasicSearch;
@@ -99,7 +104,14 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
     lForm->FilterEditor(lID)->SetExpressionTree(Make<TSizeExpression>(
         Own(vt_Size), TOperator::LargerOrEqual, int64_t(lID == PresenterIDCustomSearch ? 10000 : 1000), false));
   QObject::connect(
-      lForm, &TSearchForm::SearchesFinished, lForm, [lForm, pReport, lCheck, lFilter, lPopup, lLocks, lWritten] {
+      lForm, &TSearchForm::SearchesFinished, lForm,
+      [lForm, pReport, lCheck, lFilter, lPopup, lLocks, lWritten, lWizard, lWizardStep] {
+        if (lWizard) {
+          TWizardPanel* lPanel = WizardHelper::ShowWizard(
+              SearchWizardHost(*lForm), lWizardStep ? QStringLiteral("Find and delete temporary files") : QString());
+          for (int i = 1; lWizardStep && i < 4; ++i)
+            lPanel->Core().Next();
+        }
         if (lLocks) {
           TListPresenterView* lList = lForm->ResultList(PresenterIDBasicSearch);
           lForm->Action("VirtualStringTreeCheckAllAction")->trigger();
