@@ -35,6 +35,7 @@
 #include "settings/Korvalin.Options.h"
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/gui/foundation/AccessibleWalk.h"
+#include "tests/gui/search/SearchWindowTestSupport.h"
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "windows/search/Search.Presenter.Duplicates.h"
@@ -62,32 +63,9 @@ using namespace SearchRunTest;
 
 namespace {
 
-class SearchWindow : public ::testing::Test
+class SearchWindow : public TSearchWindowTest
 {
 protected:
-  void SetUp() override
-  {
-    SearchRunTest::RegisterSearchServices();
-    ASSERT_TRUE(fHome.isValid());
-    SetGlobalSearchOptions(Make<TGlobalSearchOptions>());
-    // The window's command line: the search window with a user, nothing started by itself.
-    TGlobalOptions::SetCommandLineSource([] { return QStringList{S("korvalin"), S("/SEARCH")}; });
-    TRunMode::SetUnattended(false);
-    fForm = std::make_unique<TSearchForm>();
-    fForm->FormCreate();
-    fForm->FormShow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fForm.get()));
-  }
-  void TearDown() override
-  {
-    fForm->StopSearches(true);
-    fForm->Dispose();
-    fForm.reset();
-    TGlobalOptions::SetCommandLineSource(nullptr);
-  }
-
-  QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
-
   // Files below the home: "a/b.txt=12" is 12 bytes of 'x' (files of one size are equal).
   void MakeFiles(const QStringList& pEntries) const { ASSERT_TRUE(WriteSizedFiles(fHome.path(), pEntries)); }
 
@@ -97,18 +75,6 @@ protected:
     fForm->DriveListPanel()->Clear();
     fForm->DriveListPanel()->AddPath(pPath, true);
     ASSERT_EQ(fForm->DriveListPanel()->GetPathsInPanel(slChecked), QStringList{pPath});
-  }
-
-  // Starts the searches and waits until the window has shown their end.
-  bool RunSearch()
-  {
-    QSignalSpy lFinished(fForm.get(), &TSearchForm::SearchesFinished);
-    if (!fForm->StartSearches())
-      return false;
-    return WaitOnMainThreadUntil([&lFinished] {
-      QCoreApplication::processEvents();
-      return lFinished.count() > 0;
-    });
   }
 
   // The duplicates list after a search of a tree with two groups: three copies of 2,000
@@ -184,10 +150,6 @@ protected:
   }
 
   TListTreeModel* Model(const TPresenterID& pID) const { return fForm->ResultList(pID)->ListModel(); }
-
-  QTemporaryDir fHome;
-  TSearchSettingsScope fSettings;
-  std::unique_ptr<TSearchForm> fForm;
 };
 
 const TPresenterID cLarge = QUuid(S("{9A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}"));

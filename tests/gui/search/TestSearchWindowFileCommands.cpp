@@ -16,6 +16,7 @@
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/app/KorvalinRunSupport.h"
+#include "tests/gui/search/SearchWindowTestSupport.h"
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "windows/search/Search.Presenters.h"
@@ -35,42 +36,9 @@ using namespace SearchRunTest;
 
 namespace {
 
-class SearchWindowFileCommands : public ::testing::Test
+class SearchWindowFileCommands : public TSearchWindowCommandsTest
 {
 protected:
-  void SetUp() override
-  {
-    // The targets' operations and the engine the commands run through, once per process.
-    static const bool lRegistered = [] {
-      RegisterRootOperations();
-      RegisterFileOperationEngine();
-      RegisterSearchServices();
-      TQivGlobalContainer::Build();
-      return true;
-    }();
-    (void)lRegistered;
-    ASSERT_TRUE(fHome.isValid());
-    fPreviousSettings = MainSettings();
-    SetMainSettings(&fMainSettings);
-    SetGlobalSearchOptions(Make<TGlobalSearchOptions>());
-    TGlobalOptions::SetCommandLineSource([] { return QStringList{S("korvalin"), S("/SEARCH")}; });
-    TRunMode::SetUnattended(false);
-    fForm = std::make_unique<TSearchForm>();
-    fForm->FormCreate();
-    fForm->FormShow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fForm.get()));
-  }
-  void TearDown() override
-  {
-    fForm->StopSearches(true);
-    fForm->Dispose();
-    fForm.reset();
-    TGlobalOptions::SetCommandLineSource(nullptr);
-    SetMainSettings(fPreviousSettings);
-  }
-
-  QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
-
   // The tree T: two text files and a log file.
   void MakeTree() const
   {
@@ -84,13 +52,7 @@ protected:
     fForm->DriveListPanel()->Clear();
     fForm->DriveListPanel()->AddPath(InHome(S("T")), true);
     fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
-    QSignalSpy lFinished(fForm.get(), &TSearchForm::SearchesFinished);
-    if (!fForm->StartSearches())
-      return false;
-    return WaitOnMainThreadUntil([&lFinished] {
-      QCoreApplication::processEvents();
-      return lFinished.count() > 0;
-    });
+    return RunSearch();
   }
 
   Ref<TFileSearchPresenter> List() const { return fForm->Presenter(PresenterIDBasicSearch); }
@@ -141,12 +103,6 @@ protected:
     lLines.sort();
     return lLines;
   }
-
-  QTemporaryDir fHome;
-  TSearchSettingsScope fSettings;
-  TGlobalOptions fMainSettings;
-  TGlobalOptions* fPreviousSettings = nullptr;
-  std::unique_ptr<TSearchForm> fForm;
 };
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "gui/shell/Qiv.UI.PinDriveListPanel.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/gui/search/SearchWindowTestSupport.h"
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "windows/search/Search.Presenters.h"
@@ -48,43 +49,16 @@ QStringList Without(QStringList pRows, const QStringList& pGone)
   return pRows;
 }
 
-class SearchWindowRowLocks : public ::testing::Test
+class SearchWindowRowLocks : public TSearchWindowCommandsTest
 {
 protected:
   void SetUp() override
   {
-    static const bool lRegistered = [] {
-      RegisterRootOperations();
-      RegisterFileOperationEngine();
-      RegisterSearchServices();
-      TQivGlobalContainer::Build();
-      return true;
-    }();
-    (void)lRegistered;
-    ASSERT_TRUE(fHome.isValid());
-    fPreviousSettings = MainSettings();
-    SetMainSettings(&fMainSettings);
-    SetGlobalSearchOptions(Make<TGlobalSearchOptions>());
-    TGlobalOptions::SetCommandLineSource([] { return QStringList{S("korvalin"), S("/SEARCH")}; });
-    TRunMode::SetUnattended(false);
-    fForm = std::make_unique<TSearchForm>();
-    fForm->FormCreate();
-    fForm->FormShow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fForm.get()));
+    TSearchWindowCommandsTest::SetUp();
     // "T/one" and "T/onetwo": the second starts with the first one's name.
     ASSERT_TRUE(WriteSizedFiles(
         fHome.path(), {S("T/one/a.txt=1"), S("T/one/sub/c.txt=2"), S("T/onetwo/b.txt=3"), S("T/other/d.txt=4")}));
   }
-  void TearDown() override
-  {
-    fForm->StopSearches(true);
-    fForm->Dispose();
-    fForm.reset();
-    TGlobalOptions::SetCommandLineSource(nullptr);
-    SetMainSettings(fPreviousSettings);
-  }
-
-  QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
 
   // The basic search for the text files below the checked paths (and an unchecked one),
   // run to its end in the window.
@@ -96,13 +70,7 @@ protected:
     fForm->DriveListPanel()->AddPath(InHome(S("T/one")), true);
     fForm->DriveListPanel()->AddPath(InHome(S("T/other")), false);
     fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
-    QSignalSpy lFinished(fForm.get(), &TSearchForm::SearchesFinished);
-    if (!fForm->StartSearches())
-      return false;
-    return WaitOnMainThreadUntil([&lFinished] {
-      QCoreApplication::processEvents();
-      return lFinished.count() > 0;
-    });
+    return RunSearch();
   }
 
   Ref<TFileSearchPresenter> List() const { return fForm->Presenter(PresenterIDBasicSearch); }
@@ -150,12 +118,6 @@ protected:
     for (const QString& lRow : pRows)
       List()->GetView()->SetSelected(Node(lRow), true);
   }
-
-  QTemporaryDir fHome;
-  TSearchSettingsScope fSettings;
-  TGlobalOptions fMainSettings;
-  TGlobalOptions* fPreviousSettings = nullptr;
-  std::unique_ptr<TSearchForm> fForm;
 };
 
 } // namespace

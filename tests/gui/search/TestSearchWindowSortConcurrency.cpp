@@ -3,56 +3,14 @@
 // targets ...) are computed on a worker while the main thread paints the same rows, and a
 // column clicked while the previous one is still computing stops that work. Run under
 // ThreadSanitizer, where the worker and the main thread meet on the same result objects.
-#include "core/diagnostics/Qiv.RunMode.h"
-#include "gui/foundation/Qiv.UI.CustomStyleDropdown.h"
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/foundation/Qiv.UI.ListTreeModel.h"
-#include "gui/search/Search.UI.Main.h"
-#include "gui/shell/Qiv.UI.PinDriveListPanel.h"
-#include "search/settings/Search.Options.GlobalSearch.h"
-#include "search/settings/Search.SettingsFiles.h"
-#include "settings/Korvalin.Options.h"
-#include "tests/search/SearchRunTestSupport.h"
-#include "tests/support/TestSupport.h"
+#include "tests/gui/search/SearchWindowTestSupport.h"
 #include "windows/search/Search.Presenters.h"
-
-#include <QSignalSpy>
-#include <QTest>
-#include <gtest/gtest.h>
 
 using namespace SearchRunTest;
 
-namespace {
-
-class SearchWindowSortConcurrency : public ::testing::Test
-{
-protected:
-  void SetUp() override
-  {
-    SearchRunTest::RegisterSearchServices();
-    ASSERT_TRUE(fHome.isValid());
-    SetGlobalSearchOptions(Make<TGlobalSearchOptions>());
-    TGlobalOptions::SetCommandLineSource([] { return QStringList{S("korvalin"), S("/SEARCH")}; });
-    TRunMode::SetUnattended(false);
-    fForm = std::make_unique<TSearchForm>();
-    fForm->FormCreate();
-    fForm->FormShow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fForm.get()));
-  }
-  void TearDown() override
-  {
-    fForm->StopSearches(true);
-    fForm->Dispose();
-    fForm.reset();
-    TGlobalOptions::SetCommandLineSource(nullptr);
-  }
-
-  QTemporaryDir fHome;
-  TSearchSettingsScope fSettings;
-  std::unique_ptr<TSearchForm> fForm;
-};
-
-} // namespace
+using SearchWindowSortConcurrency = TSearchWindowTest;
 
 TEST_F(SearchWindowSortConcurrency, EveryColumnSortsWhileTheRowsAreRead)
 {
@@ -60,17 +18,11 @@ TEST_F(SearchWindowSortConcurrency, EveryColumnSortsWhileTheRowsAreRead)
   for (int lIndex = 0; lIndex < 40; ++lIndex)
     lFiles.append(QStringLiteral("s/%1/f%2.txt=%3").arg(lIndex % 4).arg(lIndex).arg(lIndex * 37 + 1));
   ASSERT_TRUE(WriteSizedFiles(fHome.path(), lFiles));
-  const QString lRoot = fHome.path() + S("/s");
   fForm->ShowPresenter(PresenterIDBasicSearch);
   fForm->DriveListPanel()->Clear();
-  fForm->DriveListPanel()->AddPath(lRoot, true);
+  fForm->DriveListPanel()->AddPath(InHome(S("s")), true);
   fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
-  QSignalSpy lFinished(fForm.get(), &TSearchForm::SearchesFinished);
-  ASSERT_TRUE(fForm->StartSearches());
-  ASSERT_TRUE(WaitOnMainThreadUntil([&] {
-    QCoreApplication::processEvents();
-    return lFinished.count() > 0;
-  }));
+  ASSERT_TRUE(RunSearch());
   TListTreeModel* lModel = fForm->ResultList(PresenterIDBasicSearch)->ListModel();
   ASSERT_EQ(lModel->rowCount(), 40);
   const Ref<TFileSearchPresenter> lPresenter = fForm->Presenter(PresenterIDBasicSearch);

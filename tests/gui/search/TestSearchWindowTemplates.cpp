@@ -9,6 +9,7 @@
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/gui/search/SearchWindowTestSupport.h"
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "windows/search/Search.Presenters.h"
@@ -22,26 +23,9 @@ using namespace SearchRunTest;
 
 namespace {
 
-class SearchWindowTemplates : public ::testing::Test
+class SearchWindowTemplates : public TSearchWindowTest
 {
 protected:
-  void SetUp() override
-  {
-    SearchRunTest::RegisterSearchServices();
-    SetGlobalSearchOptions(Make<TGlobalSearchOptions>());
-    TGlobalOptions::SetCommandLineSource([] { return QStringList{S("korvalin"), S("/SEARCH")}; });
-    TRunMode::SetUnattended(false);
-    fForm = std::make_unique<TSearchForm>();
-    fForm->FormCreate();
-    fForm->FormShow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fForm.get()));
-  }
-  void TearDown() override
-  {
-    fForm->Dispose();
-    fForm.reset();
-    TGlobalOptions::SetCommandLineSource(nullptr);
-  }
   QStringList MenuTexts() const
   {
     QStringList lTexts;
@@ -49,9 +33,6 @@ protected:
       lTexts.append(lAction->isSeparator() ? S("-") : lAction->text());
     return lTexts;
   }
-
-  TSearchSettingsScope fSettings;
-  std::unique_ptr<TSearchForm> fForm;
 };
 
 TEST_F(SearchWindowTemplates, AChosenTemplateBecomesANewAdvancedSearchOfItsOwn)

@@ -11,6 +11,7 @@
 #include "gui/shell/Qiv.UI.PinDriveListPanel.h"
 #include "model/Qiv.PresenterIDs.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/gui/search/SearchWindowTestSupport.h"
 #include "tests/search/SearchRunTestSupport.h"
 
 #include <QLineEdit>
@@ -27,21 +28,13 @@ namespace {
 // The commands the steps name that this window does not have yet: the export of the results.
 const QStringList cNotBuilt{S("SaveResultsAction")};
 
-class SearchWindowWizard : public ::testing::Test
+class SearchWindowWizard : public TSearchWindowTest
 {
 protected:
   void SetUp() override
   {
-    SearchRunTest::RegisterSearchServices();
-    ASSERT_TRUE(fHome.isValid());
-    SetGlobalSearchOptions(Make<TGlobalSearchOptions>());
-    TGlobalOptions::SetCommandLineSource([] { return QStringList{S("korvalin"), S("/SEARCH")}; });
-    TRunMode::SetUnattended(false);
     ASSERT_TRUE(WriteSizedFiles(fHome.path(), {S("t/a/copy1.bin=2000"), S("t/b/copy2.bin=2000"), S("t/old.tmp=10")}));
-    fForm = std::make_unique<TSearchForm>();
-    fForm->FormCreate();
-    fForm->FormShow();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(fForm.get()));
+    TSearchWindowTest::SetUp();
   }
   void TearDown() override
   {
@@ -49,10 +42,7 @@ protected:
       lPanel->close();
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    fForm->StopSearches(true);
-    fForm->Dispose();
-    fForm.reset();
-    TGlobalOptions::SetCommandLineSource(nullptr);
+    TSearchWindowTest::TearDown();
   }
 
   TWizardHost Host()
@@ -75,26 +65,19 @@ protected:
     else if (pStep.TargetName == S("BasicSearchEdit"))
       fForm->BasicSearchEdit()->SetText(S("*"));
     else if (pStep.TargetName == S("StartSearchAction"))
-      RunSearch();
+      SearchTheTree();
   }
 
-  void RunSearch()
+  void SearchTheTree()
   {
     fForm->DriveListPanel()->Clear();
-    fForm->DriveListPanel()->AddPath(fHome.path() + S("/t"), true);
+    fForm->DriveListPanel()->AddPath(InHome(S("t")), true);
     // A filter for the basic search too (a template chosen in the real tour makes a search of
     // its own; the walk keeps the search types it has).
     fForm->BasicSearchEdit()->SetText(S("*"));
-    QSignalSpy lFinished(fForm.get(), &TSearchForm::SearchesFinished);
-    ASSERT_TRUE(fForm->StartSearches());
-    ASSERT_TRUE(WaitOnMainThreadUntil([&lFinished] {
-      QCoreApplication::processEvents();
-      return lFinished.count() > 0;
-    }));
+    ASSERT_TRUE(RunSearch());
   }
 
-  QTemporaryDir fHome;
-  std::unique_ptr<TSearchForm> fForm;
   QList<QStringList> fRestarts;
 };
 
