@@ -5,6 +5,7 @@
 // the scan ended; the switch to the file search restarts the program with the scenario.
 #include "gui/mainwindow/Korvalin.UI.Main.Wizard.h"
 #include "tests/gui/mainwindow/MainWindowTestSupport.h"
+#include "tests/gui/wizard/WizardWalkTestSupport.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -54,42 +55,19 @@ TEST_F(MainWizard, EveryStepOfTheWindowFindsItsControl)
   lForm.ConfigChanged(ualConfigChanged);
   TWizardPanel* lPanel = WizardHelper::ShowWizard(Host(), QString());
   ASSERT_NE(lPanel, nullptr);
-  TWizardCore& lCore = lPanel->Core();
   QStringList lMissing;
   int lChecked = 0;
-  for (const TWizardElementRef& lScenario : QList<TWizardElementRef>(lCore.Scenarios())) {
-    // Every choice of the scenario's choice card is walked once.
-    for (int lChoice = 0;; ++lChoice) {
-      lCore.BackToStart();
-      lCore.Choose(lScenario);
-      bool lMoreChoices = false;
-      while (!lCore.IsLastCard()) {
-        const TWizardElementRef lStep = lCore.Current();
-        if (lStep->HasTarget()) {
-          ++lChecked;
-          if (lPanel->HighlightedRect().isEmpty() || TWizardPanel::Locate(&lForm, *lStep).isEmpty())
-            lMissing << lScenario->Title + QStringLiteral(": ") + lStep->Title + QStringLiteral(" (") +
-                            lStep->TargetName + u')';
-          else
-            EXPECT_TRUE(lForm.rect().contains(lPanel->HighlightedRect())) << lStep->TargetName.toStdString();
-          // The user does what the step asks: a button (a page's tab) is clicked.
-          if (lStep->TargetKind == TWizardTargetKind::Control)
-            if (auto* lButton = lForm.findChild<QAbstractButton*>(lStep->TargetName))
-              lButton->click();
-        }
-        if (!lStep->SubElements.isEmpty()) {
-          ASSERT_FALSE(lPanel->findChild<QPushButton*>(QStringLiteral("NextButton"))->isEnabled());
-          ASSERT_EQ(lPanel->ChoiceButtons().size(), lStep->SubElements.size());
-          lMoreChoices = lChoice + 1 < lStep->SubElements.size();
-          lPanel->ChoiceButtons()[std::min<int>(lChoice, lStep->SubElements.size() - 1)]->click();
-          continue;
-        }
-        lPanel->findChild<QPushButton*>(QStringLiteral("NextButton"))->click();
-      }
-      if (!lMoreChoices)
-        break;
-    }
-  }
+  WalkEveryWizardStep(*lPanel, [&](const TWizardElement& pScenario, const TWizardElement& pStep) {
+    ++lChecked;
+    if (lPanel->HighlightedRect().isEmpty() || TWizardPanel::Locate(&lForm, pStep).isEmpty())
+      lMissing << pScenario.Title + QStringLiteral(": ") + pStep.Title + QStringLiteral(" (") + pStep.TargetName + u')';
+    else
+      EXPECT_TRUE(lForm.rect().contains(lPanel->HighlightedRect())) << pStep.TargetName.toStdString();
+    // The user does what the step asks: a button (a page's tab) is clicked.
+    if (pStep.TargetKind == TWizardTargetKind::Control)
+      if (auto* lButton = lForm.findChild<QAbstractButton*>(pStep.TargetName))
+        lButton->click();
+  });
   EXPECT_TRUE(lMissing.isEmpty()) << lMissing.join(u'\n').toStdString();
   EXPECT_GE(lChecked, 20);
   // The switch to the file search restarted the program with each scenario chosen there.

@@ -12,6 +12,7 @@
 #include "model/Qiv.PresenterIDs.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/gui/search/SearchWindowTestSupport.h"
+#include "tests/gui/wizard/WizardWalkTestSupport.h"
 #include "tests/search/SearchRunTestSupport.h"
 
 #include <QLineEdit>
@@ -86,37 +87,17 @@ TEST_F(SearchWindowWizard, EveryStepOfTheWindowFindsItsControl)
   EXPECT_EQ(TWizardPanel::Of(fForm.get()), nullptr) << "an offscreen run opens no tour by itself";
   TWizardPanel* lPanel = WizardHelper::ShowWizard(Host(), QString());
   ASSERT_NE(lPanel, nullptr);
-  TWizardCore& lCore = lPanel->Core();
   QStringList lMissing;
   int lChecked = 0;
-  for (const TWizardElementRef& lScenario : QList<TWizardElementRef>(lCore.Scenarios())) {
-    for (int lChoice = 0;; ++lChoice) {
-      lCore.BackToStart();
-      lCore.Choose(lScenario);
-      bool lMoreChoices = false;
-      while (!lCore.IsLastCard()) {
-        const TWizardElementRef lStep = lCore.Current();
-        if (lStep->HasTarget()) {
-          ++lChecked;
-          if (cNotBuilt.contains(lStep->TargetName))
-            EXPECT_EQ(fForm->findChild<QAction*>(lStep->TargetName), nullptr)
-                << "built now: " << lStep->TargetName.toStdString();
-          else if (TWizardPanel::Locate(fForm.get(), *lStep).isEmpty())
-            lMissing << lScenario->Title + S(": ") + lStep->Title + S(" (") + lStep->TargetName + u')';
-          DoWhatTheStepAsks(*lStep);
-        }
-        if (!lStep->SubElements.isEmpty()) {
-          ASSERT_EQ(lPanel->ChoiceButtons().size(), lStep->SubElements.size());
-          lMoreChoices = lChoice + 1 < lStep->SubElements.size();
-          lPanel->ChoiceButtons()[std::min<int>(lChoice, lStep->SubElements.size() - 1)]->click();
-          continue;
-        }
-        lPanel->findChild<QPushButton*>(S("NextButton"))->click();
-      }
-      if (!lMoreChoices)
-        break;
-    }
-  }
+  WalkEveryWizardStep(*lPanel, [&](const TWizardElement& pScenario, const TWizardElement& pStep) {
+    ++lChecked;
+    if (cNotBuilt.contains(pStep.TargetName))
+      EXPECT_EQ(fForm->findChild<QAction*>(pStep.TargetName), nullptr)
+          << "built now: " << pStep.TargetName.toStdString();
+    else if (TWizardPanel::Locate(fForm.get(), pStep).isEmpty())
+      lMissing << pScenario.Title + S(": ") + pStep.Title + S(" (") + pStep.TargetName + u')';
+    DoWhatTheStepAsks(pStep);
+  });
   EXPECT_TRUE(lMissing.isEmpty()) << lMissing.join(u'\n').toStdString();
   EXPECT_GE(lChecked, 30);
   // The main window's scenarios continue there, each chosen.
