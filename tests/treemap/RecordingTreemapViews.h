@@ -11,7 +11,7 @@
 
 namespace TreemapTest {
 
-class TRecordingTreemapControl : public ITreemapControl
+class TRecordingTreemapControl final : public ITreemapControl
 {
 public:
   void SetColorScheme(TTreemapColorScheme pScheme) override { Scheme = pScheme; }
