@@ -143,7 +143,9 @@
 //   snapshots of the sample folder (the latest selected).
 // - "expression-dialog": the filter editor's modeless dialog over a tree of a size, a date,
 //   an attribute and a group of two names, Apply pressed once (its summary shown);
-//   "expression-dialog-operators" the same with the operator list of a name condition open.
+//   "expression-dialog-operators" the same with the operator list of a name condition open;
+//   "expression-dialog-checkboxes" the same with activation boxes, the first name condition
+//   switched off and selected;
 // - "print-preview": the print-preview window over the report of a scanned sample project on A4,
 //   at its second page, with its thumbnails and the preview export's "Customize Print...".
 #include "bench/BenchScanRoot.h"
@@ -435,6 +437,7 @@ const char* const cKnownWindows[] = {
     "options-context-menu",
     "expression-dialog",
     "expression-dialog-operators",
+    "expression-dialog-checkboxes",
     "shadow-copy",
     "print-preview",
 };
@@ -1581,6 +1584,14 @@ int main(int argc, char** argv)
     for (QPushButton* lButton : lDialog->findChildren<QPushButton*>())
       if (lButton->isDefault())
         lButton->click();
+    if (lName.endsWith(QLatin1String("-checkboxes")))
+      if (auto* lBuilder = lDialog->findChild<TExpressionBuilder*>()) {
+        lBuilder->SetShowCheckboxes(true);
+        const TExpressionBuilderRow* lGroup = lBuilder->Model().Root()->Children().at(1).get();
+        TExpressionPanel* lReport = lBuilder->PanelOf(lGroup->Children().front().get());
+        lBuilder->Select(lReport);
+        lBuilder->SetPanelActive(lReport, false);
+      }
     if (lName.endsWith(QLatin1String("-operators")))
       QTimer::singleShot(0, lDialog, [lDialog] {
         const QList<TExpressionOperatorSelector*> lLists = lDialog->findChildren<TExpressionOperatorSelector*>();
