@@ -37,6 +37,11 @@ void InstallFileTypeIconSource(Ref<IFileTypeIconSource> pSource)
   IconSource().Install(std::move(pSource));
 }
 
+Ref<IFileTypeIconSource> FileTypeIconSource()
+{
+  return IconSource().Get();
+}
+
 // ---- TFileTypeGroup -----------------------------------------------------------------------
 
 TFileTypeGroup::TFileTypeGroup(const QString& pCaption, const QString& pPatterns, const QString& pDescription,

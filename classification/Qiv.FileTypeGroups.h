@@ -35,6 +35,8 @@ public:
 };
 // nullptr restores the default. Any thread.
 void InstallFileTypeIconSource(Ref<IFileTypeIconSource> pSource);
+// The source installed now (the default one without). Any thread.
+Ref<IFileTypeIconSource> FileTypeIconSource();
 
 class TFileTypeGroup : public TInterfacedObject, public virtual IFileTypeGroup
 {

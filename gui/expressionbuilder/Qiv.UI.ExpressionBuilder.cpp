@@ -7,9 +7,15 @@
 #include "gui/foundation/Qiv.UI.SizeValueEdit.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -66,6 +72,16 @@ TExpressionPanel::TExpressionPanel(TExpressionBuilder* pBuilder, TExpressionBuil
   fControls->setSpacing(3);
   lLayout->addLayout(fControls);
 
+  setAcceptDrops(true);
+  if (fBuilder->ShowCheckboxes()) {
+    fCheckBox = new QCheckBox(this);
+    fCheckBox->setAccessibleName(ResStr("Active"));
+    fCheckBox->setToolTip(ResStr("Enable/Disable the currently selected filter"));
+    fCheckBox->setChecked(fRow->GetActive());
+    fCheckBox->hide();
+    fControls->addWidget(fCheckBox);
+    connect(fCheckBox, &QCheckBox::clicked, this, [this](bool pChecked) { fBuilder->SetPanelActive(this, pChecked); });
+  }
   fTypeSelection = new TExpressionTypeSelector(this);
   fTypeSelection->setMinimumWidth(100);
   fTypeSelection->setAccessibleName(fRow->IsGroup() ? ResStr("Group operator") : ResStr("Filter type"));
@@ -96,6 +112,27 @@ TExpressionPanel::TExpressionPanel(TExpressionBuilder* pBuilder, TExpressionBuil
   } else {
     RebuildOperatorAndValue();
   }
+  ApplyActive();
+}
+
+QString TExpressionPanel::DragFormat()
+{
+  return QStringLiteral("application/x-korvalin-expression-panel");
+}
+
+void TExpressionPanel::ApplyActive()
+{
+  const bool lActive = fRow->GetActive();
+  QFont lFont = font();
+  lFont.setStrikeOut(!lActive);
+  for (QWidget* lControl :
+       {static_cast<QWidget*>(fTypeSelection), static_cast<QWidget*>(fOperatorSelection), fValueSelection})
+    if (lControl) {
+      lControl->setFont(lFont);
+      lControl->setEnabled(lActive);
+    }
+  if (fCheckBox)
+    fCheckBox->setChecked(lActive);
 }
 
 void TExpressionPanel::FillTypes()
@@ -130,6 +167,7 @@ void TExpressionPanel::TypeChosen()
     fBuilder->RebuildLater();
   } else if (!fRow->IsGroup()) {
     RebuildOperatorAndValue();
+    ApplyActive();
   }
   fBuilder->RowChanged();
 }
@@ -284,7 +322,78 @@ bool TExpressionPanel::eventFilter(QObject* pWatched, QEvent* pEvent)
 void TExpressionPanel::mousePressEvent(QMouseEvent* pEvent)
 {
   fBuilder->Select(this);
+  fPressPosition = pEvent->button() == Qt::LeftButton ? pEvent->position().toPoint() : QPoint(-1, -1);
   pEvent->accept();
+}
+
+void TExpressionPanel::mouseMoveEvent(QMouseEvent* pEvent)
+{
+  // Exactly the left button, moved beyond the platform's drag distance.
+  if (pEvent->buttons() != Qt::LeftButton || fPressPosition.x() < 0 ||
+      (pEvent->position().toPoint() - fPressPosition).manhattanLength() < QApplication::startDragDistance())
+    return;
+  fPressPosition = QPoint(-1, -1);
+  fBuilder->StartDrag(this);
+}
+
+// A drag over the dragged panel or one inside it is refused here: ignored, it would reach
+// the groups around it, which take it.
+static void RefuseDrag(QDropEvent* pEvent)
+{
+  pEvent->setDropAction(Qt::IgnoreAction);
+  pEvent->accept();
+}
+
+void TExpressionPanel::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+  if (!pEvent->mimeData()->hasFormat(DragFormat()))
+    pEvent->ignore();
+  else if (fBuilder->CanDropOn(this))
+    pEvent->acceptProposedAction();
+  else
+    RefuseDrag(pEvent);
+}
+
+void TExpressionPanel::dragMoveEvent(QDragMoveEvent* pEvent)
+{
+  if (!pEvent->mimeData()->hasFormat(DragFormat())) {
+    pEvent->ignore();
+    return;
+  }
+  if (!fBuilder->CanDropOn(this)) {
+    RefuseDrag(pEvent);
+    return;
+  }
+  pEvent->acceptProposedAction();
+  // The marker: above the panel for its upper half, below it for the lower.
+  const int lMarker = pEvent->position().y() < height() / 2.0 ? 0 : height() - 2;
+  if (lMarker != fDropMarker) {
+    fDropMarker = lMarker;
+    update();
+  }
+}
+
+void TExpressionPanel::dragLeaveEvent(QDragLeaveEvent* pEvent)
+{
+  fDropMarker = -1;
+  update();
+  QFrame::dragLeaveEvent(pEvent);
+}
+
+void TExpressionPanel::dropEvent(QDropEvent* pEvent)
+{
+  fDropMarker = -1;
+  update();
+  if (!pEvent->mimeData()->hasFormat(DragFormat())) {
+    pEvent->ignore();
+    return;
+  }
+  if (!fBuilder->CanDropOn(this)) {
+    RefuseDrag(pEvent);
+    return;
+  }
+  pEvent->acceptProposedAction();
+  fBuilder->DropOn(this, pEvent->position().y() < height() / 2.0);
 }
 
 void TExpressionPanel::SetSelected(bool pValue)
@@ -292,12 +401,18 @@ void TExpressionPanel::SetSelected(bool pValue)
   if (pValue == fSelected)
     return;
   fSelected = pValue;
+  if (fCheckBox)
+    fCheckBox->setVisible(pValue);
   update();
 }
 
 void TExpressionPanel::paintEvent(QPaintEvent* pEvent)
 {
   QFrame::paintEvent(pEvent);
+  if (fDropMarker >= 0) {
+    QPainter lMarker(this);
+    lMarker.fillRect(QRect(0, fDropMarker, width(), 2), palette().color(QPalette::WindowText));
+  }
   if (!fSelected)
     return;
   QPainter lPainter(this);
@@ -394,6 +509,7 @@ TExpressionPanel* TExpressionBuilder::AddPanels(TExpressionBuilderRow* pRow, int
 void TExpressionBuilder::Rebuild(const TExpressionBuilderRow* pSelect)
 {
   fRebuildPending = false;
+  fDragged = nullptr;
   fPanels.clear();
   delete fRootPanel;
   fRootPanel = nullptr;
@@ -425,6 +541,68 @@ void TExpressionBuilder::Rebuild(const TExpressionBuilderRow* pSelect)
     }
   };
   lChain(fRootPanel);
+}
+
+void TExpressionBuilder::SetShowCheckboxes(bool pValue)
+{
+  if (pValue == fShowCheckboxes)
+    return;
+  fShowCheckboxes = pValue;
+  const TExpressionPanel* lSelected = SelectedPanel();
+  Rebuild(lSelected ? lSelected->Row() : nullptr);
+}
+
+void TExpressionBuilder::SetPanelActive(TExpressionPanel* pPanel, bool pActive)
+{
+  if (!pPanel || pPanel->Row()->GetActive() == pActive)
+    return;
+  pPanel->Row()->SetActive(pActive);
+  // A group follows its rows: every panel shows its row's activation anew.
+  for (TExpressionPanel* lPanel : std::as_const(fPanels))
+    lPanel->ApplyActive();
+  Q_EMIT Changed();
+}
+
+void TExpressionBuilder::SetDraggedPanel(TExpressionPanel* pPanel)
+{
+  fDragged = pPanel && pPanel->Row()->Parent() ? pPanel : nullptr;
+}
+
+void TExpressionBuilder::StartDrag(TExpressionPanel* pPanel)
+{
+  SetDraggedPanel(pPanel);
+  if (!fDragged)
+    return;
+  auto* lData = new QMimeData;
+  lData->setData(TExpressionPanel::DragFormat(), QByteArray());
+  auto* lDrag = new QDrag(pPanel);
+  lDrag->setMimeData(lData);
+  lDrag->setPixmap(pPanel->grab());
+  lDrag->exec(Qt::MoveAction);
+  fDragged = nullptr;
+}
+
+bool TExpressionBuilder::CanDropOn(const TExpressionPanel* pTarget) const
+{
+  return fDragged && pTarget && TExpressionBuilderModel::CanDrop(fDragged->Row(), pTarget->Row());
+}
+
+void TExpressionBuilder::DropOn(TExpressionPanel* pTarget, bool pUpperHalf)
+{
+  if (!CanDropOn(pTarget))
+    return;
+  TExpressionBuilderRow* lRow = fDragged->Row();
+  fDragged = nullptr;
+  if (!TExpressionBuilderModel::DropRow(lRow, pTarget->Row(), pUpperHalf))
+    return;
+  // The panels go with the drop that is being handled: shown again after it.
+  QMetaObject::invokeMethod(
+      this,
+      [this, lRow] {
+        Rebuild(lRow);
+        Q_EMIT Changed();
+      },
+      Qt::QueuedConnection);
 }
 
 void TExpressionBuilder::RebuildLater()

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QWidget>
 
+class QCheckBox;
 class QGroupBox;
 class QScrollArea;
 class QToolButton;
@@ -36,12 +37,27 @@ public:
   QWidget* ValueSelection() const { return fValueSelection; }
   QToolButton* AddNewButton() const { return fAddNewButton; }
   QVBoxLayout* ChildArea() const { return fChildArea; }
+  // The activation check box (with the editor's ShowCheckboxes only), shown while the panel
+  // is selected.
+  QCheckBox* CheckBox() const { return fCheckBox; }
+  // The look of the row's activation: an inactive row is struck out and its controls are
+  // disabled.
+  void ApplyActive();
+  // Where the marker of a drop stands (-1: none).
+  int DropMarker() const { return fDropMarker; }
+  // The format of the payload a dragged panel carries.
+  static QString DragFormat();
   // The class name, then the kind, operator and value texts in parentheses.
   QString ToString() const;
 
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
   void mousePressEvent(QMouseEvent* pEvent) override;
+  void mouseMoveEvent(QMouseEvent* pEvent) override;
+  void dragEnterEvent(QDragEnterEvent* pEvent) override;
+  void dragMoveEvent(QDragMoveEvent* pEvent) override;
+  void dragLeaveEvent(QDragLeaveEvent* pEvent) override;
+  void dropEvent(QDropEvent* pEvent) override;
   void paintEvent(QPaintEvent* pEvent) override;
 
 private:
@@ -62,7 +78,10 @@ private:
   QWidget* fValueSelection = nullptr;
   QVBoxLayout* fChildArea = nullptr;
   QToolButton* fAddNewButton = nullptr;
+  QCheckBox* fCheckBox = nullptr;
   class QHBoxLayout* fControls = nullptr;
+  QPoint fPressPosition{-1, -1};
+  int fDropMarker = -1;
 };
 
 class TExpressionBuilder : public QWidget
@@ -102,6 +121,21 @@ public:
   void RebuildLater();
   void RowChanged();
 
+  // New panels show an activation check box (false after construction).
+  bool ShowCheckboxes() const { return fShowCheckboxes; }
+  void SetShowCheckboxes(bool pValue);
+  // The panel's row (and, for a group, every row below it) made active or inactive.
+  void SetPanelActive(TExpressionPanel* pPanel, bool pActive);
+
+  // Drag and drop of panels: the panel being dragged (set when the mouse starts a drag; the
+  // root is never dragged), whether it may go onto pTarget, and the drop onto the upper or
+  // lower half of pTarget, after which the rows are shown again.
+  TExpressionPanel* DraggedPanel() const { return fDragged; }
+  void SetDraggedPanel(TExpressionPanel* pPanel);
+  void StartDrag(TExpressionPanel* pPanel);
+  bool CanDropOn(const TExpressionPanel* pTarget) const;
+  void DropOn(TExpressionPanel* pTarget, bool pUpperHalf);
+
   QToolButton* AddNewButton() const { return fAddNewButton; }
   QToolButton* DeleteButton() const { return fDeleteButton; }
   QToolButton* MoveUpButton() const { return fMoveUpButton; }
@@ -125,5 +159,7 @@ private:
   QToolButton* fMoveDownButton;
   TExpressionPanel* fRootPanel = nullptr;
   QList<TExpressionPanel*> fPanels;
+  TExpressionPanel* fDragged = nullptr;
+  bool fShowCheckboxes = false;
   bool fRebuildPending = false;
 };

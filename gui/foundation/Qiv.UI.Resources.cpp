@@ -102,6 +102,9 @@ constexpr TResourceEntry cResourceEntries[] = {
     {41, "MB", "item", nullptr},
     {42, "GB", "item", nullptr},
     {43, "TB", "item", nullptr},
+    // the add and remove buttons of the pattern lists and of the pattern editor's rows
+    {248, "AddPattern", "plus-simple", nullptr},
+    {254, "RemovePattern", "minus-simple", nullptr},
     {TQivResources::cBalloonHelpIndex, "BalloonHelp", "balloon-help", nullptr},
     {TQivResources::cFolderIndex, "Folder", "folder", nullptr},
     {TQivResources::cMenuDotsIndex, "MenuDots", "menu-dots", nullptr},

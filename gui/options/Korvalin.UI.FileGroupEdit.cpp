@@ -1,7 +1,9 @@
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
 
+#include "classification/Qiv.FileTypeGroups.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "gui/foundation/Qiv.UI.BalloonHelpButton.h"
 #include "gui/foundation/Qiv.UI.ButtonEx.h"
 #include "gui/foundation/Qiv.UI.DoNotAskAgain.h"
 #include "gui/foundation/Qiv.UI.Resources.h"
@@ -20,8 +22,8 @@
 #include <QListView>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
-#include <QToolTip>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -47,6 +49,7 @@ TFileGroupsEditFrame::TFileGroupsEditFrame(QWidget* pParent)
     , fAddButton(new QPushButton(this))
     , fRemoveButton(new QPushButton(this))
     , fPatterns(new TQivPatternManager(this))
+    , fBalloonHint(new TQivBalloonHint(fCaptionEdit))
 {
   setObjectName(QStringLiteral("FileGroupsEditFrame"));
   fAddGroupAction = MakeAction(this, "AddGroupAction", "Add &Group",
@@ -65,6 +68,11 @@ TFileGroupsEditFrame::TFileGroupsEditFrame(QWidget* pParent)
   fCaptionEdit->setObjectName(QStringLiteral("LeditCaption"));
   fCaptionEdit->setAccessibleName(ResStr("Name of a new file group"));
   fCaptionEdit->setPlaceholderText(ResStr("Name of a new file group"));
+  fBalloonHint->setObjectName(QStringLiteral("BalloonHint"));
+  fBalloonHint->setAccessibleName(TFileGroupsEditCore::SemicolonHint());
+  fBalloonHint->SetDescription(TFileGroupsEditCore::SemicolonHint());
+  fBalloonHint->SetPosition(THintPosition::Below);
+  fBalloonHint->SetHideAfter(2000);
   fAddButton->setObjectName(QStringLiteral("ButtonAdd"));
   fAddButton->setText(ResStr("Add &Type"));
   fAddButton->setToolTip(fAddGroupAction->toolTip());
@@ -100,6 +108,15 @@ TFileGroupsEditFrame::TFileGroupsEditFrame(QWidget* pParent)
   fPatterns->Model()->OnBeforeInsertNewPattern = [this](QString& pInsert, bool& pReject) {
     CheckNewPattern(pInsert, pReject);
   };
+  // Each extension shows its file type's icon, also one the user adds.
+  fPatterns->Model()->OnAfterInsertNewPattern = [this](const QString& pInserted) {
+    TQivPatternListModel* lModel = fPatterns->Model();
+    lModel->SetImageIndex(lModel->IndexOf(pInserted), PatternImageIndex(pInserted));
+  };
+  QPointer<TVirtualSystemImageList> lPatternImages =
+      TQivResources::Instance().GetScaledSystemImageList(fPatterns->ListBox());
+  fPatterns->Model()->SetImageSource(
+      [lPatternImages](int pImageIndex) { return lPatternImages ? lPatternImages->Image(pImageIndex) : QImage(); });
   lFilesLayout->addWidget(fPatterns);
   // A pattern dragged onto another group of the tree moves there.
   fPatterns->ListBox()->viewport()->installEventFilter(this);
@@ -174,7 +191,7 @@ void TFileGroupsEditFrame::RefreshTree(bool pRebuild, bool pLoad)
     const QStringList lPatterns = fEditor ? fEditor->LoadPatterns(fEditor->Selected(), &lInvalid) : QStringList();
     fPatterns->Clear();
     for (const QString& lPattern : lPatterns)
-      fPatterns->AddString(lPattern, true);
+      fPatterns->AddString(lPattern, true, PatternImageIndex(lPattern));
     fIsUpdating = false;
     for (int lIndex = 0; lIndex < lInvalid.size(); ++lIndex)
       TDialog::Show(TFileGroupsEditCore::InvalidCharactersText(), dtError, TQivDialogButtons{dbOk}, drOk);
@@ -182,6 +199,13 @@ void TFileGroupsEditFrame::RefreshTree(bool pRebuild, bool pLoad)
   fIsUpdating = false;
   ShowGroupIcons();
   UpdateActions();
+}
+
+int TFileGroupsEditFrame::PatternImageIndex(const QString& pPattern)
+{
+  const Ref<IFileTypeIconSource> lSource = FileTypeIconSource();
+  const int lIndex = lSource->GetIndexFromPathByExt(pPattern);
+  return lIndex > 0 ? lIndex : lSource->GetUnknownFileIconNumber();
 }
 
 void TFileGroupsEditFrame::ShowGroupIcons()
@@ -338,8 +362,7 @@ void TFileGroupsEditFrame::CaptionEditChange()
     const QSignalBlocker lBlock(fCaptionEdit);
     fCaptionEdit->setText(lClean);
     fCaptionEdit->setCursorPosition(lCaret);
-    QToolTip::showText(fCaptionEdit->mapToGlobal(QPoint(0, fCaptionEdit->height())),
-                       TFileGroupsEditCore::SemicolonHint(), fCaptionEdit, QRect(), 2000);
+    fBalloonHint->ShowHint(fCaptionEdit);
   }
   UpdateActions();
   fAddButton->setDefault(!fCaptionEdit->text().isEmpty() && fAddButton->isEnabled() && fCaptionEdit->hasFocus());

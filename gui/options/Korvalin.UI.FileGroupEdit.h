@@ -23,6 +23,7 @@ class QPushButton;
 class QMimeData;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TQivBalloonHint;
 class TQivPatternManager;
 
 class TFileGroupsEditFrame : public QWidget
@@ -49,6 +50,10 @@ public:
   QPushButton* AddButton() const { return fAddButton; }
   QPushButton* RemoveButton() const { return fRemoveButton; }
   TQivPatternManager* PatternManager() const { return fPatterns; }
+  // The balloon at the caption edit when a ";" was typed (hides itself after 2000 ms).
+  TQivBalloonHint* BalloonHint() const { return fBalloonHint; }
+  // The icon of a pattern's file type (the unknown file's when none is registered).
+  static int PatternImageIndex(const QString& pPattern);
   QAction* AddGroupAction() const { return fAddGroupAction; }
   QAction* RemoveGroupAction() const { return fRemoveGroupAction; }
   QAction* EditCaptionAction() const { return fEditCaptionAction; }
@@ -92,6 +97,7 @@ private:
   QPushButton* fAddButton;
   QPushButton* fRemoveButton;
   TQivPatternManager* fPatterns;
+  TQivBalloonHint* fBalloonHint;
   QAction* fAddGroupAction;
   QAction* fRemoveGroupAction;
   QAction* fEditGroupDescription;

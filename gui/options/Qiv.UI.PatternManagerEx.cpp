@@ -3,10 +3,15 @@
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "gui/foundation/Qiv.UI.ImageList.h"
 #include "gui/foundation/Qiv.UI.InputQuery.Files.h"
+#include "gui/foundation/Qiv.UI.Resources.h"
 #include "gui/foundation/Qiv.UI.SingleControlDialog.h"
 #include "gui/options/Qiv.UI.PatternPreview.h"
+#include "gui/shell/dialogs/QIVDialogs.ColumnSelection.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -16,7 +21,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -26,15 +34,62 @@ namespace {
 
 using C = TPatternEditorModel;
 
+// The images of the shared collection on a row's Delete and Add buttons.
+constexpr int cRowDeleteImage = 254;
+constexpr int cRowAddImage = 248;
+
 // The drop-down lists of the Action, Match Against and Type cells; the text cell is the
 // view's own line edit.
 class TPatternCellDelegate : public QStyledItemDelegate
 {
 public:
-  TPatternCellDelegate(TPatternRowList* pRows, QObject* pParent)
+  TPatternCellDelegate(TPatternRowList* pRows, TPatternManagerEx* pEditor, QObject* pParent)
       : QStyledItemDelegate(pParent)
       , fRows(pRows)
+      , fEditor(pEditor)
   {
+  }
+
+  // The Delete and Add cells are buttons drawn in the cell.
+  void paint(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override
+  {
+    if (pIndex.column() != C::colDelete && pIndex.column() != C::colAdd) {
+      QStyledItemDelegate::paint(pPainter, pOption, pIndex);
+      return;
+    }
+    QStyleOptionButton lButton;
+    lButton.rect = ButtonRect(pOption.rect);
+    lButton.state = pOption.state & (QStyle::State_Enabled | QStyle::State_HasFocus);
+    lButton.state |= QStyle::State_Raised;
+    lButton.palette = pOption.palette;
+    lButton.icon = ButtonIcon(pIndex.column(), pOption.widget);
+    lButton.iconSize = QSize(16, 16);
+    QStyle* lStyle = pOption.widget ? pOption.widget->style() : QApplication::style();
+    lStyle->drawControl(QStyle::CE_PushButton, &lButton, pPainter, pOption.widget);
+  }
+
+  bool editorEvent(QEvent* pEvent, QAbstractItemModel* pModel, const QStyleOptionViewItem& pOption,
+                   const QModelIndex& pIndex) override
+  {
+    if ((pIndex.column() == C::colDelete || pIndex.column() == C::colAdd) &&
+        pEvent->type() == QEvent::MouseButtonRelease) {
+      const auto* lMouse = static_cast<QMouseEvent*>(pEvent);
+      if (lMouse->button() == Qt::LeftButton && ButtonRect(pOption.rect).contains(lMouse->position().toPoint())) {
+        // Not inside the view's own mouse handling: the row may go.
+        QPointer<TPatternManagerEx> lEditor = fEditor;
+        const int lRow = pIndex.row();
+        const bool lDelete = pIndex.column() == C::colDelete;
+        QMetaObject::invokeMethod(
+            fEditor,
+            [lEditor, lRow, lDelete] {
+              if (lEditor)
+                lDelete ? lEditor->RowDeleteButtonClick(lRow) : lEditor->RowAddButtonClick(lRow);
+            },
+            Qt::QueuedConnection);
+        return true;
+      }
+    }
+    return QStyledItemDelegate::editorEvent(pEvent, pModel, pOption, pIndex);
   }
 
   QWidget* createEditor(QWidget* pParent, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override
@@ -48,8 +103,28 @@ public:
     }
     case C::colTarget: {
       auto* lCombo = NewCombo(pParent, ResStr("Choose the attribute that the pattern is matched against."));
+      lCombo->setAccessibleName(C::ColumnCaption(C::colTarget));
       for (const TShellColumnId& lTarget : fRows->Targets().Items())
         lCombo->addItem(TPatternTargetList::Caption(lTarget), QVariant::fromValue(lTarget));
+      if (fRows->AllowCustomTargets()) {
+        // "Other..." carries no column: choosing it opens the column chooser instead.
+        lCombo->addItem(TPatternTargetList::OtherCaption());
+        const int lRow = pIndex.row();
+        QPointer<TPatternManagerEx> lEditor = fEditor;
+        connect(lCombo, &QComboBox::activated, this, [this, lCombo, lRow, lEditor](int pItem) {
+          if (lCombo->itemData(pItem).isValid())
+            return;
+          Q_EMIT const_cast<TPatternCellDelegate*>(this)->closeEditor(lCombo, QAbstractItemDelegate::NoHint);
+          QMetaObject::invokeMethod(
+              fEditor,
+              [lEditor, lRow] {
+                if (lEditor)
+                  lEditor->ChooseCustomTarget(lRow);
+              },
+              Qt::QueuedConnection);
+        });
+      }
+      lCombo->setMaxVisibleItems(std::max(lCombo->count(), 1));
       return lCombo;
     }
     case C::colType: {
@@ -58,6 +133,23 @@ public:
         lCombo->addItem(TCustomPattern::PatternClassToString(lClass), int(lClass));
       return lCombo;
     }
+    case C::colPattern:
+      if (fRows->Targets().OffersFileGroups()) {
+        // The text field lists the file type groups; picking one matches against it.
+        auto* lCombo = NewCombo(pParent, ResStr("Use this text field to enter the desired pattern"));
+        lCombo->setObjectName(QStringLiteral("PatternEdit"));
+        lCombo->setAccessibleName(C::ColumnCaption(C::colPattern));
+        lCombo->setEditable(true);
+        lCombo->setInsertPolicy(QComboBox::NoInsert);
+        lCombo->setCompleter(nullptr);
+        lCombo->addItems(fRows->Targets().FileGroupCaptions());
+        const int lRow = pIndex.row();
+        auto* lModel = const_cast<C*>(static_cast<const C*>(pIndex.model()));
+        connect(lCombo, &QComboBox::activated, this,
+                [lCombo, lRow, lModel](int pItem) { lModel->PickFileGroup(lRow, lCombo->itemText(pItem)); });
+        return lCombo;
+      }
+      [[fallthrough]];
     default: {
       QWidget* lEditor = QStyledItemDelegate::createEditor(pParent, pOption, pIndex);
       lEditor->setAccessibleName(C::ColumnCaption(pIndex.column()));
@@ -70,6 +162,10 @@ public:
   void setEditorData(QWidget* pEditor, const QModelIndex& pIndex) const override
   {
     auto* lCombo = qobject_cast<QComboBox*>(pEditor);
+    if (lCombo && lCombo->isEditable()) {
+      lCombo->setEditText(pIndex.data(Qt::EditRole).toString());
+      return;
+    }
     if (!lCombo) {
       QStyledItemDelegate::setEditorData(pEditor, pIndex);
       return;
@@ -81,6 +177,12 @@ public:
   void setModelData(QWidget* pEditor, QAbstractItemModel* pModel, const QModelIndex& pIndex) const override
   {
     auto* lCombo = qobject_cast<QComboBox*>(pEditor);
+    if (lCombo && lCombo->isEditable()) {
+      // A group picked from the list is the text already.
+      if (lCombo->currentText() != pIndex.data(Qt::EditRole).toString())
+        pModel->setData(pIndex, lCombo->currentText(), Qt::EditRole);
+      return;
+    }
     if (!lCombo) {
       const QString lBefore = pIndex.data(Qt::EditRole).toString();
       QStyledItemDelegate::setModelData(pEditor, pModel, pIndex);
@@ -102,7 +204,24 @@ private:
     return lCombo;
   }
 
+  static QRect ButtonRect(const QRect& pCell)
+  {
+    // 25 by 22, centred in the cell.
+    const QSize lSize(std::min(25, pCell.width()), std::min(22, pCell.height()));
+    return QRect(pCell.center() - QPoint(lSize.width() / 2, lSize.height() / 2), lSize);
+  }
+
+  static QIcon ButtonIcon(int pColumn, const QWidget* pWidget)
+  {
+    TQivVirtualImageList* lImages = TQivResources::GetVirtualImageList(const_cast<QWidget*>(pWidget));
+    if (!lImages)
+      return {};
+    return lImages->Icon(
+        TQivResources::Instance().GetIndexForCurrentTheme(pColumn == C::colDelete ? cRowDeleteImage : cRowAddImage));
+  }
+
   TPatternRowList* fRows;
+  TPatternManagerEx* fEditor;
 };
 
 } // namespace
@@ -118,7 +237,20 @@ TPatternManagerEx::TPatternManagerEx(QWidget* pParent)
   fView->setObjectName(QStringLiteral("PatternList"));
   fView->setAccessibleName(ResStr("Patterns"));
   fView->setModel(fModel);
-  fView->setItemDelegate(new TPatternCellDelegate(&fRows, fView));
+  fView->setItemDelegate(new TPatternCellDelegate(&fRows, this, fView));
+  fRows.Targets().FileGroups = [] { return TQIVDiskSpaceGlobalOptions::Instance()->FileTypes(); };
+  ChooseCustomTargets = [this](QWidget* pParent) {
+    TQivShellColumnSelectionDialog lDialog(this);
+    lDialog.SetTitle(TPatternTargetList::CustomTargetTitle());
+    lDialog.SetPrompt(TPatternTargetList::CustomTargetPrompt());
+    lDialog.SetMultiSelect(false);
+    for (const auto& [lColumn, lCaption] : TPatternTargetList::CustomTargetExtraColumns())
+      lDialog.AddCustomColumn(lColumn, lCaption);
+    lDialog.OnBeforeColumnsAdd = [this](QObject*, const TShellColumnId& pColumn, QString&, bool& pHide) {
+      pHide = fRows.Targets().SkipsCustomTarget(pColumn);
+    };
+    return lDialog.Execute(pParent) ? lDialog.SelectedColumns() : QList<TShellColumnId>();
+  };
   fView->setSelectionBehavior(QAbstractItemView::SelectRows);
   fView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   fView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -136,6 +268,9 @@ TPatternManagerEx::TPatternManagerEx(QWidget* pParent)
   lHeader->resizeSection(C::colAction, fView->fontMetrics().horizontalAdvance(ResStr("Exclude")) + 48);
   lHeader->resizeSection(C::colTarget, fView->fontMetrics().horizontalAdvance(ResStr("Any Parent Folder Name")) + 48);
   lHeader->resizeSection(C::colType, fView->fontMetrics().horizontalAdvance(ResStr("Regular Expr.")) + 48);
+  for (int lButton : {int(C::colDelete), int(C::colAdd)})
+    lHeader->resizeSection(lButton,
+                           std::max(fView->fontMetrics().horizontalAdvance(C::ColumnCaption(lButton)) + 18, 33));
   fView->installEventFilter(this);
   fView->viewport()->installEventFilter(this);
 
@@ -179,12 +314,57 @@ TPatternManagerEx::TPatternManagerEx(QWidget* pParent)
   UpdateButtons();
 }
 
+TPatternManagerEx::~TPatternManagerEx()
+{
+  delete fView;
+}
+
 void TPatternManagerEx::SetOptionalColumns(TOptionalColumns pValue)
 {
   fRows.SetOptionalColumns(pValue);
   fView->setColumnHidden(C::colActive, !pValue.Contains(hcActive));
   fView->setColumnHidden(C::colAction, !pValue.Contains(hcAction));
   fView->setColumnHidden(C::colType, !pValue.Contains(hcPatternType));
+  fView->setColumnHidden(C::colDelete, !pValue.Contains(hcButtons));
+  fView->setColumnHidden(C::colAdd, !pValue.Contains(hcButtons));
+}
+
+void TPatternManagerEx::ChooseCustomTarget(int pRow)
+{
+  if (!fRows.Row(pRow) || !ChooseCustomTargets)
+    return;
+  const QList<TShellColumnId> lChosen = ChooseCustomTargets(this);
+  const std::optional<TShellColumnId> lTarget = fRows.Targets().AddChosenTargets(lChosen);
+  if (!fRows.Row(pRow))
+    return;
+  const QModelIndex lIndex = fModel->index(pRow, C::colTarget);
+  fModel->setData(lIndex, lTarget ? QVariant::fromValue(*lTarget) : QVariant(), Qt::EditRole);
+}
+
+void TPatternManagerEx::RowDeleteButtonClick(int pRow)
+{
+  TPatternRowCore* lRow = fRows.Row(pRow);
+  if (!lRow)
+    return;
+  if (fRows.Count() < 2) {
+    // The last row stays, emptied; that is no change of the patterns to report.
+    lRow->Reset();
+    fQuietChange = true;
+    Q_EMIT fModel->dataChanged(fModel->index(pRow, 0), fModel->index(pRow, C::cColumnCount - 1));
+    fQuietChange = false;
+    return;
+  }
+  fModel->RemoveRowsAt({pRow});
+  UpdateButtons();
+  Q_EMIT Changed();
+}
+
+void TPatternManagerEx::RowAddButtonClick(int pRow)
+{
+  if (!fRows.Row(pRow))
+    return;
+  fView->setCurrentIndex(fModel->index(pRow, C::colPattern));
+  AddPattern();
 }
 
 void TPatternManagerEx::SetShowBottomButtons(bool pValue)

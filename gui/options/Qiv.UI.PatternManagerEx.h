@@ -9,6 +9,7 @@
 #include "windows/options/Qiv.UI.PatternManagerEx.Core.h"
 
 #include <QWidget>
+#include <functional>
 
 class QLineEdit;
 class QMenu;
@@ -21,6 +22,8 @@ class TPatternManagerEx : public QWidget
 
 public:
   explicit TPatternManagerEx(QWidget* pParent = nullptr);
+  // The view goes first: a cell editor still open commits into the rows as it closes.
+  ~TPatternManagerEx() override;
 
   TPatternRowList& Rows() { return fRows; }
   TPatternEditorModel* Model() const { return fModel; }
@@ -30,6 +33,19 @@ public:
 
   TOptionalColumns OptionalColumns() const { return fRows.OptionalColumns(); }
   void SetOptionalColumns(TOptionalColumns pValue);
+  // The Match Against lists end with "Other...", which picks any column as a target.
+  bool AllowCustomTargets() const { return fRows.AllowCustomTargets(); }
+  void SetAllowCustomTargets(bool pValue) { fRows.SetAllowCustomTargets(pValue); }
+  // The columns picked for "Other..." (empty: cancelled); the column chooser of the shell
+  // lists unless replaced.
+  std::function<QList<TShellColumnId>(QWidget* pParent)> ChooseCustomTargets;
+  // "Other..." of row pRow: the chosen columns become targets of every row and the last is
+  // selected in this one; cancelled: the first target.
+  void ChooseCustomTarget(int pRow);
+  // The buttons of a row (shown with hcButtons): "Delete" removes the row (a single row is
+  // emptied instead), "Add" adds an empty row below it.
+  void RowDeleteButtonClick(int pRow);
+  void RowAddButtonClick(int pRow);
   bool ShowBottomButtons() const { return fShowBottomButtons; }
   void SetShowBottomButtons(bool pValue);
   // With it, a list without rows gets one empty row; without it, empty rows go.

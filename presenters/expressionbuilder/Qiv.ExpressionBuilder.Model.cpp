@@ -497,6 +497,21 @@ void TExpressionBuilderRow::MoveChild(TExpressionBuilderRow* pChild, int pIndex)
   fChildren.insert(fChildren.begin() + lTo, std::move(lChild));
 }
 
+void TExpressionBuilderRow::MoveChildTo(TExpressionBuilderRow* pChild, TExpressionBuilderRow* pNewParent, int pIndex)
+{
+  const int lFrom = IndexOf(pChild);
+  if (lFrom < 0 || !pNewParent)
+    return;
+  std::unique_ptr<TExpressionBuilderRow> lChild = std::move(fChildren[lFrom]);
+  fChildren.erase(fChildren.begin() + lFrom);
+  lChild->fParent = pNewParent;
+  auto& lInto = pNewParent->fChildren;
+  if (pIndex < 0 || pIndex >= int(lInto.size()))
+    lInto.push_back(std::move(lChild));
+  else
+    lInto.insert(lInto.begin() + pIndex, std::move(lChild));
+}
+
 int TExpressionBuilderRow::IndexOf(const TExpressionBuilderRow* pChild) const
 {
   for (size_t lIndex = 0; lIndex < fChildren.size(); ++lIndex)
@@ -586,4 +601,37 @@ void TExpressionBuilderModel::OfferTypesOf(const TExpressionBuilderRow* pRow)
 QString TExpressionBuilderModel::QueryText() const
 {
   return TSearchQueryText::FromExpression(ExpressionTree());
+}
+
+bool TExpressionBuilderModel::CanDrop(const TExpressionBuilderRow* pDragged, const TExpressionBuilderRow* pTarget)
+{
+  if (!pDragged || !pTarget || !pDragged->Parent())
+    return false;
+  for (const TExpressionBuilderRow* lRow = pTarget; lRow; lRow = lRow->Parent())
+    if (lRow == pDragged)
+      return false;
+  return true;
+}
+
+bool TExpressionBuilderModel::DropRow(TExpressionBuilderRow* pDragged, TExpressionBuilderRow* pTarget, bool pUpperHalf)
+{
+  if (!CanDrop(pDragged, pTarget))
+    return false;
+  TExpressionBuilderRow* lFrom = pDragged->Parent();
+  TExpressionBuilderRow* lInto = nullptr;
+  int lIndex = -1;
+  if (pTarget->IsGroup() && (!pUpperHalf || !pTarget->Parent())) {
+    lInto = pTarget;
+    lIndex = pUpperHalf ? 0 : -1;
+  } else {
+    lInto = pTarget->Parent();
+    lIndex = lInto->IndexOf(pTarget) + (pUpperHalf ? 0 : 1);
+  }
+  // Within the same group the row's own place goes first.
+  if (lInto == lFrom && lIndex > lFrom->IndexOf(pDragged))
+    --lIndex;
+  if (lIndex >= int(lInto->Children().size()) + (lInto == lFrom ? -1 : 0))
+    lIndex = -1;
+  lFrom->MoveChildTo(pDragged, lInto, lIndex);
+  return true;
 }

@@ -122,6 +122,8 @@ public:
   void MoveChild(TExpressionBuilderRow* pChild, int pIndex);
   int IndexOf(const TExpressionBuilderRow* pChild) const;
   void ClearChildren() { fChildren.clear(); }
+  // Hands a child row over to pNewParent at pIndex (-1: at the end).
+  void MoveChildTo(TExpressionBuilderRow* pChild, TExpressionBuilderRow* pNewParent, int pIndex);
 
 private:
   Ref<IExpressionType> fType;
@@ -155,6 +157,14 @@ public:
   void SetExpressionTree(const Ref<IExpression>& pExpression);
   // The search text of ExpressionTree (TSearchQueryText).
   QString QueryText() const;
+
+  // Drag and drop of rows: the root is never dragged, and a row never goes into itself or a
+  // row below it.
+  static bool CanDrop(const TExpressionBuilderRow* pDragged, const TExpressionBuilderRow* pTarget);
+  // pDragged dropped on the upper or lower half of pTarget: before or after a condition;
+  // before a group, or at the end of it for its lower half (the root: first in it, or at
+  // its end). False when it cannot go there.
+  static bool DropRow(TExpressionBuilderRow* pDragged, TExpressionBuilderRow* pTarget, bool pUpperHalf);
 
 private:
   void OfferTypesOf(const TExpressionBuilderRow* pRow);

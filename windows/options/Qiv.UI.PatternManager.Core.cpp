@@ -185,6 +185,22 @@ int TQivPatternListModel::AddString(const QString& pString, bool pAutoCheck, int
   return lRow;
 }
 
+void TQivPatternListModel::SetImageIndex(int pRow, int pImageIndex)
+{
+  if (pRow < 0 || pRow >= fItems.size() || fItems.at(pRow).ImageIndex == pImageIndex)
+    return;
+  fItems[pRow].ImageIndex = pImageIndex;
+  const QModelIndex lIndex = index(pRow);
+  Q_EMIT dataChanged(lIndex, lIndex, {Qt::DecorationRole});
+}
+
+void TQivPatternListModel::SetImageSource(TImageSource pSource)
+{
+  fImageSource = std::move(pSource);
+  if (!fItems.isEmpty())
+    Q_EMIT dataChanged(index(0), index(int(fItems.size()) - 1), {Qt::DecorationRole});
+}
+
 void TQivPatternListModel::AddStrings(const QStringList& pStrings, bool pCheckForDuplicates)
 {
   for (const QString& lString : pStrings)
@@ -448,6 +464,12 @@ QVariant TQivPatternListModel::data(const QModelIndex& pIndex, int pRole) const
     if (!fShowCheckBoxes)
       return {};
     return lItem.Checked ? Qt::Checked : Qt::Unchecked;
+  case Qt::DecorationRole: {
+    if (!fImageSource)
+      return {};
+    const QImage lImage = fImageSource(lItem.ImageIndex);
+    return lImage.isNull() ? QVariant() : QVariant(lImage);
+  }
   default: return {};
   }
 }

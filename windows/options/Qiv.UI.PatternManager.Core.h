@@ -14,6 +14,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -77,6 +78,11 @@ public:
   bool Checked(int pRow) const { return fItems.at(pRow).Checked; }
   void SetChecked(int pRow, bool pValue);
   int ImageIndex(int pRow) const { return fItems.at(pRow).ImageIndex; }
+  void SetImageIndex(int pRow, int pImageIndex);
+  // The pictures of the image indexes (the decoration of each entry); none: no pictures.
+  // A null picture leaves its entry without one.
+  using TImageSource = std::function<QImage(int pImageIndex)>;
+  void SetImageSource(TImageSource pSource);
   void CheckRows(const QList<int>& pRows, bool pCheckState);
   void CheckAll(bool pCheckState);
   // In-place edit of an entry; an empty or too long text is refused (false), a text that
@@ -130,6 +136,7 @@ private:
   void EndInternalUpdate();
 
   QList<TItem> fItems;
+  TImageSource fImageSource;
   QHash<QString, int> fFoldedCounts; // entries per case-folded text
   QChar fDelimiter = QLatin1Char(',');
   int fUpdateInProcess = 0;

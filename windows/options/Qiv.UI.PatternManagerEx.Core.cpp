@@ -3,6 +3,8 @@
 #include "classification/Qiv.FileGroupPattern.h"
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "model/Qiv.FileTypeGroups.Interfaces.h"
 #include "windows/options/Qiv.UI.PatternManager.Core.h"
 
 #include <QRegularExpression>
@@ -70,6 +72,78 @@ QString TPatternTargetList::Caption(const TShellColumnId& pTarget)
   if (IsPatternTargetColumn(pTarget))
     return TPatternTargetHelper::GetCaption(TPatternTargetHelper::FromMetaData(pTarget));
   return TMetaDataHelper::GetCaption(pTarget);
+}
+
+QString TPatternTargetList::OtherCaption()
+{
+  return ResStr("Other...");
+}
+
+QString TPatternTargetList::CustomTargetTitle()
+{
+  return ResStr("Select pattern target");
+}
+
+QString TPatternTargetList::CustomTargetPrompt()
+{
+  return ResStr("Select a custom pattern target to match against:");
+}
+
+QList<QPair<TShellColumnId, QString>> TPatternTargetList::CustomTargetExtraColumns()
+{
+  QList<QPair<TShellColumnId, QString>> lColumns;
+  lColumns.append({TShellColumns::LastSavedBy(), TMetaDataHelper::GetCaption(TShellColumns::LastSavedBy())});
+  lColumns.append(
+      {TShellColumns::Image_Compression(), TMetaDataHelper::GetCaption(TShellColumns::Image_Compression())});
+  lColumns.append({TViewTypeHelper::ToMetaData(vt_VersionCount), ResStr("Number of Versions")});
+  return lColumns;
+}
+
+bool TPatternTargetList::SkipsCustomTarget(const TShellColumnId& pColumn) const
+{
+  if (Contains(pColumn))
+    return true;
+  for (TViewType lOwn : {vt_Name, vt_DisplayPath, vt_Size, vt_Allocated, vt_Owner, vt_DisplayPathWithoutName,
+                         vt_FullPath, vt_PathWithoutName})
+    if (pColumn == TViewTypeHelper::ToMetaData(lOwn))
+      return true;
+  return false;
+}
+
+std::optional<TShellColumnId> TPatternTargetList::AddChosenTargets(const QList<TShellColumnId>& pChosen)
+{
+  for (const TShellColumnId& lColumn : pChosen)
+    Add(lColumn);
+  if (!pChosen.isEmpty())
+    return pChosen.constLast();
+  if (fItems.isEmpty())
+    return std::nullopt;
+  return fItems.constFirst();
+}
+
+bool TPatternTargetList::OffersFileGroups() const
+{
+  return Contains(TargetOf(ptaFileType));
+}
+
+QStringList TPatternTargetList::FileGroupCaptions() const
+{
+  QStringList lCaptions;
+  IFileTypeGroups* lGroups = FileGroups ? FileGroups() : nullptr;
+  if (!lGroups)
+    return lCaptions;
+  for (int lIndex = 0; lIndex < lGroups->GetCount(); ++lIndex)
+    lCaptions.append(lGroups->GetItem(lIndex)->GetCaption());
+  return lCaptions;
+}
+
+QString TPatternTargetList::FileGroupPatterns(const QString& pCaption) const
+{
+  IFileTypeGroups* lGroups = FileGroups ? FileGroups() : nullptr;
+  if (!lGroups)
+    return {};
+  const Ref<IFileTypeGroup> lGroup = lGroups->GetGroupByCaption(pCaption);
+  return lGroup ? lGroup->GetPatterns()->Items().join(QLatin1Char(';')) : QString();
 }
 
 // ---- TPatternRowCore ------------------------------------------------------------------------
@@ -186,6 +260,8 @@ bool TPatternRowCore::SetText(const QString& pText)
     return false;
   }
   fErrorText.clear();
+  if (pText != fText)
+    fPickedFileGroup = false;
   fText = pText;
   if (LooksLikeRegEx(fText))
     fClass = pcRegEx;
@@ -247,10 +323,28 @@ void TPatternRowCore::SetTarget(std::optional<TShellColumnId> pTarget)
   Initialize();
   if (pTarget)
     fTargets->Add(*pTarget);
+  // A group picked from the list and then put on a name target becomes its patterns.
+  const bool lFromFileGroup = fPickedFileGroup && IsTarget(ptaFileType) && !fClassEnabled;
   fTarget = pTarget;
   ApplyTargetRules();
+  if (lFromFileGroup && (IsTarget(ptaObjectName) || IsTarget(ptaFileName)) && fClass == pcWildcard) {
+    const QString lPatterns = fTargets->FileGroupPatterns(fText);
+    if (!lPatterns.isEmpty()) {
+      fPickedFileGroup = false;
+      fText = lPatterns;
+    }
+  }
   fInvalid = false;
   Changed();
+}
+
+void TPatternRowCore::PickFileGroup(const QString& pCaption)
+{
+  Initialize();
+  fText = pCaption;
+  fErrorText.clear();
+  SetTarget(TargetOf(ptaFileType));
+  fPickedFileGroup = true;
 }
 
 bool TPatternRowCore::IsTarget(TPatternTarget pTarget) const
@@ -652,6 +746,8 @@ QString TPatternEditorModel::ColumnCaption(int pColumn)
   case colPattern: return ResStr("Pattern");
   case colTarget: return ResStr("Match Against");
   case colType: return ResStr("Type");
+  case colDelete: return ResStr("Delete");
+  case colAdd: return ResStr("Add");
   default: return {};
   }
 }
@@ -697,6 +793,15 @@ void TPatternEditorModel::RemoveRowsAt(const QList<int>& pRows)
 int TPatternEditorModel::rowCount(const QModelIndex& pParent) const
 {
   return pParent.isValid() ? 0 : fList->Count();
+}
+
+void TPatternEditorModel::PickFileGroup(int pRow, const QString& pCaption)
+{
+  TPatternRowCore* lRow = InitializedRow(pRow);
+  if (!lRow)
+    return;
+  lRow->PickFileGroup(pCaption);
+  Q_EMIT dataChanged(index(pRow, 0), index(pRow, cColumnCount - 1));
 }
 
 int TPatternEditorModel::columnCount(const QModelIndex& pParent) const
@@ -747,6 +852,11 @@ QVariant TPatternEditorModel::data(const QModelIndex& pIndex, int pRole) const
       return TCustomPattern::PatternClassToString(lRow->Class());
     if (pRole == Qt::EditRole)
       return int(lRow->Class());
+    return {};
+  case colDelete:
+  case colAdd:
+    if (pRole == Qt::AccessibleTextRole || pRole == Qt::ToolTipRole)
+      return ColumnCaption(pIndex.column());
     return {};
   default: return {};
   }
@@ -804,6 +914,8 @@ Qt::ItemFlags TPatternEditorModel::flags(const QModelIndex& pIndex) const
   if (pIndex.column() == colActive)
     return lFlags | Qt::ItemIsUserCheckable;
   if (pIndex.column() == colType && !InitializedRow(pIndex.row())->ClassEnabled())
+    return lFlags;
+  if (pIndex.column() == colDelete || pIndex.column() == colAdd)
     return lFlags;
   return lFlags | Qt::ItemIsEditable;
 }

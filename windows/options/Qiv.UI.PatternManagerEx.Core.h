@@ -16,6 +16,7 @@
 
 #include <QAbstractTableModel>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+class IFileTypeGroups;
 class TPatternList;
 
 enum TOptionalColumn : uint8_t { hcActive, hcAction, hcPatternType, hcButtons };
@@ -45,6 +47,30 @@ public:
   void Assign(const QList<TShellColumnId>& pTargets);
   // The caption a row shows for a target: a pattern target's caption, else the column's.
   static QString Caption(const TShellColumnId& pTarget);
+
+  // "Other...": the entry after the targets with which the user picks any column.
+  static QString OtherCaption();
+  // The column chooser of "Other...": "Select pattern target" and its prompt.
+  static QString CustomTargetTitle();
+  static QString CustomTargetPrompt();
+  // The columns the chooser lists beyond the folder's, each with its caption.
+  static QList<QPair<TShellColumnId, QString>> CustomTargetExtraColumns();
+  // A column the chooser leaves out: a target held already, or one of the program's name,
+  // path, size, allocated and owner columns.
+  bool SkipsCustomTarget(const TShellColumnId& pColumn) const;
+  // The chooser's answer: each chosen column becomes a target (of every row) and the last of
+  // them is the one to select; nothing chosen (cancelled): the first target, none when the
+  // list is empty.
+  std::optional<TShellColumnId> AddChosenTargets(const QList<TShellColumnId>& pChosen);
+
+  // The file type groups the rows list in their text field (none: no list). The text field
+  // lists them only while the File Group target is held.
+  std::function<IFileTypeGroups*()> FileGroups;
+  bool OffersFileGroups() const;
+  // The captions of the groups in their order.
+  QStringList FileGroupCaptions() const;
+  // The patterns of the group of that caption joined by ";", empty when there is none.
+  QString FileGroupPatterns(const QString& pCaption) const;
 
 private:
   QList<TShellColumnId> fItems;
@@ -88,8 +114,13 @@ public:
   // The selected target reads file contents (slow to match).
   bool IsContentTarget() const;
   std::optional<TShellColumnId> Target() const { return fTarget; }
-  // Selecting a target (none: no selection), then the target-dependent rules.
+  // Selecting a target (none: no selection), then the target-dependent rules. A row that
+  // got a file group from its list and is moved to a name target takes that group's
+  // patterns as its text.
   void SetTarget(std::optional<TShellColumnId> pTarget);
+  // A file group picked from the text field's list: its caption as the text and the File
+  // Group target.
+  void PickFileGroup(const QString& pCaption);
 
   QString Hint() const { return fHint; }
   bool BackslashWarningShown() const { return fBackslashWarning; }
@@ -124,6 +155,7 @@ private:
   bool fInvalid = false;
   QString fErrorText;
   bool fSelected = false;
+  bool fPickedFileGroup = false; // the text is a group picked from the list
 };
 
 // The rows of one editor, in display order, with their selection.
@@ -139,6 +171,9 @@ public:
   void SetDefaultPatternType(TPatternType pValue) { fDefaultType = pValue; }
   TOptionalColumns OptionalColumns() const { return fOptionalColumns; }
   void SetOptionalColumns(TOptionalColumns pValue) { fOptionalColumns = pValue; }
+  // The target lists end with "Other...", which picks any column as a target.
+  bool AllowCustomTargets() const { return fAllowCustomTargets; }
+  void SetAllowCustomTargets(bool pValue) { fAllowCustomTargets = pValue; }
 
   int Count() const { return int(fRows.size()); }
   TPatternRowCore* Row(int pIndex) const;
@@ -184,6 +219,7 @@ private:
   TShellColumnId fDefaultTarget;
   TPatternType fDefaultType = ptyExclude;
   TOptionalColumns fOptionalColumns;
+  bool fAllowCustomTargets = false;
   std::vector<std::unique_ptr<TPatternRowCore>> fRows; // display order
 };
 
@@ -262,15 +298,16 @@ struct TPatternPreviewCore
 };
 
 // The rows as a table for a view: the columns of the header ("Active", "Action",
-// "Pattern", "Match Against", "Type"); a row is initialised when the view first asks for
+// "Pattern", "Match Against", "Type", "Delete", "Add"); a row is initialised when the view first asks for
 // its cells, so loading a long list creates no more than the rows. Edits go through the
 // row's rules (SetText, SetTarget, ...), so the guesses of the typing handler apply.
 class TPatternEditorModel : public QAbstractTableModel
 {
   Q_OBJECT
 public:
-  enum TColumn : uint8_t { colActive, colAction, colPattern, colTarget, colType };
-  static constexpr int cColumnCount = 5;
+  // colDelete and colAdd: the buttons of a row, shown with hcButtons only.
+  enum TColumn : uint8_t { colActive, colAction, colPattern, colTarget, colType, colDelete, colAdd };
+  static constexpr int cColumnCount = 7;
   // The column ids a target cell's edit role takes and gives (QVariant of TShellColumnId).
   static constexpr int cTargetRole = Qt::UserRole + 1;
 
@@ -284,6 +321,8 @@ public:
   void Assign(const Ref<IPatternEnumerable>& pPatterns);
   // A new empty row below pAfter (-1: at the end); its index.
   int InsertEmptyRow(int pAfter);
+  // A file group picked from the text field's list of row pRow.
+  void PickFileGroup(int pRow, const QString& pCaption);
   // Deletes the rows; the row then at the highest deleted index (or the last) is selected.
   void RemoveRowsAt(const QList<int>& pRows);
 

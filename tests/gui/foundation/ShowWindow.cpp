@@ -35,6 +35,8 @@
 // - "pattern-list": the pattern list control with checked and unchecked patterns, one selected;
 // - "pattern-editor": the include and exclude pattern editor with a pattern of each class;
 // - "pattern-editor-menu": the same editor with the popup menu of its selected row open;
+// - "pattern-editor-rows": the same editor with each row's Delete and Add buttons and its
+//   Match Against list open on a row, ending with "Other...";
 // - "pattern-preview", "pattern-preview-list": the pattern preview window over "*.txt" on
 //   the sample folder, on its Explorer page (the folder's items green and red) or on its list
 //   of paths (two paths added, a third in the path edit);
@@ -137,12 +139,16 @@
 //   "options-top-files", "options-scan", "options-filter", "options-printer", "options-pdf",
 //   "options-excel", "options-html", "options-csv", "options-xml", "options-sqlite",
 //   "options-text", "options-email", "options-application", "options-context-menu": the main
-//   options dialog on that page, over the settings of the run's own home.
+//   options dialog on that page, over the settings of the run's own home;
+//   "options-file-groups-balloon": the File Groups page after a ";" was typed into the new
+//   group's name, its balloon shown.
 // - "shadow-copy": the window that picks a snapshot to compare the scan with, over three
 //   snapshots of the sample folder (the latest selected).
 // - "expression-dialog": the filter editor's modeless dialog over a tree of a size, a date,
 //   an attribute and a group of two names, Apply pressed once (its summary shown);
-//   "expression-dialog-operators" the same with the operator list of a name condition open.
+//   "expression-dialog-operators" the same with the operator list of a name condition open;
+//   "expression-dialog-checkboxes" the same with activation boxes, the first name condition
+//   switched off and selected;
 // - "print-preview": the print-preview window over the report of a scanned sample project on A4,
 //   at its second page, with its thumbnails and the preview export's "Customize Print...".
 #include "bench/BenchScanRoot.h"
@@ -244,6 +250,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QDialog>
 #include <QDir>
@@ -306,6 +313,7 @@ const char* const cKnownWindows[] = {
     "pattern-list",
     "pattern-editor",
     "pattern-editor-menu",
+    "pattern-editor-rows",
     "pattern-preview",
     "pattern-preview-list",
     "styled-edit",
@@ -415,6 +423,7 @@ const char* const cKnownWindows[] = {
     "options-display-expert",
     "options-directory-tree",
     "options-file-groups",
+    "options-file-groups-balloon",
     "options-age-of-files",
     "options-charts",
     "options-top-files",
@@ -433,6 +442,7 @@ const char* const cKnownWindows[] = {
     "options-context-menu",
     "expression-dialog",
     "expression-dialog-operators",
+    "expression-dialog-checkboxes",
     "shadow-copy",
     "print-preview",
 };
@@ -1541,7 +1551,8 @@ int main(int argc, char** argv)
                                                         {"options-context-menu", odmpContextMenu}};
     // "-expert": in expert mode, the page scrolled to its end (the application mode buttons).
     const bool lExpert = lName.endsWith(QLatin1String("-expert"));
-    const QString lPageOf = lExpert ? lName.chopped(7) : lName;
+    const bool lBalloon = lName == QLatin1String("options-file-groups-balloon");
+    const QString lPageOf = lExpert ? lName.chopped(7) : lBalloon ? lName.chopped(8) : lName;
     for (const auto& [lPageName, lPage] : cOptionPages)
       if (lPageOf == QLatin1String(lPageName)) {
         const Ref<TGlobalOptions> lSettings = Make<TGlobalOptions>();
@@ -1554,6 +1565,11 @@ int main(int argc, char** argv)
         lDialog->show();
         if (lExpert)
           ScrollActivePageToEnd(lDialog.get());
+        if (lBalloon)
+          if (auto* lCaption = lDialog->findChild<QLineEdit*>(QStringLiteral("LeditCaption"))) {
+            lCaption->setFocus();
+            lCaption->insert(QStringLiteral("Video;"));
+          }
         new TPaintedWindowReporter(lDialog.get());
         return lApplication.exec();
       }
@@ -1573,6 +1589,14 @@ int main(int argc, char** argv)
     for (QPushButton* lButton : lDialog->findChildren<QPushButton*>())
       if (lButton->isDefault())
         lButton->click();
+    if (lName.endsWith(QLatin1String("-checkboxes")))
+      if (auto* lBuilder = lDialog->findChild<TExpressionBuilder*>()) {
+        lBuilder->SetShowCheckboxes(true);
+        const TExpressionBuilderRow* lGroup = lBuilder->Model().Root()->Children().at(1).get();
+        TExpressionPanel* lReport = lBuilder->PanelOf(lGroup->Children().front().get());
+        lBuilder->Select(lReport);
+        lBuilder->SetPanelActive(lReport, false);
+      }
     if (lName.endsWith(QLatin1String("-operators")))
       QTimer::singleShot(0, lDialog, [lDialog] {
         const QList<TExpressionOperatorSelector*> lLists = lDialog->findChildren<TExpressionOperatorSelector*>();
@@ -1694,6 +1718,21 @@ int main(int argc, char** argv)
       Q_EMIT lEditor->View()->customContextMenuRequested(lRow.center());
       if (auto* lMenu = lEditor->findChild<QMenu*>(QStringLiteral("PatternListMenu")))
         new TPaintedWindowReporter(lMenu, lWindow);
+    });
+  } else if (lName == QLatin1String("pattern-editor-rows")) {
+    lWindow = SamplePatternEditor();
+    lWindow->resize(860, 420); // room for the open list inside the window's picture
+    auto* lEditor = lWindow->findChild<TPatternManagerEx*>();
+    lEditor->SetOptionalColumns({hcActive, hcAction, hcPatternType, hcButtons});
+    lEditor->SetAllowCustomTargets(true);
+    QTimer::singleShot(100, lWindow.get(), [lEditor] {
+      const QModelIndex lTarget = lEditor->Model()->index(1, TPatternEditorModel::colTarget);
+      lEditor->View()->setCurrentIndex(lTarget);
+      lEditor->View()->edit(lTarget);
+      if (auto* lCombo = lEditor->View()->findChild<QComboBox*>()) {
+        lCombo->showPopup();
+        new TPaintedWindowReporter(lCombo->view()->viewport(), lEditor->window());
+      }
     });
   } else if (lName == QLatin1String("pattern-preview") || lName == QLatin1String("pattern-preview-list"))
     lWindow = SamplePatternPreview(lPages, lName.endsWith(QLatin1String("-list")));
@@ -1835,9 +1874,10 @@ int main(int argc, char** argv)
   else if (auto* lFolders = lWindow->findChild<QComboBox*>(QString::fromLatin1(cOpenedFolderComboName)))
     new TPaintedWindowReporter(lFolders->view()->viewport(), lWindow.get());
   else if (lName != QLatin1String("report-list") && lName != QLatin1String("path-label-menu") &&
-           lName != QLatin1String("pattern-editor-menu") && lName != QLatin1String("thumbnail-image") &&
-           lName != QLatin1String("properties") && !lName.startsWith(QLatin1String("details-pane")) &&
-           lName != QLatin1String("balloon-help") && !lName.startsWith(QLatin1String("shell-breadcrumb-")) &&
+           lName != QLatin1String("pattern-editor-menu") && lName != QLatin1String("pattern-editor-rows") &&
+           lName != QLatin1String("thumbnail-image") && lName != QLatin1String("properties") &&
+           !lName.startsWith(QLatin1String("details-pane")) && lName != QLatin1String("balloon-help") &&
+           !lName.startsWith(QLatin1String("shell-breadcrumb-")) &&
            !lName.startsWith(QLatin1String("scan-target-picker-")) &&
            // reported once their menu, pictures or figures are there
            !(lName.startsWith(QLatin1String("shell-list-")) &&
