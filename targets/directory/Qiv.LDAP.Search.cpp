@@ -185,6 +185,14 @@ void TADSISearch::Search()
   if (fDomain.startsWith(QStringLiteral("LDAP://"), Qt::CaseInsensitive))
     fDomain = fDomain.mid(7);
   fDirectory = TLdapDirectories::Get(fDomain);
+  // libldap sets up its process-wide options on its first call, and two threads making
+  // their first connections at once both set them up (ThreadSanitizer sees the library's
+  // own mutex made twice): the first call is made once, before any connection.
+  static std::once_flag sLibraryReady;
+  std::call_once(sLibraryReady, [] {
+    int lVersion = 0;
+    ldap_get_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &lVersion);
+  });
   const QByteArray lUri = fDirectory.Uri.toUtf8();
   int lCode = ldap_initialize(&fLdap, lUri.constData());
   if (lCode != LDAP_SUCCESS) {
