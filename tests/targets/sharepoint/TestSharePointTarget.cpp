@@ -381,7 +381,9 @@ TEST_F(SharePointFakeTest, PlainHttpBeyondThisMachineOnlyWithTheSetting)
   TUserLoginHelper::StoreCredentials(lLogin, false);
   for (const bool lAllowed : {false, true}) {
     SCOPED_TRACE(lAllowed ? "allowed" : "not allowed");
-    ChangeNetSettings([&](TNetSettings& pSettings) { pSettings.SharePointAllowPlainHttp = lAllowed; });
+    // The setting as the options hold it, published to the HTTP layer.
+    fSettings->SetSharePointAllowPlainHttp(lAllowed);
+    EXPECT_EQ(TNetSettings::Current()->SharePointAllowPlainHttp, lAllowed);
     const TWalkOutcome lWalk = WalkOnWorker(lAddress);
     EXPECT_EQ(lWalk.Failed, !lAllowed) << lWalk.Message.toStdString();
     if (lAllowed)
