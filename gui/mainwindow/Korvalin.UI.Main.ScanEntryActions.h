@@ -9,10 +9,11 @@
 //
 // - The scanning itself is TMainScanStart's (IMainWindowContext::ScanStart), the shortcuts'
 //   TMainFormScanShortcuts'; the handlers here only bind them to the window's controls.
-// - SelectOutlookAction, SelectSharepointAction and WindowsSytemRestoreAction have nothing to
-//   work on here (no mail or SharePoint stores, no system restore): they stay disabled, the
-//   last one hidden too. OpenDriveInExplorerAction asks the drive list's presenter to open
-//   the selected entries in the desktop's file manager.
+// - SelectSharepointAction opens the scan-target browser at the SharePoint start address
+//   (TMainScanStart::SelectSharepoint).
+// - SelectOutlookAction and WindowsSytemRestoreAction have nothing to work on here (no mail
+//   stores, no system restore): they stay disabled, the last one hidden too. OpenDriveInExplorerAction asks the drive
+//   list's presenter to open the selected entries in the desktop's file manager.
 //
 // Threads: main thread.
 #pragma once
@@ -29,9 +30,8 @@ class IMainWindowContext;
 void CreateScanEntryActions(IMainWindowContext& pForm);
 
 namespace ScanEntryActions {
-// The hints of the two browser actions that stay disabled.
+// The hint of the browser action that stays disabled.
 QString OutlookUnavailableHint();
-QString SharepointUnavailableHint();
 // The folder combo box's choice of pText from its list: the tree's node of that path becomes
 // current when a scan shows it; otherwise StartScanningAction runs.
 void ShellComboSelect(IMainWindowContext& pForm, const QString& pText);

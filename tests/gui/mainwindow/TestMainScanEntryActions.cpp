@@ -10,6 +10,7 @@
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanControlActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanEntryActions.h"
+#include "gui/mainwindow/Korvalin.UI.Main.ScanStart.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "gui/shell/Qiv.UI.Shell.AutoComplete.h"
 #include "gui/shell/QivControls.FolderCombo.h"
@@ -302,7 +303,7 @@ TEST_F(MainScanEntryActions, AChoiceFromTheBoxThatTheTreeShowsIsSelectedThereOth
   EXPECT_EQ(lRoot->GetState() & rsScanning, 0u);
 }
 
-TEST_F(MainScanEntryActions, TheBrowserOpensAtTheTypedTextAndMailAndSharePointStayDisabled)
+TEST_F(MainScanEntryActions, TheBrowserOpensAtTheTypedTextOrForSharePointAndMailStaysDisabled)
 {
   Open(true);
   Type(QStringLiteral("  \"/data/some folder\"  "));
@@ -313,24 +314,23 @@ TEST_F(MainScanEntryActions, TheBrowserOpensAtTheTypedTextAndMailAndSharePointSt
   lSelect->trigger();
   EXPECT_EQ(TRecordingScanTargetBrowser::Opened(), QStringList{QStringLiteral("/data/some folder")});
 
-  const struct
-  {
-    const char* Name;
-    const char* Caption;
-    QString Hint;
-  } cCases[] = {
-      {"SelectOutlookAction", "Scan Outlook mailbox", ScanEntryActions::OutlookUnavailableHint()},
-      {"SelectSharepointAction", "Scan a Sharepoint", ScanEntryActions::SharepointUnavailableHint()},
-  };
-  for (const auto& lCase : cCases) {
-    TQivCustomAction* lAction = Updated(lCase.Name);
-    EXPECT_FALSE(lAction->isEnabled()) << lCase.Name;
-    EXPECT_EQ(lAction->text(), QString::fromLatin1(lCase.Caption));
-    EXPECT_EQ(lAction->toolTip(), lCase.Hint);
-    EXPECT_FALSE(lAction->toolTip().isEmpty());
-    lAction->trigger();
-  }
+  TQivCustomAction* lOutlook = Updated("SelectOutlookAction");
+  EXPECT_FALSE(lOutlook->isEnabled());
+  EXPECT_EQ(lOutlook->text(), QStringLiteral("Scan Outlook mailbox"));
+  EXPECT_EQ(lOutlook->toolTip(), ScanEntryActions::OutlookUnavailableHint());
+  EXPECT_FALSE(lOutlook->toolTip().isEmpty());
+  lOutlook->trigger();
   EXPECT_EQ(TRecordingScanTargetBrowser::Opened().size(), 1);
+
+  // SharePoint: the browser opens at the SharePoint start address.
+  TQivCustomAction* lSharepoint = Updated("SelectSharepointAction");
+  EXPECT_TRUE(lSharepoint->isEnabled());
+  EXPECT_EQ(lSharepoint->text(), QStringLiteral("Scan a Sharepoint"));
+  EXPECT_EQ(lSharepoint->Category(), QStringLiteral("File"));
+  EXPECT_EQ(lSharepoint->toolTip(), QStringLiteral("Select a sharepoint location as target for a scan"));
+  lSharepoint->trigger();
+  EXPECT_EQ(TRecordingScanTargetBrowser::Opened(),
+            (QStringList{QStringLiteral("/data/some folder"), TMainScanStart::SharepointRootAddress()}));
   // System restore has nothing to configure here.
   TQivCustomAction* lRestore = Updated("WindowsSytemRestoreAction");
   EXPECT_FALSE(lRestore->isEnabled());
