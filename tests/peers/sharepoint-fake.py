@@ -145,6 +145,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def answer(self, status, body=b'', headers=(), ctype='application/atom+xml;charset=utf-8'):
         if isinstance(body, str):
             body = body.encode('utf-8')
+        # Logged before the answer leaves, so that a client that has the answer finds its line.
+        log('%.3f %s %s %d' % (time.time(), self.command, self.target, status))
         self.send_response(status)
         self.send_header('Content-Type', ctype)
         self.send_header('Content-Length', str(len(body)))
@@ -152,7 +154,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(k, v)
         self.end_headers()
         self.wfile.write(body)
-        log('%.3f %s %s %d' % (time.time(), self.command, self.target, status))
 
     def error(self, status, code, message):
         body = ('<?xml version="1.0" encoding="utf-8"?><m:error xmlns:m="http://schemas.microsoft.com/ado/2007/08/'
