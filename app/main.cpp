@@ -86,6 +86,7 @@
 #include "targets/outlook/Qiv.Enumerators.Outlook.h"
 #include "targets/remote/Qiv.RemoteStorage.WebDav.h"
 #include "targets/s3/Qiv.Enumerators.S3.h"
+#include "targets/sharepoint/Qiv.Enumerators.Sharepoint.h"
 #include "targets/shell/Qiv.Enumerators.Shell.h"
 #include "targets/smb/Qiv.Enumerators.Network.h"
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
@@ -220,6 +221,7 @@ void RegisterServices()
   // The object stores come after WebDAV, so that their http addresses (blob hosts, the S3
   // endpoint) are asked of them before the WebDAV enumerator takes any http address.
   RegisterAzureBlobTarget();                   // targets/azure: "azureblob:" containers (asked first)
+  RegisterSharePointTarget();                  // targets/sharepoint: "sharepoint:" sites (asked first)
   RegisterS3Targets();                         // targets/s3: "s3:" and "s3c:" object stores (asked first)
   RegisterRecycleBinPutter();                  // fileops: deletes with undo go to the desktop's trash
   RegisterFileOperationEngine();               // fileops: every file operation runs through the engine

@@ -249,6 +249,7 @@ void TQIVDiskSpaceGlobalOptions::InitializePlainDefaults()
   fS3CompatibleEndpoint.clear();
   fS3CompatibleAllowPlainHttp = false;
   fWebDavAllowPlainHttp = false;
+  fSharePointAllowPlainHttp = false;
   fSharePointOnlineHostSuffix = TNetSettings().SharePointOnlineHostSuffix;
   fTelemetryBaseURL = TNetSettings::DefaultTelemetryBaseUrl();
   fCertificateFolder = TCertificateSettings().CAFolder;
@@ -406,6 +407,7 @@ void TQIVDiskSpaceGlobalOptions::PublishNetSettings() const
   lSettings->SharePointOnlineHostSuffix = fSharePointOnlineHostSuffix;
   lSettings->TelemetryBaseUrl = fTelemetryBaseURL;
   lSettings->WebDavAllowPlainHttp = fWebDavAllowPlainHttp;
+  lSettings->SharePointAllowPlainHttp = fSharePointAllowPlainHttp;
   TNetSettings::SetCurrent(std::move(lSettings));
 }
 
@@ -436,6 +438,12 @@ void TQIVDiskSpaceGlobalOptions::SetAzureBlobAllowPlainHttp(bool pValue)
 void TQIVDiskSpaceGlobalOptions::SetWebDavAllowPlainHttp(bool pValue)
 {
   fWebDavAllowPlainHttp = pValue;
+  PublishNetSettings();
+}
+
+void TQIVDiskSpaceGlobalOptions::SetSharePointAllowPlainHttp(bool pValue)
+{
+  fSharePointAllowPlainHttp = pValue;
   PublishNetSettings();
 }
 

@@ -7,7 +7,8 @@
 // EnableDragDrop, TreemapEnableDragDrop, ShowGridLines, PDFEmbedFonts, ThemedContextMenus,
 // SSHTimeOut, HTTPCAFile, AzureBlobHostSuffix, AzureBlobEndpoint, AzureBlobAllowPlainHttp,
 // S3DefaultEndpoint, S3Endpoint, S3AllowPlainHttp, S3CompatibleEndpoint,
-// S3CompatibleAllowPlainHttp, WebDavAllowPlainHttp, SharePointOnlineHostSuffix, TelemetryBaseURL,
+// S3CompatibleAllowPlainHttp, WebDavAllowPlainHttp, SharePointOnlineHostSuffix,
+// SharePointAllowPlainHttp, TelemetryBaseURL,
 // CertificateFolder, CertificateUpdateProgram, IncludeColumnHeaderWhenResizing, LineHeight (not stored). Every
 // other setting is public: a getter X() and, unless read-only, a setter SetX(v), for descendants to
 // publish again. Deprecated ones (print margins, CdoTransportSettings,
@@ -127,6 +128,7 @@ class TQIVDiskSpaceGlobalOptions : public TQIVCommonGlobalOptions
   Q_PROPERTY(QString S3CompatibleEndpoint READ S3CompatibleEndpoint WRITE SetS3CompatibleEndpoint)
   Q_PROPERTY(bool S3CompatibleAllowPlainHttp READ S3CompatibleAllowPlainHttp WRITE SetS3CompatibleAllowPlainHttp)
   Q_PROPERTY(bool WebDavAllowPlainHttp READ WebDavAllowPlainHttp WRITE SetWebDavAllowPlainHttp)
+  Q_PROPERTY(bool SharePointAllowPlainHttp READ SharePointAllowPlainHttp WRITE SetSharePointAllowPlainHttp)
   Q_PROPERTY(QString SharePointOnlineHostSuffix READ SharePointOnlineHostSuffix WRITE SetSharePointOnlineHostSuffix)
   Q_PROPERTY(QString TelemetryBaseURL READ TelemetryBaseURL WRITE SetTelemetryBaseURL)
   Q_PROPERTY(QString CertificateFolder READ CertificateFolder WRITE SetCertificateFolder)
@@ -450,6 +452,10 @@ public:
   // machine (off: https only, http to this machine). Published to the HTTP layer.
   bool WebDavAllowPlainHttp() const { return fWebDavAllowPlainHttp; }
   void SetWebDavAllowPlainHttp(bool pValue);
+  // Whether the SharePoint target's addresses may be plain http to a host other than this
+  // machine (off: https only, http to this machine). Published to the HTTP layer.
+  bool SharePointAllowPlainHttp() const { return fSharePointAllowPlainHttp; }
+  void SetSharePointAllowPlainHttp(bool pValue);
   // The host suffix of the SharePoint online service (".sharepoint.com"): web addresses on
   // it are SharePoint targets, not WebDAV folders. Published to the HTTP layer.
   QString SharePointOnlineHostSuffix() const { return fSharePointOnlineHostSuffix; }
@@ -874,6 +880,7 @@ private:
   QString fS3CompatibleEndpoint;
   bool fS3CompatibleAllowPlainHttp = false;
   bool fWebDavAllowPlainHttp = false;
+  bool fSharePointAllowPlainHttp = false;
   QString fSharePointOnlineHostSuffix = QStringLiteral(".sharepoint.com");
   QString fTelemetryBaseURL; // InitializeDefaults: TNetSettings::DefaultTelemetryBaseUrl()
   QString fCertificateFolder = TCertificateSettings().CAFolder;

@@ -44,6 +44,9 @@ struct TNetSettings
   // The host suffix of the SharePoint online service's addresses: web addresses on it are
   // SharePoint targets, not WebDAV folders.
   QString SharePointOnlineHostSuffix = QStringLiteral(".sharepoint.com");
+  // The SharePoint target ("sharepoint:"): whether its addresses may be plain http to a host
+  // other than this machine.
+  bool SharePointAllowPlainHttp = false;
   // The WebDAV target ("webdav:"): whether its addresses may be plain http to a host other
   // than this machine.
   bool WebDavAllowPlainHttp = false;

@@ -94,11 +94,6 @@ QString ScanEntryActions::OutlookFileHint()
   return ResStr("Scan a mailbox file (.pst, .ost), read-only.");
 }
 
-QString ScanEntryActions::SharepointUnavailableHint()
-{
-  return ResStr("SharePoint locations cannot be scanned on this system.");
-}
-
 ScanEntryActions::TEnterStartsScan::TEnterStartsScan(IMainWindowContext& pForm, QObject* pParent)
     : QObject(pParent)
     , fForm(pForm)
@@ -154,11 +149,12 @@ void CreateScanEntryActions(IMainWindowContext& pForm)
   lAdd("SelectDirectoryAction", "Select scan &target", lFile,
        ResStr("Select a target for scan (drive, folder, share, bucket, ..)."),
        [lForm](TQivCustomAction*) { BoundScanStart(*lForm).SelectDirectory(FolderComboText(*lForm)); });
-  // Mail is scanned from mailbox files (read-only); no SharePoint sites can be reached.
+  // Mail is scanned from mailbox files (read-only).
   lAdd("SelectOutlookAction", "Scan Outlook mailbox", lFile, OutlookFileHint(),
        [lForm](TQivCustomAction*) { BoundScanStart(*lForm).SelectOutlookFile(); });
-  lAdd("SelectSharepointAction", "Scan a Sharepoint", lFile, SharepointUnavailableHint(), {}, lDisabled)
-      ->setEnabled(false);
+  lAdd("SelectSharepointAction", "Scan a Sharepoint", lFile,
+       ResStr("Select a sharepoint location as target for a scan"),
+       [lForm](TQivCustomAction*) { BoundScanStart(*lForm).SelectSharepoint(); });
   lAdd("ImportScanPathsFromFile", "&Import scan paths from file", lFile,
        ResStr("Import scan paths from a text (.txt) or CSV (.csv) file"),
        [lForm](TQivCustomAction*) { BoundScanStart(*lForm).ImportScanPathsFromFile(); })

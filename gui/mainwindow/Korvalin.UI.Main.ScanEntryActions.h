@@ -10,9 +10,10 @@
 // - The scanning itself is TMainScanStart's (IMainWindowContext::ScanStart), the shortcuts'
 //   TMainFormScanShortcuts'; the handlers here only bind them to the window's controls.
 // - SelectOutlookAction asks for a mailbox file (PST, OST) and scans it read-only
-//   (TMainScanStart::SelectOutlookFile). SelectSharepointAction and WindowsSytemRestoreAction
-//   have nothing to work on here (no SharePoint sites, no system restore): they stay
-//   disabled, the last one hidden too. OpenDriveInExplorerAction asks the drive list's presenter to open
+//   (TMainScanStart::SelectOutlookFile). SelectSharepointAction opens the scan-target
+//   browser at the SharePoint start address (TMainScanStart::SelectSharepoint).
+// - WindowsSytemRestoreAction has nothing to work on here (no system restore): it stays
+//   disabled and hidden. OpenDriveInExplorerAction asks the drive list's presenter to open
 //   the selected entries in the desktop's file manager.
 //
 // Threads: main thread.
@@ -32,8 +33,6 @@ void CreateScanEntryActions(IMainWindowContext& pForm);
 namespace ScanEntryActions {
 // The hint of SelectOutlookAction.
 QString OutlookFileHint();
-// The hint of the browser action that stays disabled.
-QString SharepointUnavailableHint();
 // The folder combo box's choice of pText from its list: the tree's node of that path becomes
 // current when a scan shows it; otherwise StartScanningAction runs.
 void ShellComboSelect(IMainWindowContext& pForm, const QString& pText);

@@ -304,7 +304,7 @@ TEST_F(MainScanEntryActions, AChoiceFromTheBoxThatTheTreeShowsIsSelectedThereOth
   EXPECT_EQ(lRoot->GetState() & rsScanning, 0u);
 }
 
-TEST_F(MainScanEntryActions, TheBrowserOpensAtTheTypedTextAndSharePointStaysDisabled)
+TEST_F(MainScanEntryActions, TheBrowserOpensAtTheTypedTextOrForSharePoint)
 {
   Open(true);
   Type(QStringLiteral("  \"/data/some folder\"  "));
@@ -315,23 +315,15 @@ TEST_F(MainScanEntryActions, TheBrowserOpensAtTheTypedTextAndSharePointStaysDisa
   lSelect->trigger();
   EXPECT_EQ(TRecordingScanTargetBrowser::Opened(), QStringList{QStringLiteral("/data/some folder")});
 
-  const struct
-  {
-    const char* Name;
-    const char* Caption;
-    QString Hint;
-  } cCases[] = {
-      {"SelectSharepointAction", "Scan a Sharepoint", ScanEntryActions::SharepointUnavailableHint()},
-  };
-  for (const auto& lCase : cCases) {
-    TQivCustomAction* lAction = Updated(lCase.Name);
-    EXPECT_FALSE(lAction->isEnabled()) << lCase.Name;
-    EXPECT_EQ(lAction->text(), QString::fromLatin1(lCase.Caption));
-    EXPECT_EQ(lAction->toolTip(), lCase.Hint);
-    EXPECT_FALSE(lAction->toolTip().isEmpty());
-    lAction->trigger();
-  }
-  EXPECT_EQ(TRecordingScanTargetBrowser::Opened().size(), 1);
+  // SharePoint: the browser opens at the SharePoint start address.
+  TQivCustomAction* lSharepoint = Updated("SelectSharepointAction");
+  EXPECT_TRUE(lSharepoint->isEnabled());
+  EXPECT_EQ(lSharepoint->text(), QStringLiteral("Scan a Sharepoint"));
+  EXPECT_EQ(lSharepoint->Category(), QStringLiteral("File"));
+  EXPECT_EQ(lSharepoint->toolTip(), QStringLiteral("Select a sharepoint location as target for a scan"));
+  lSharepoint->trigger();
+  EXPECT_EQ(TRecordingScanTargetBrowser::Opened(),
+            (QStringList{QStringLiteral("/data/some folder"), TMainScanStart::SharepointRootAddress()}));
   // System restore has nothing to configure here.
   TQivCustomAction* lRestore = Updated("WindowsSytemRestoreAction");
   EXPECT_FALSE(lRestore->isEnabled());

@@ -1,0 +1,493 @@
+#include "targets/sharepoint/Qiv.Enumerators.SharePointStorageService.h"
+
+#include "core/base/Qiv.Core.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/net/Qiv.Net.HTTP.h"
+#include "core/net/Qiv.Net.Retry.h"
+#include "core/threading/Qiv.SysUtils.h"
+#include "model/Qiv.ModelSettings.h"
+#include "platform/Platform.Errors.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QUrl>
+#include <algorithm>
+
+namespace {
+
+// SharePoint's own error identifiers and messages of answers that are not asked again.
+const char* const cKnownErrorMarkers[] = {
+    "<m:code>-2130575257, Microsoft.SharePoint.SPException</m:code>",
+    "<m:code>-2146232832, Microsoft.SharePoint.SPException</m:code>",
+    "The length of the URL for this request exceeds the configured maxUrlLength value",
+    "HTTP Error 400. The request URL is invalid.",
+    "<m:code>-2130247139, Microsoft.SharePoint.SPException</m:code>",
+    "<m:code>-2147024860, Microsoft.SharePoint.SPQueryThrottledException</m:code>",
+    "<m:code>-2130575245, Microsoft.SharePoint.SPException</m:code>",
+    "<m:code>-2113929210, Microsoft.SharePoint.SPException</m:code>",
+    "<m:code>-1, Microsoft.SharePoint.Client.InvalidClientQueryException</m:code>",
+    "<m:code>-1, Microsoft.Office.Server.Search.REST.SearchServiceException</m:code>",
+};
+
+constexpr uint32_t cThrottleWithoutRetryAfterMs = 120000;
+constexpr uint32_t cMainThreadBudgetMs = 20000;
+constexpr uint32_t cWorkerBudgetMs = 300000;
+
+bool HasKnownErrorMarker(const QByteArray& pBody)
+{
+  return std::any_of(std::begin(cKnownErrorMarkers), std::end(cKnownErrorMarkers),
+                     [&](const char* pMarker) { return pBody.contains(pMarker); });
+}
+
+int MaxThrottleWaitMinutes()
+{
+  return TModelSettings::Current()->EffectiveMaxThrottleWaitTime();
+}
+
+bool ThrottleBudgetUsed(uint32_t pElapsed)
+{
+  const int lMax = MaxThrottleWaitMinutes();
+  return lMax >= 0 && int64_t(pElapsed) >= int64_t(lMax) * 60000;
+}
+
+void Wait(uint32_t pMilliseconds)
+{
+  TSystem::Delay(pMilliseconds, TSystem::pmDefault);
+}
+
+QString IncludeSlash(const QString& pText)
+{
+  return TBaseUnixRemoteStorageService::IncludeTrailingSlash(pText);
+}
+
+QString AddressOf(const TURL& pURL)
+{
+  return pURL.AsUrl(TURLCompareOptions{TURLCompareOption::IgnoreCredentials});
+}
+
+// The debug log's line of a failed answer (its body shortened).
+QString FailureLine(int pStatus, const QString& pURL, const QString& pReason, const QByteArray& pBody)
+{
+  return QStringLiteral("A request failed with ResponseCode %1. Request was: \"%2\". ResponseText: \"%3\" + Result: \"")
+             .arg(pStatus)
+             .arg(THTTPClient::RedactedUrl(pURL), pReason) +
+         QString::fromUtf8(pBody.left(1000));
+}
+
+} // namespace
+
+const QString& TSharePointStorageService::ItemFields()
+{
+  static const QString sFields = QStringLiteral(
+      "Name,Title,Length,UIVersionLabel,ServerRelativeUrl,TimeCreated,Created,TimeLastModified,LastItemModifiedDate");
+  return sFields;
+}
+
+const QString& TSharePointStorageService::ShortProperties()
+{
+  static const QString sFields = QStringLiteral("Properties/vti_x005f_winfileattribs,Properties/vti_x005f_title");
+  return sFields;
+}
+
+const QString& TSharePointStorageService::DocumentProperties()
+{
+  static const QString sFields =
+      QStringLiteral("Properties/vti_x005f_winfileattribs,Properties/vti_x005f_title,Properties/OData__x005f_Comments,"
+                     "Properties/Subject,Properties/OData__x005f_EmailSubject,Properties/vti_x005f_description");
+  return sFields;
+}
+
+const QString& TSharePointStorageService::ListItemFields()
+{
+  static const QString sFields =
+      QStringLiteral("ListItemAllFields/Modified,ListItemAllFields/Keywords,ListItemAllFields/TaxKeyword,"
+                     "ListItemAllFields/AuthorId,ListItemAllFields/EditorId");
+  return sFields;
+}
+
+TSharePointStorageService::TSharePointStorageService(const TURL& pURL)
+    : TBaseUnixRemoteStorageService(pURL)
+{
+}
+
+TSharePointStorageService::TSharePointStorageService(const QVariantList& pArguments)
+    : TBaseUnixRemoteStorageService(
+          TURL::Create(WithoutPrefix(pArguments.isEmpty() ? QString() : pArguments.first().toString())))
+{
+}
+
+QString TSharePointStorageService::DisplayText(TSharepointEnumerationType pType)
+{
+  static const char* const cTexts[] = {"Initializing",
+                                       "Folders",
+                                       "Folders from a list",
+                                       "Files",
+                                       "Files not part of a list",
+                                       "Files from a list",
+                                       "Webs",
+                                       "WebFailure",
+                                       "Invalid",
+                                       "Versions",
+                                       ""};
+  return QString::fromLatin1(cTexts[int(pType)]);
+}
+
+QString TSharePointStorageService::WithoutPrefix(const QString& pAddress)
+{
+  static const QString cPrefix = QStringLiteral("sharepoint:");
+  if (pAddress.startsWith(cPrefix, Qt::CaseInsensitive)) {
+    QString lRest = pAddress.mid(cPrefix.size());
+    // The factory's split of addresses that are no URL of their own puts a "/" in front.
+    if (lRest.startsWith(u'/'))
+      lRest.remove(0, 1);
+    if (lRest.startsWith(u"https://", Qt::CaseInsensitive) || lRest.startsWith(u"http://", Qt::CaseInsensitive))
+      return lRest;
+  }
+  return pAddress;
+}
+
+QString TSharePointStorageService::GetServerRelativeReference(QString pPath, bool pIsFolder)
+{
+  QString lReference =
+      pIsFolder ? QStringLiteral("GetFolderByServerRelative") : QStringLiteral("GetFileByServerRelative");
+  lReference +=
+      pPath.contains(u'%') || pPath.contains(u'#') ? QStringLiteral("Path(decodedurl='") : QStringLiteral("Url('");
+  pPath.replace(u'\'', QStringLiteral("''"));
+  QString lEncoded = TURL::EncodePath(pPath, QStringLiteral("&+"));
+  if (lEncoded.endsWith(u'/'))
+    lEncoded.chop(1);
+  return lReference + lEncoded + QStringLiteral("')");
+}
+
+QString TSharePointStorageService::UseParameterAlias(const QString& pURL)
+{
+  static const QString cMarkers[] = {QStringLiteral("GetFolderByServerRelativePath(decodedurl="),
+                                     QStringLiteral("GetFileByServerRelativePath(decodedurl="),
+                                     QStringLiteral("GetFolderByServerRelativeUrl("),
+                                     QStringLiteral("GetFileByServerRelativeUrl(")};
+  for (const QString& lMarker : cMarkers) {
+    const qsizetype lAt = pURL.indexOf(lMarker);
+    if (lAt < 0)
+      continue;
+    const QString lHead = pURL.left(lAt + lMarker.size());
+    const QString lRest = pURL.mid(lHead.size());
+    // An address that names its item by an alias already (a listing's next page) stays.
+    if (!lRest.startsWith(u'\''))
+      return pURL;
+    const qsizetype lFirst = lRest.indexOf(u'\'');
+    const qsizetype lSecond = lFirst < 0 ? -1 : lRest.indexOf(u'\'', lFirst + 1);
+    const QString lValue = lSecond < 0 ? lRest + u'\'' : lRest.left(lSecond) + u'\'';
+    const QString lTail = lSecond < 0 ? QString() : lRest.mid(lSecond + 1);
+    return lHead + QStringLiteral("@v") + lTail +
+           (pURL.contains(u'?') ? QStringLiteral("&@v=") : QStringLiteral("?@v=")) + lValue;
+  }
+  return pURL;
+}
+
+QByteArray TSharePointStorageService::Authorization() const
+{
+  std::lock_guard lGuard(fCredentialLock);
+  return fAuthorization;
+}
+
+TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(const QString& pURL, bool pPost,
+                                                                             const QByteArray& pAuthorization,
+                                                                             qint64 pMaxResponseSize)
+{
+  uint32_t lElapsed = 0;
+  int lPreviousStatus = 0;
+  QString lPreviousReason;
+  QByteArray lPreviousBody;
+  for (;;) {
+    // The throttle gate: the service's pending delay, within the budgets.
+    if (const uint32_t lDelay = fThrottleDelay.load(std::memory_order_relaxed); lDelay != 0) {
+      const int lMax = MaxThrottleWaitMinutes();
+      const bool lMain = IsMainThread();
+      const bool lGiveUpThrottled = lMax >= 0 && (lMain || int64_t(lElapsed) >= int64_t(lMax) * 60000);
+      const bool lGiveUpOther = (lMain && lElapsed >= cMainThreadBudgetMs) || lElapsed >= cWorkerBudgetMs;
+      const QString lBody = QString::fromUtf8(lPreviousBody);
+      if (lPreviousStatus == 0) {
+        if (lGiveUpThrottled)
+          RaiseHTTPStatusError(429, QStringLiteral("Too Many Requests"), &lBody);
+      } else if (((lPreviousStatus == 429 || lPreviousStatus == 503) && lGiveUpThrottled) ||
+                 (lPreviousStatus != 429 && lPreviousStatus != 503 && lGiveUpOther)) {
+        RaiseHTTPStatusError(lPreviousStatus, lPreviousReason, &lBody);
+      }
+      lElapsed += lDelay;
+      Wait(lDelay);
+    }
+
+    THTTPRequest lRequest;
+    lRequest.Method = pPost ? QByteArrayLiteral("POST") : QByteArrayLiteral("GET");
+    lRequest.Url = pURL;
+    lRequest.Headers.Add("Accept", "application/atom+xml");
+    lRequest.Headers.Add("User-Agent", "Korvalin");
+    if (!pAuthorization.isEmpty())
+      lRequest.Headers.Add("Authorization", pAuthorization);
+    if (pPost) {
+      std::lock_guard lGuard(fWebLock);
+      if (!fXRequestDigest.isEmpty())
+        lRequest.Headers.Add("X-RequestDigest", fXRequestDigest.toUtf8());
+      lRequest.Headers.Add("Content-Length", "0");
+    }
+    if (pMaxResponseSize > 0)
+      lRequest.MaxResponseSize = pMaxResponseSize;
+    lRequest.AllowPlainHttp = TNetSettings::Current()->SharePointAllowPlainHttp;
+    THTTPResponse lResponse;
+    try {
+      lResponse = THTTPClient::Execute(lRequest);
+    } catch (const EHTTPError& lError) {
+      if (lError.IsInvalidResponseOrReset() && !ThrottleBudgetUsed(lElapsed)) {
+        const uint32_t lWait = 900 + QRandomGenerator::global()->bounded(200u);
+        Wait(lWait);
+        lElapsed += lWait;
+        continue;
+      }
+      throw EOSError(lError.Message() + QStringLiteral(" - Request: ") + THTTPClient::RedactedUrl(pURL),
+                     lError.ErrorCode);
+    }
+
+    const int lStatus = lResponse.Status;
+    if (lStatus == 429 || lStatus == 503) {
+      const int64_t lAsked =
+          TThrottleWait::RetryAfterMs(lResponse.Header("Retry-After"), QDateTime::currentMSecsSinceEpoch());
+      const uint32_t lWanted =
+          lAsked < 0 ? cThrottleWithoutRetryAfterMs : uint32_t(std::min<int64_t>(lAsked, UINT32_MAX));
+      const uint32_t lDelay = std::max(lWanted, fThrottleDelay.load(std::memory_order_relaxed));
+      fThrottleDelay.store(lDelay, std::memory_order_relaxed);
+      TDebug::Log(ResStr("The request failed because the connection has been throttled by the server. Please try to "
+                         "perform the operation again later. Please consider to deactivate unused statistics as well "
+                         "to decrease the overall amount of data transferred.") +
+                  u' ' +
+                  ResStr("Retry-After value is set to %s seconds.")
+                      .replace(QStringLiteral("%s"), QString::number(lDelay / 1000.0)));
+      lPreviousStatus = lStatus;
+      lPreviousReason = lResponse.Reason;
+      lPreviousBody = lResponse.Reason.toUtf8();
+      continue;
+    }
+    if (lStatus != 400 && lStatus != 500) {
+      fThrottleDelay.store(0, std::memory_order_relaxed);
+      return TAnswer{lStatus, lResponse.Reason, std::move(lResponse.Body)};
+    }
+    if (HasKnownErrorMarker(lResponse.Body)) {
+      TDebug::Log(QStringLiteral("Skip without retry for known error: ") +
+                  FailureLine(lStatus, pURL, lResponse.Reason, lResponse.Body));
+      return TAnswer{lStatus, lResponse.Reason, std::move(lResponse.Body)};
+    }
+    TDebug::Log(QStringLiteral("Retry for error: ") + FailureLine(lStatus, pURL, lResponse.Reason, lResponse.Body));
+    fThrottleDelay.store(std::max<uint32_t>(fThrottleDelay.load(std::memory_order_relaxed), 1000),
+                         std::memory_order_relaxed);
+    lPreviousStatus = lStatus;
+    lPreviousReason = lResponse.Reason;
+    lPreviousBody = lResponse.Body;
+  }
+}
+
+QByteArray TSharePointStorageService::SendOnce(const QString& pURL, bool pPost, qint64 pMaxResponseSize)
+{
+  {
+    std::lock_guard lGuard(fCredentialLock);
+    if (fRejected)
+      throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(GetBaseURL()));
+  }
+  TAnswer lAnswer = ExecuteRequest(UseParameterAlias(pURL), pPost, Authorization(), pMaxResponseSize);
+  const QString lBody = QString::fromUtf8(lAnswer.Body.left(64 * 1024));
+  RaiseHTTPStatusError(lAnswer.Status, lAnswer.Reason + QStringLiteral(" - Request: ") + THTTPClient::RedactedUrl(pURL),
+                       &lBody);
+  return std::move(lAnswer.Body);
+}
+
+QByteArray TSharePointStorageService::SendRequest(const QString& pURL, bool pPost, qint64 pMaxResponseSize)
+{
+  uint64_t lGeneration = 0;
+  {
+    std::lock_guard lGuard(fCredentialLock);
+    lGeneration = fSignInGeneration;
+  }
+  try {
+    return SendOnce(pURL, pPost, pMaxResponseSize);
+  } catch (const EOSError& lError) {
+    if (lError.ErrorCode != ERROR_NOT_AUTHENTICATED || GetAuthenticationState() != TAuthenticationState::Authenticated)
+      throw;
+    // The server stopped taking the sign-in: one silent sign-in again (one thread does it;
+    // the others use its outcome), then the request once more.
+    {
+      std::lock_guard lAgain(fSignInAgainLock);
+      bool lDone = false;
+      {
+        std::lock_guard lGuard(fCredentialLock);
+        lDone = fSignInGeneration != lGeneration || fRejected;
+      }
+      if (!lDone) {
+        int lStatus = 0;
+        try {
+          lStatus = ProbeSignIn(GetBaseURL(), Authorization());
+        } catch (const EOSError&) {
+          lStatus = 401;
+        }
+        std::lock_guard lGuard(fCredentialLock);
+        ++fSignInGeneration;
+        if (lStatus >= 400)
+          fRejected = true;
+      }
+      std::lock_guard lGuard(fCredentialLock);
+      if (fRejected)
+        throw;
+    }
+    return SendOnce(pURL, pPost, pMaxResponseSize);
+  }
+}
+
+void TSharePointStorageService::RequireSameOrigin(const QString& pAddress, const TURL& pAsked)
+{
+  TURL lGot;
+  if (!TURL::TryParse(pAddress, lGot) || lGot.Protocol.compare(pAsked.Protocol, Qt::CaseInsensitive) != 0 ||
+      lGot.Host.compare(pAsked.Host, Qt::CaseInsensitive) != 0 || lGot.Port != pAsked.Port ||
+      !lGot.Username.isEmpty() || !lGot.Password.isEmpty())
+    throw EOSError(ResStr("The SharePoint server named an address on another server: ") + ShownAddress(pAddress) +
+                       ResStr(" (asked: ") + AddressOf(pAsked) + u')',
+                   ERROR_INVALID_DATA);
+}
+
+int TSharePointStorageService::ProbeSignIn(const TURL& pURL, const QByteArray& pAuthorization)
+{
+  const QString lUrl = IncludeSlash(AddressOf(pURL)) + QStringLiteral("_api/contextinfo");
+  const TAnswer lAnswer = ExecuteRequest(lUrl, true, pAuthorization, 1024 * 1024);
+  if (lAnswer.Status == 401 || lAnswer.Status == 403 || lAnswer.Status < 400)
+    return lAnswer.Status;
+  const QString lBody = QString::fromUtf8(lAnswer.Body.left(64 * 1024));
+  RaiseHTTPStatusError(lAnswer.Status, lAnswer.Reason + QStringLiteral(" - Request: ") + THTTPClient::RedactedUrl(lUrl),
+                       &lBody);
+  return lAnswer.Status;
+}
+
+bool TSharePointStorageService::PerformAnonymousAttempt(const TURL& pURL)
+{
+  return ProbeSignIn(pURL, QByteArray()) < 400;
+}
+
+void TSharePointStorageService::PerformAuthAttempt(const TURL& pURL)
+{
+  if (pURL.Username.isEmpty())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(pURL));
+  const QByteArray lAuthorization = "Basic " + (pURL.Username + u':' + pURL.Password).toUtf8().toBase64();
+  const int lStatus = ProbeSignIn(pURL, lAuthorization);
+  if (lStatus >= 400)
+    throw EOSError(ResStr("The SharePoint server did not accept the login for ") + ShownAddress(pURL),
+                   ERROR_NOT_AUTHENTICATED);
+  std::lock_guard lGuard(fCredentialLock);
+  fAuthorization = lAuthorization;
+  fRejected = false;
+}
+
+QString TSharePointStorageService::GetWebFullURL(const TURL& pURL)
+{
+  const QString lKey = AddressOf(pURL);
+  {
+    std::lock_guard lGuard(fWebLock);
+    if (lKey == fLastWebFullURLQuery)
+      return fLastWebFullURLResult;
+  }
+  const QByteArray lAnswer = PostRequest(IncludeSlash(lKey) + QStringLiteral("_api/contextinfo"));
+  const QString lWhat = ShownAddress(lKey);
+  const QString lWeb = TSharePointAnswer::FirstDataValue(lAnswer, QStringLiteral("WebFullUrl"), lWhat);
+  if (lWeb.isEmpty())
+    throw EOSError(ResStr("Failed to query the WebFullURL for: ") + lKey);
+  RequireSameOrigin(lWeb, pURL);
+  const QString lDigest = TSharePointAnswer::FirstDataValue(lAnswer, QStringLiteral("FormDigestValue"), lWhat);
+  std::lock_guard lGuard(fWebLock);
+  fLastWebFullURLQuery = lKey;
+  fLastWebFullURLResult = lWeb;
+  fXRequestDigest = lDigest;
+  return lWeb;
+}
+
+QList<TSharePointEntry> TSharePointStorageService::GetElements(TSharepointEnumerationType pElementType,
+                                                               const TURL& pURL, const QString& pWebURL,
+                                                               const QString& pExtraQuery)
+{
+  const QString lBase = IncludeSlash(pWebURL) + QStringLiteral("_api/Web/");
+  const QString lFolder = GetServerRelativeReference(pURL.Path, true);
+  QString lUrl;
+  switch (pElementType) {
+  case TSharepointEnumerationType::Folders: try { (void)GetRequest(lBase + lFolder);
+    } catch (const EOSError& lError) {
+      if (lError.ErrorCode == ERROR_FILE_NOT_FOUND)
+        throw EOSError::CreateFromCodeWithInfo(ERROR_PATH_NOT_FOUND, AddressOf(pURL));
+      throw;
+    }
+    lUrl = lBase + lFolder + QStringLiteral("/Folders?$select=") + ItemFields() + u',' + ShortProperties() +
+           QStringLiteral("&$expand=Properties") + pExtraQuery;
+    break;
+  case TSharepointEnumerationType::Files:
+    lUrl = lBase + lFolder + QStringLiteral("/Files?$select=") + ItemFields() + u',' + ListItemFields() + u',' +
+           DocumentProperties() + QStringLiteral("&$expand=Properties,ListItemAllFields") + pExtraQuery;
+    break;
+  case TSharepointEnumerationType::FilesNoList:
+    lUrl = lBase + lFolder + QStringLiteral("/Files?$select=") + ItemFields() + u',' + DocumentProperties() +
+           QStringLiteral("&$expand=Properties") + pExtraQuery;
+    break;
+  case TSharepointEnumerationType::Webs: {
+    const TURL lWeb = TURL::Create(pWebURL);
+    if (!pURL.Equals(lWeb, TURLCompareOptions{TURLCompareOption::IgnoreCredentials, TURLCompareOption::IgnorePort,
+                                              TURLCompareOption::IgnoreProtocol}))
+      return {};
+    lUrl = lBase + QStringLiteral("webs?$select=") + ItemFields();
+    break;
+  }
+  case TSharepointEnumerationType::Versions:
+    lUrl = lBase + GetServerRelativeReference(pURL.Path, false) + QStringLiteral("/Versions?$select=Length");
+    break;
+  default: throw EInvalidArgumentValue(QStringLiteral("pElementType: ") + DisplayText(pElementType));
+  }
+  // Every page, each next link on the web's own server.
+  const TURL lWebURL = TURL::Create(pWebURL);
+  QList<TSharePointEntry> lEntries;
+  QString lAsked;
+  while (!lUrl.isEmpty()) {
+    TSharePointFeed lPage = TSharePointAnswer::ParseFeed(GetRequest(lUrl), ShownAddress(pURL));
+    lEntries.append(std::move(lPage.Entries));
+    if (lEntries.size() > cMaxEntriesPerListing)
+      throw EOSError::CreateFromCodeWithInfo(
+          ERROR_INVALID_DATA, ResStr("The folder lists more entries than a scan reads: ") + AddressOf(pURL));
+    if (!lPage.NextLink.isEmpty()) {
+      RequireSameOrigin(lPage.NextLink, lWebURL);
+      if (lPage.NextLink == lAsked || lPage.NextLink == lUrl)
+        throw EOSError(ResStr("The SharePoint server answered the same listing page twice; the listing stops: ") +
+                           AddressOf(pURL),
+                       ERROR_INVALID_DATA);
+    }
+    lAsked = lUrl;
+    lUrl = lPage.NextLink;
+  }
+  return lEntries;
+}
+
+void TSharePointStorageService::Delete(const Ref<IHierarchicalBase>& /*pObject*/, bool /*pPermanently*/)
+{
+  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
+}
+
+void TSharePointStorageService::Upload(const QString& /*pLocalFile*/, const Ref<IHierarchicalBase>& /*pTargetFolder*/,
+                                       bool /*pPreserveTimeStamps*/)
+{
+  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
+}
+
+void TSharePointStorageService::Download(const Ref<IHierarchicalBase>& /*pObject*/, const QString& /*pLocalPath*/)
+{
+  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
+}
+
+void TSharePointStorageService::CopyFile(const QString& /*pSource*/, const QString& /*pDestination*/)
+{
+  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
+}
+
+void TSharePointStorageService::CreateFolder(const QString& /*pBasePath*/, const QString& /*pRelativePath*/,
+                                             const QString& /*pTemplateFolder*/)
+{
+  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
+}

@@ -1,0 +1,142 @@
+// The remote-storage service of the SharePoint target: one object per scanned address
+// (a site, library or folder), shared by the target's enumerators, root and operations.
+//
+// Request core (SendRequest): every request carries the sign-in's credentials (Basic, from
+// the login store, /PASSWORD or /ENCRYPTEDPASSWORD; sites that serve without one are
+// signed in anonymously) and waits out throttling: a 429 or 503 sets the service's shared
+// delay to its Retry-After (seconds or an HTTP date; 120 s without one), and every request
+// of the service first waits the pending delay, within MaxThrottleWaitTime (minutes; 0
+// never waits, negative has no limit; the main thread never waits). A 400 or 500 whose body
+// names one of SharePoint's known errors ends the request; any other 400 or 500 is asked
+// again after a second, up to 20 s on the main thread, 300 s elsewhere. An answer that was
+// invalid or a reset connection is asked again after 900-1099 ms within the same budget.
+// A 401 once signed in signs in again once, silently, and repeats the request; a second
+// refusal ends it (and every later request) with EOSError 1244. Final statuses of 400 and
+// above raise through RaiseHTTPStatusError (403 5, 404 2, 429/503 170, ...). Failures below
+// HTTP raise the HTTP layer's code with " - Request: " and the address (without secrets).
+//
+// Addresses: the server names the web (site) of an address (POST _api/contextinfo); its
+// answer must lie on the scheme, host and port asked, so that the credentials go nowhere
+// else, and so must every page link of a listing. Items are addressed by server-relative
+// path (GetFolderByServerRelativeUrl('...'), or ...Path(decodedurl='...') for names with
+// "%" or "#"), quotes doubled and the path percent-encoded, sent as the parameter alias @v.
+//
+// Plain http goes only to this machine unless the net settings' SharePointAllowPlainHttp
+// allows it (the HTTP layer refuses it otherwise). Answers are bounded by the HTTP layer's
+// answer size and stall time-out; listings by cMaxEntriesPerListing.
+//
+// Threads: any thread; the throttle delay is one atomic value; the web-address cache and
+// the digest are under a lock of their own; the credentials under another.
+#pragma once
+
+#include "core/net/Qiv.Net.HTTP.Client.h"
+#include "targets/remote/Qiv.RemoteStorage.Service.h"
+#include "targets/sharepoint/Qiv.SharePoint.Feed.h"
+
+#include <QVariantList>
+#include <atomic>
+#include <mutex>
+
+// The kinds of listing of a SharePoint level, in their order; the display texts are those
+// of DisplayText.
+enum class TSharepointEnumerationType : uint8_t {
+  Initializing,
+  Folders,
+  FoldersFromList,
+  Files,
+  FilesNoList,
+  FilesFromList,
+  Webs,
+  WebFailure,
+  Invalid,
+  Versions,
+  SiteCollection
+};
+
+class ISharePointStorageService : public virtual IRemoteStorageService
+{
+public:
+  // The web (site) address that holds pURL, as the server names it.
+  virtual QString GetWebFullURL(const TURL& pURL) = 0;
+  // One listing of pURL (Folders, Files, FilesNoList, Webs or Versions), every page.
+  virtual QList<TSharePointEntry> GetElements(TSharepointEnumerationType pElementType, const TURL& pURL,
+                                              const QString& pWebURL, const QString& pExtraQuery) = 0;
+  // Authenticate(false).
+  virtual void SignIn() = 0;
+};
+
+class TSharePointStorageService : public TBaseUnixRemoteStorageService, public virtual ISharePointStorageService
+{
+public:
+  static constexpr int cMaxEntriesPerListing = 5000000;
+  // The fixed field lists of the listings.
+  static const QString& ItemFields();
+  static const QString& ShortProperties();
+  static const QString& DocumentProperties();
+  static const QString& ListItemFields();
+
+  explicit TSharePointStorageService(const TURL& pURL);
+  // What the container passes: the address being scanned.
+  explicit TSharePointStorageService(const QVariantList& pArguments);
+
+  static QString DisplayText(TSharepointEnumerationType pType);
+  // "sharepoint:https://..." or "sharepoint:http://..." (also with a "/" after the colon)
+  // without its prefix; any other text as it is.
+  static QString WithoutPrefix(const QString& pAddress);
+  // GetFolderByServerRelativeUrl('...') and its kin for a server-relative path.
+  static QString GetServerRelativeReference(QString pPath, bool pIsFolder);
+  // The first server-relative reference's quoted literal moved into the alias @v.
+  static QString UseParameterAlias(const QString& pURL);
+
+  // The request core: the body of a successful answer; raises as the header says.
+  QByteArray SendRequest(const QString& pURL, bool pPost, qint64 pMaxResponseSize = -1);
+  QByteArray GetRequest(const QString& pURL) { return SendRequest(pURL, false); }
+  QByteArray PostRequest(const QString& pURL) { return SendRequest(pURL, true); }
+  // The pending throttle delay in milliseconds (0: none).
+  uint32_t ThrottleDelay() const noexcept { return fThrottleDelay.load(std::memory_order_relaxed); }
+
+  QString GetWebFullURL(const TURL& pURL) override;
+  QList<TSharePointEntry> GetElements(TSharepointEnumerationType pElementType, const TURL& pURL, const QString& pWebURL,
+                                      const QString& pExtraQuery) override;
+  void SignIn() override { Authenticate(false); }
+
+  // Not built for this target yet: each raises EOSError 50.
+  void Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently) override;
+  void Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
+              bool pPreserveTimeStamps) override;
+  void Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath) override;
+  void CopyFile(const QString& pSource, const QString& pDestination) override;
+  void CreateFolder(const QString& pBasePath, const QString& pRelativePath, const QString& pTemplateFolder) override;
+
+protected:
+  void PerformAuthAttempt(const TURL& pURL) override;
+  bool PerformAnonymousAttempt(const TURL& pURL) override;
+
+private:
+  struct TAnswer
+  {
+    int Status = 0;
+    QString Reason;
+    QByteArray Body;
+  };
+  // The throttling and retry core for one request with pAuthorization.
+  TAnswer ExecuteRequest(const QString& pURL, bool pPost, const QByteArray& pAuthorization, qint64 pMaxResponseSize);
+  // One request and its final status check.
+  QByteArray SendOnce(const QString& pURL, bool pPost, qint64 pMaxResponseSize);
+  // POST _api/contextinfo of pURL with pAuthorization: its status.
+  int ProbeSignIn(const TURL& pURL, const QByteArray& pAuthorization);
+  QByteArray Authorization() const;
+  // Raises EOSError 13 when pAddress is not on the scheme, host and port of pAsked.
+  static void RequireSameOrigin(const QString& pAddress, const TURL& pAsked);
+
+  std::atomic<uint32_t> fThrottleDelay{0};
+  mutable std::mutex fCredentialLock;
+  QByteArray fAuthorization; // under fCredentialLock; the header value, empty: none
+  bool fRejected = false;    // under fCredentialLock: the repeated sign-in was refused
+  std::mutex fSignInAgainLock;
+  uint64_t fSignInGeneration = 0; // under fCredentialLock
+  std::mutex fWebLock;
+  QString fLastWebFullURLQuery; // under fWebLock, as the two below
+  QString fLastWebFullURLResult;
+  QString fXRequestDigest;
+};

@@ -1,0 +1,104 @@
+// TSharepointEnumerator: the SharePoint target's enumerator. One instance lists one folder
+// (a document library is a folder) or web of a SharePoint site through the REST interface:
+// its subfolders, then its files (with their list-item fields; a folder outside every list
+// with the plain file fields), then, at a web's own root, its subwebs. The instance is the
+// current item.
+//
+// Addresses taken: "sharepoint:https://host/sites/name/library/..." (or http), and web
+// addresses on the SharePoint online host suffix of the net settings. Paths the
+// enumerator writes are the web addresses of the items without credentials, names
+// percent-encoded, after "sharepoint:" unless they are on the online host suffix (so that
+// the factory gives this enumerator for them again). A child is addressed by its parent's path and its own name (a name
+// the server gives that cannot be a child, with "/" or "." or "..", is left out and named).
+//
+// The root enumerator of a scan makes the target's service (or takes the one of the
+// options' root enumerator); its children share it. A level's web address is asked once
+// and handed to its children.
+//
+// Threads: one scan thread moves an enumerator.
+#pragma once
+
+#include "enumerators/Qiv.Enumerators.Base.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
+#include "scanning/Korvalin.Root.h"
+#include "targets/remote/Qiv.RemoteStorage.RootOperations.h"
+#include "targets/sharepoint/Qiv.Enumerators.SharePointStorageService.h"
+
+class TSharepointEnumerator : public TBaseHierarchicalEnumeratorUnix, public virtual IHighLatency
+{
+public:
+  TSharepointEnumerator(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions);
+  TSharepointEnumerator(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions, const QString& pWebFullURL,
+                        Ref<ISharePointStorageService> pService);
+
+  static QString ProtocolPrefix() { return QStringLiteral("sharepoint:"); }
+  // An enumerator for a "sharepoint:" + http(s) address, or for a web address on the
+  // online host suffix; nil otherwise.
+  static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
+  // The path of an item as the enumerator writes it (and the factory takes it back): the
+  // address without credentials, after "sharepoint:" unless the host is on the online host
+  // suffix.
+  static QString PathOf(const TURL& pUrl);
+
+  QString GetProtocolPrefix() const override { return ProtocolPrefix(); }
+  QString GetEnumeratedPath() const override;
+  QString GetFullPath() override;
+  Ref<IRemoteStorageService> GetRemoteStorageService() override;
+  const Ref<ISharePointStorageService>& GetSharePointService() const { return fService; }
+
+  bool Next() override;
+  void Reset(THierarchicalEnumeratorFlags pFlags) override;
+  Ref<IHierarchicalEnumerator> GetChildHierarchicalEnumerator() override;
+  QString GetObjectName() override;
+  TAttributes GetAttributes() override;
+  bool IsFolder() override;
+  int64_t GetSize() override;
+  TQivFileTime GetLastChangeDate() override;
+  TQivFileTime GetCreationDate() const override;
+
+  // "2024-01-02T03:04:05Z" (fractions allowed) as a file time; 0 for an empty or unreadable
+  // text.
+  static TQivFileTime ParseDate(const QString& pText);
+  TSharepointEnumerationType CurrentKind() const { return fKind; }
+
+private:
+  // The next listing kind and its entries.
+  void AdvanceElementType();
+  const TSharePointEntry* Current() const;
+  QString NameOf(const TSharePointEntry& pEntry) const;
+  bool IsFolderKind() const;
+
+  TURL fUrl;
+  QString fWebFullURL;
+  Ref<ISharePointStorageService> fService;
+  TSharepointEnumerationType fKind = TSharepointEnumerationType::Initializing;
+  QList<TSharePointEntry> fList;
+  int fIndex = -1;
+  QStringList fLeftOut;
+};
+
+// The root operations: open in the browser and the operations of the remote-storage base
+// are not offered yet; nothing is.
+class TSharepointOperations : public TBaseRemoteStorageRootOperations
+{
+public:
+  using TBaseRemoteStorageRootOperations::InvokeOperation;
+  using TBaseRemoteStorageRootOperations::TBaseRemoteStorageRootOperations;
+
+  bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;
+
+protected:
+  QString ProtocolPrefix() const override { return TSharepointEnumerator::ProtocolPrefix(); }
+};
+
+// The root of a SharePoint scan ("sharepoint:").
+class TSharepointRoot : public TCustomUnixRoot
+{
+public:
+  using TCustomUnixRoot::TCustomUnixRoot;
+};
+
+// Registers the target: the enumerator with the factory (asked first), TSharepointOperations
+// as "IRootOperations" + "sharepoint:", TSharePointStorageService as "IRemoteStorageService"
+// + "sharepoint:" and TSharepointRoot as "IHierarchicalRoot" + "sharepoint:".
+void RegisterSharePointTarget();

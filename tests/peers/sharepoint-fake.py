@@ -1,0 +1,323 @@
+#!/usr/bin/python3
+# A fake SharePoint site for the SharePoint target's tests: only the REST calls the target
+# sends, answered in the OData verbose XML (Atom) form, on 127.0.0.1 with a port it chooses
+# and prints ("sharepoint-fake listening on 127.0.0.1:PORT", then "sharepoint-fake ready").
+#
+#   POST <web or below>/_api/contextinfo           the web's address and a form digest
+#   GET  <web>/_api/Web/GetFolderByServerRelativeUrl(@v)[/Folders|/Files]?...&@v='...'
+#   GET  <web>/_api/Web/GetFolderByServerRelativePath(decodedurl=@v)[...]   (names with % or #)
+#   GET  <web>/_api/Web/GetFileByServerRelativeUrl(@v)/$value               a file's content
+#   GET  <web>/_api/Web/webs                                                 no subwebs
+#   POST /_token     grant_type=refresh_token&refresh_token=...              a bearer token
+# Listings are cut into pages of --page-size entries joined by <link rel="next">.
+# Sign-in: Basic with --user/--password, or a bearer token from /_token.
+# Faults: --throttle N (the first N listing requests answer 429 or 503 with Retry-After),
+# --expire-after K (after K accepted requests, one 401; then the login works again),
+# --reject-after K (after K accepted requests, every request 401), the folders "Huge"
+# (an answer of 50 MB) and "Endless" (headers, then nothing).
+# The tree: --folders F --files N makes N files spread over F folders below the library;
+# --names adds the folder "Odd 'quote' 100% #1 Ünïcode" with one file of such a name.
+# --dump FILE writes the tree served (path, size per line) before "ready"; --log FILE gets a
+# line per request: time, method, the decoded target, the status.
+import argparse
+import base64
+import html
+import http.server
+import socketserver
+import sys
+import threading
+import time
+import urllib.parse
+
+NS = ('xmlns="http://www.w3.org/2005/Atom" '
+      'xmlns:d="http://schemas.microsoft.com/ado/2007/08/dataservices" '
+      'xmlns:m="http://schemas.microsoft.com/ado/2007/08/dataservices/metadata"')
+
+ap = argparse.ArgumentParser()
+ap.add_argument('--web', default='/sites/team')
+ap.add_argument('--library', default='Docs')
+ap.add_argument('--folders', type=int, default=3)
+ap.add_argument('--files', type=int, default=10)
+ap.add_argument('--names', action='store_true')
+ap.add_argument('--page-size', type=int, default=100)
+ap.add_argument('--user', default='')
+ap.add_argument('--password', default='')
+ap.add_argument('--throttle', type=int, default=0)
+ap.add_argument('--retry-after', default='1')
+ap.add_argument('--expire-after', type=int, default=-1)
+ap.add_argument('--reject-after', type=int, default=-1)
+ap.add_argument('--dump', default='')
+ap.add_argument('--log', default='')
+args = ap.parse_args()
+
+LIB = args.web + '/' + args.library
+folders = {LIB: []}   # folder path -> child folder names
+files = {LIB: []}     # folder path -> [(name, size, modified)]
+
+
+def add_folder(parent, name):
+    path = parent + '/' + name
+    folders[parent].append(name)
+    folders[path] = []
+    files[path] = []
+    return path
+
+
+flist = [LIB]
+for i in range(args.folders):
+    parent = flist[(i // 10)] if i >= 10 else LIB
+    flist.append(add_folder(parent, 'folder %04d' % i))
+for i in range(args.files):
+    where = flist[1 + i % args.folders] if args.folders else LIB
+    files[where].append(('file %05d.bin' % i, (i * 7919) % 100000,
+                         '2024-%02d-%02dT10:%02d:00Z' % (1 + i % 12, 1 + i % 28, i % 60)))
+if args.names:
+    odd = add_folder(LIB, "Odd 'quote' 100% #1 \u00dcn\u00efcode")
+    files[odd].append(("it's 50% #2 \u00e9t\u00e9 & + .txt", 42, '2023-05-06T07:08:09Z'))
+    files[odd].append(("plain's.txt", 7, '2023-05-06T07:08:09Z'))
+
+if args.dump:
+    with open(args.dump, 'w', encoding='utf-8') as out:
+        for folder in sorted(files):
+            if folder != LIB:
+                out.write('D\t%s\n' % folder)
+            for (name, size, _) in files[folder]:
+                out.write('F\t%s/%s\t%d\n' % (folder, name, size))
+
+state = {'accepted': 0, 'throttled': 0, 'expired': False, 'tokens': set()}
+lock = threading.Lock()
+logfile = open(args.log, 'a', encoding='utf-8') if args.log else None
+
+
+def log(line):
+    if logfile:
+        with lock:
+            logfile.write(line + '\n')
+            logfile.flush()
+
+
+def literal(raw):
+    # An OData string literal as sent: percent-decoded, outer quotes, inner quotes doubled.
+    text = urllib.parse.unquote(raw, errors='strict')
+    if len(text) < 2 or text[0] != "'" or text[-1] != "'":
+        return None
+    inner = text[1:-1]
+    if inner.replace("''", '').count("'"):
+        return None
+    return inner.replace("''", "'")
+
+
+def x(text):
+    return html.escape(text, quote=True)
+
+
+def props(pairs):
+    out = []
+    for (name, value, kind) in pairs:
+        t = ' m:type="%s"' % kind if kind else ''
+        out.append('<d:%s%s>%s</d:%s>' % (name, t, x(str(value)), name))
+    return '<content type="application/xml"><m:properties>%s</m:properties></content>' % ''.join(out)
+
+
+def folder_entry(path):
+    name = path.rsplit('/', 1)[1]
+    return '<entry><category term="SP.Folder"/>%s</entry>' % props([
+        ('Name', name, None), ('ServerRelativeUrl', path, None),
+        ('TimeCreated', '2020-01-02T03:04:05Z', 'Edm.DateTime'),
+        ('TimeLastModified', '2021-02-03T04:05:06Z', 'Edm.DateTime')])
+
+
+def file_entry(folder, item):
+    (name, size, modified) = item
+    return '<entry><category term="SP.File"/>%s</entry>' % props([
+        ('Name', name, None), ('ServerRelativeUrl', folder + '/' + name, None),
+        ('Length', size, 'Edm.Int64'), ('TimeCreated', '2019-01-01T00:00:00Z', 'Edm.DateTime'),
+        ('TimeLastModified', modified, 'Edm.DateTime')])
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = 'HTTP/1.1'
+    disable_nagle_algorithm = True
+
+    def log_message(self, *a):
+        pass
+
+    def answer(self, status, body=b'', headers=(), ctype='application/atom+xml;charset=utf-8'):
+        if isinstance(body, str):
+            body = body.encode('utf-8')
+        # Logged before the answer leaves, so that a client that has the answer finds its line.
+        log('%.3f %s %s %d' % (time.time(), self.command, self.target, status))
+        self.send_response(status)
+        self.send_header('Content-Type', ctype)
+        self.send_header('Content-Length', str(len(body)))
+        for (k, v) in headers:
+            self.send_header(k, v)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def error(self, status, code, message):
+        body = ('<?xml version="1.0" encoding="utf-8"?><m:error xmlns:m="http://schemas.microsoft.com/ado/2007/08/'
+                'dataservices/metadata"><m:code>%s</m:code><m:message xml:lang="en-US">%s</m:message></m:error>'
+                % (x(code), x(message)))
+        self.answer(status, body, ctype='application/xml;charset=utf-8')
+
+    def signed_in(self):
+        auth = self.headers.get('Authorization', '')
+        good = False
+        if args.user == '' and args.password == '':
+            good = True
+        elif auth.startswith('Basic '):
+            try:
+                good = base64.b64decode(auth[6:]).decode('utf-8') == args.user + ':' + args.password
+            except Exception:
+                good = False
+        elif auth.startswith('Bearer '):
+            good = auth[7:] in state['tokens']
+        if not good:
+            return False
+        with lock:
+            state['accepted'] += 1
+            n = state['accepted']
+            if args.reject_after >= 0 and n > args.reject_after:
+                return False
+            if args.expire_after >= 0 and n > args.expire_after and not state['expired']:
+                state['expired'] = True
+                return False
+        return True
+
+    def unauthorized(self):
+        self.error(401, '-2147024891, System.UnauthorizedAccessException', 'Access denied.')
+
+    def do_POST(self):
+        self.target = urllib.parse.unquote(self.path)
+        length = int(self.headers.get('Content-Length', '0') or 0)
+        body = self.rfile.read(length) if length else b''
+        path = urllib.parse.urlsplit(self.path).path
+        if path == '/_token':
+            form = urllib.parse.parse_qs(body.decode('ascii', 'replace'))
+            if form.get('refresh_token', [''])[0] != args.password:
+                return self.error(400, 'invalid_grant', 'The refresh token is not valid.')
+            token = base64.b32encode(('t%f' % time.time()).encode()).decode().strip('=')
+            with lock:
+                state['tokens'].add(token)
+            return self.answer(200, '{"access_token":"%s","token_type":"Bearer","expires_in":3600}' % token,
+                               ctype='application/json')
+        if not self.signed_in():
+            return self.unauthorized()
+        if path.endswith('/_api/contextinfo'):
+            site = urllib.parse.unquote(path[:-len('/_api/contextinfo')])
+            if not (site == args.web or site.startswith(args.web + '/')):
+                return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+            host = 'http://%s' % self.headers.get('Host', '')
+            return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><d:GetContextWebInformation %s>'
+                               '<d:FormDigestValue>0xFAKE,01 Jan 2024</d:FormDigestValue>'
+                               '<d:WebFullUrl>%s%s</d:WebFullUrl></d:GetContextWebInformation>'
+                               % (NS, x(host), x(urllib.parse.quote(args.web))), ctype='application/xml')
+        self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
+
+    def do_GET(self):
+        self.target = urllib.parse.unquote(self.path)
+        if not self.signed_in():
+            return self.unauthorized()
+        split = urllib.parse.urlsplit(self.path)
+        base = urllib.parse.quote(args.web) + '/_api/Web/'
+        if not split.path.startswith(base):
+            return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+        call = urllib.parse.unquote(split.path[len(base):])
+        query = {}
+        for part in split.query.split('&'):
+            if '=' in part:
+                k, v = part.split('=', 1)
+                query[urllib.parse.unquote(k)] = v
+        if call == 'webs':
+            return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><feed %s></feed>' % NS)
+        for (marker, is_folder) in (('GetFolderByServerRelativeUrl(@v)', True),
+                                    ('GetFolderByServerRelativePath(decodedurl=@v)', True),
+                                    ('GetFileByServerRelativeUrl(@v)', False),
+                                    ('GetFileByServerRelativePath(decodedurl=@v)', False)):
+            if call.startswith(marker):
+                rest = call[len(marker):]
+                target = literal(query.get('@v', ''))
+                if target is None:
+                    return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException',
+                                      'The expression is not valid.')
+                if 'Url(' in marker and ('%' in target or '#' in target):
+                    return self.error(400, '-2130575257, Microsoft.SharePoint.SPException',
+                                      'The URL is not valid for this call.')
+                return self.listing(target, is_folder, rest, query)
+        self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
+
+    def listing(self, target, is_folder, rest, query):
+        name = target.rsplit('/', 1)[-1]
+        if is_folder and name == 'Huge':
+            return self.answer(200, b'<feed>' + b' ' * (50 * 1024 * 1024) + b'</feed>')
+        if is_folder and name == 'Endless':
+            self.send_response(200)
+            self.send_header('Content-Type', 'application/atom+xml')
+            self.send_header('Content-Length', '1000000')
+            self.end_headers()
+            self.wfile.write(b'<feed>')
+            self.wfile.flush()
+            log('%.3f %s %s endless' % (time.time(), self.command, self.target))
+            try:
+                self.rfile.read(1)  # until the client gives up and closes
+            except Exception:
+                pass
+            self.close_connection = True
+            return
+        if rest in ('/Folders', '/Files'):
+            with lock:
+                throttle = state['throttled'] < args.throttle
+                if throttle:
+                    state['throttled'] += 1
+                    n = state['throttled']
+            if throttle:
+                return self.answer(429 if n % 2 else 503, 'busy', [('Retry-After', args.retry_after)],
+                                   ctype='text/plain')
+        if not is_folder:
+            folder, _, fname = target.rpartition('/')
+            for item in files.get(folder, []):
+                if item[0] == fname:
+                    if rest == '/$value':
+                        return self.answer(200, b'x' * item[1], ctype='application/octet-stream')
+                    if rest == '':
+                        return self.answer(200, '<?xml version="1.0" encoding="utf-8"?>'
+                                           + file_entry(folder, item).replace('<entry>', '<entry %s>' % NS, 1))
+            return self.error(404, '-2130575338, Microsoft.SharePoint.SPException', 'File Not Found.')
+        if target not in folders:
+            return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'File Not Found.')
+        if rest == '':
+            return self.answer(200, '<?xml version="1.0" encoding="utf-8"?>'
+                               + folder_entry(target).replace('<entry>', '<entry %s>' % NS, 1))
+        if rest == '/Folders':
+            entries = [folder_entry(target + '/' + n) for n in folders[target]]
+        elif rest == '/Files':
+            entries = [file_entry(target, item) for item in files[target]]
+        else:
+            return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
+        skip = int(urllib.parse.unquote(query.get('$skiptoken', '0')) or 0)
+        page = entries[skip:skip + args.page_size]
+        nxt = ''
+        if skip + args.page_size < len(entries):
+            q = [(k, v) for (k, v) in query.items() if k != '$skiptoken'] + [('$skiptoken', str(skip + args.page_size))]
+            href = 'http://%s%s?%s' % (self.headers.get('Host', ''), urllib.parse.urlsplit(self.path).path,
+                                       '&'.join(k + '=' + v for (k, v) in q))
+            nxt = '<link rel="next" href="%s"/>' % x(href)
+        self.answer(200, '<?xml version="1.0" encoding="utf-8"?><feed %s><title type="text"/>%s%s</feed>'
+                    % (NS, ''.join(page), nxt))
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+# Outside the library, asked for directly by the tests of the answer limits.
+for special in ('Huge', 'Endless'):
+    folders[args.web + '/' + special] = []
+    files[args.web + '/' + special] = []
+
+server = Server(('127.0.0.1', 0), Handler)
+sys.stdout.write('sharepoint-fake listening on 127.0.0.1:%d\nsharepoint-fake ready\n' % server.server_address[1])
+sys.stdout.flush()
+server.serve_forever()

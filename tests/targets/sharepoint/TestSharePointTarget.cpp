@@ -1,0 +1,394 @@
+// The SharePoint target against the fake site of tests/peers/sharepoint-fake.py: a scan of
+// a library of 10,000 files in 1,000 folders against the fake's own tree, the sign-in and
+// its repetition, throttled answers, names that need quote doubling and percent-encoding,
+// answers cut off by the size limit and the stall time-out, and plain http beyond this
+// machine; the address forms and the answer reader without a peer.
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/logging/Qiv.Debug.h"
+#include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
+#include "platform/Platform.Errors.h"
+#include "targets/remote/Qiv.UserLoginHelper.h"
+#include "targets/sharepoint/Qiv.Enumerators.Sharepoint.h"
+#include "tests/targets/remote/WaitableRoot.h"
+#include "tests/targets/sharepoint/SharePointTestPeer.h"
+
+#include <QDirIterator>
+#include <exception>
+#include <thread>
+
+namespace {
+
+class SharePointRegistration : public ::testing::Environment
+{
+public:
+  void SetUp() override
+  {
+    RegisterSharePointTarget();
+    TQivGlobalContainer::Build();
+  }
+};
+const auto* const cRegistration = ::testing::AddGlobalTestEnvironment(new SharePointRegistration);
+
+struct TWalked
+{
+  QMap<QString, qint64> Files;
+  QSet<QString> Folders;
+};
+
+void Walk(const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPrefix, TWalked& pSeen)
+{
+  while (pLevel->Next()) {
+    const QString lName = pLevel->GetObjectName();
+    if (pLevel->IsFolder()) {
+      pSeen.Folders.insert(pPrefix + lName + u'/');
+      Walk(pLevel->GetChildHierarchicalEnumerator(), pPrefix + lName + u'/', pSeen);
+    } else {
+      pSeen.Files.insert(pPrefix + lName, pLevel->GetSize());
+    }
+  }
+}
+
+Ref<IHierarchicalEnumerator> EnumeratorFor(QString pAddress)
+{
+  return THierarchicalEnumeratorFactory::CreateForPath(pAddress, THierarchicalEnumeratorOptions::Empty());
+}
+
+// Walks pAddress on a thread of its own (not the main thread, whose requests never wait
+// for a throttled server): the tree, or the error that ended the walk.
+struct TWalkOutcome
+{
+  TWalked Seen;
+  bool Failed = false;
+  uint32_t Code = 0;
+  QString Message;
+};
+TWalkOutcome WalkOnWorker(const QString& pAddress)
+{
+  TWalkOutcome lOutcome;
+  std::thread lWorker([&] {
+    try {
+      const Ref<IHierarchicalEnumerator> lRoot = EnumeratorFor(pAddress);
+      if (!lRoot) {
+        lOutcome.Failed = true;
+        lOutcome.Message = S("no enumerator for the address");
+        return;
+      }
+      Walk(lRoot, QString(), lOutcome.Seen);
+    } catch (const EOSError& lError) {
+      lOutcome.Failed = true;
+      lOutcome.Code = lError.ErrorCode;
+      lOutcome.Message = lError.Message();
+    } catch (const std::exception& lError) {
+      lOutcome.Failed = true;
+      lOutcome.Message = QString::fromUtf8(lError.what());
+    }
+  });
+  lWorker.join();
+  return lOutcome;
+}
+
+class SharePointFakeTest : public SharePointPeerTest
+{
+protected:
+  // Starts the fake with pOptions and a login of its own, stored in the login store as a
+  // run's /USERNAME and /PASSWORD would give it.
+  void StartFake(const QStringList& pOptions)
+  {
+    ASSERT_FIXTURE(StartPeer(fPeer, QStringList{S("--user"), S("reader"), S("--password"), Password()} + pOptions));
+    TURL lLogin = TURL::Create(TSharePointStorageService::WithoutPrefix(fPeer.Address()));
+    lLogin.Username = S("reader");
+    lLogin.Password = Password();
+    TUserLoginHelper::StoreCredentials(lLogin, false);
+  }
+  static QString Password() { return S("s3cr3t-Pa55word"); }
+  int CountOf(const QString& pWhat) const
+  {
+    int lCount = 0;
+    for (const QString& lLine : fPeer.Requests())
+      if (lLine.contains(pWhat))
+        ++lCount;
+    return lCount;
+  }
+
+  TSharePointFakePeer fPeer;
+};
+
+} // namespace
+
+TEST(SharePointAddresses, ItemsAreReferencedWithDoubledQuotesAndEncodedPaths)
+{
+  const struct
+  {
+    const char* Path;
+    bool Folder;
+    const char* Expected;
+  } cCases[] = {
+      {"/sites/team/Shared Documents", true, "GetFolderByServerRelativeUrl('/sites/team/Shared%20Documents')"},
+      {"/sites/team/Docs/", true, "GetFolderByServerRelativeUrl('/sites/team/Docs')"},
+      {"/sites/t/it's.txt", false, "GetFileByServerRelativeUrl('/sites/t/it%27%27s.txt')"},
+      {"/sites/t/100%", true, "GetFolderByServerRelativePath(decodedurl='/sites/t/100%25')"},
+      {"/sites/t/#1 & +", false, "GetFileByServerRelativePath(decodedurl='/sites/t/%231%20%26%20%2B')"},
+      {"/sites/t/\xc3\x9c"
+       "ber",
+       true, "GetFolderByServerRelativeUrl('/sites/t/%C3%9Cber')"},
+  };
+  for (const auto& lCase : cCases)
+    EXPECT_EQ(TSharePointStorageService::GetServerRelativeReference(S(lCase.Path), lCase.Folder), S(lCase.Expected))
+        << lCase.Path;
+
+  const struct
+  {
+    const char* Url;
+    const char* Expected;
+  } cAliases[] = {
+      {"https://h/_api/Web/GetFolderByServerRelativeUrl('/sites/a/Docs')/Files?$select=Name",
+       "https://h/_api/Web/GetFolderByServerRelativeUrl(@v)/Files?$select=Name&@v='/sites/a/Docs'"},
+      {"https://h/_api/Web/GetFileByServerRelativePath(decodedurl='/a/%25')/$value",
+       "https://h/_api/Web/GetFileByServerRelativePath(decodedurl=@v)/$value?@v='/a/%25'"},
+      {"https://h/_api/Web/webs?$select=Name", "https://h/_api/Web/webs?$select=Name"},
+      {"https://h/_api/Web/GetFolderByServerRelativeUrl(@v)/Files?@v='/a'&$skiptoken=7",
+       "https://h/_api/Web/GetFolderByServerRelativeUrl(@v)/Files?@v='/a'&$skiptoken=7"},
+  };
+  for (const auto& lCase : cAliases)
+    EXPECT_EQ(TSharePointStorageService::UseParameterAlias(S(lCase.Url)), S(lCase.Expected)) << lCase.Url;
+
+  EXPECT_EQ(TSharePointStorageService::WithoutPrefix(S("sharepoint:https://h/sites/x")), S("https://h/sites/x"));
+  EXPECT_EQ(TSharePointStorageService::WithoutPrefix(S("SharePoint:http://h/")), S("http://h/"));
+  EXPECT_EQ(TSharePointStorageService::WithoutPrefix(S("sharepoint://h/")), S("sharepoint://h/"));
+  EXPECT_EQ(TSharePointStorageService::WithoutPrefix(S("sharepoint:/https://h/x")), S("https://h/x"));
+  QString lOther = S("https://example.org/sites/x");
+  EXPECT_FALSE(TSharepointEnumerator::CreateForPath(lOther, THierarchicalEnumeratorOptions::Empty()))
+      << "a web address off the online host is no SharePoint address without the prefix";
+  EXPECT_TRUE(Supports<TSharepointEnumerator>(EnumeratorFor(S("https://tenant.sharepoint.com/sites/x/Docs"))));
+  EXPECT_TRUE(Supports<TSharepointEnumerator>(EnumeratorFor(S("sharepoint:https://intranet/sites/x/Docs"))));
+}
+
+TEST(SharePointAnswers, FeedsAreReadAndDocumentTypesAndOtherTextsRefused)
+{
+  const QByteArray lFeed =
+      "<?xml version=\"1.0\"?><feed xmlns=\"http://www.w3.org/2005/Atom\" "
+      "xmlns:d=\"http://schemas.microsoft.com/ado/2007/08/dataservices\" "
+      "xmlns:m=\"http://schemas.microsoft.com/ado/2007/08/dataservices/metadata\">"
+      "<entry><link title=\"ListItemAllFields\"><m:inline><entry><content><m:properties>"
+      "<d:Modified>2024-01-01T00:00:00Z</d:Modified></m:properties></content></entry></m:inline></link>"
+      "<content type=\"application/xml\"><m:properties><d:Name>a &amp; b</d:Name><d:Length>12</d:Length>"
+      "</m:properties></content></entry><entry><content><m:properties><d:Name>c</d:Name></m:properties>"
+      "</content></entry><link rel=\"next\" href=\"https://h/next\"/></feed>";
+  const TSharePointFeed lParsed = TSharePointAnswer::ParseFeed(lFeed, S("test"));
+  ASSERT_EQ(lParsed.Entries.size(), 2);
+  EXPECT_EQ(lParsed.Entries[0].Value(S("Name")), S("a & b"));
+  EXPECT_EQ(lParsed.Entries[0].Value(S("Length")), S("12"));
+  EXPECT_EQ(lParsed.Entries[0].Value(S("ListItemAllFields/Modified")), S("2024-01-01T00:00:00Z"));
+  EXPECT_EQ(lParsed.Entries[1].Value(S("Name")), S("c"));
+  EXPECT_EQ(lParsed.NextLink, S("https://h/next"));
+
+  for (const QByteArray& lBad : {QByteArray("<?xml version=\"1.0\"?><!DOCTYPE feed [<!ENTITY a \"aaaa\">]><feed "
+                                            "xmlns=\"http://www.w3.org/2005/Atom\">&a;</feed>"),
+                                 QByteArray("not xml at all"), QByteArray(),
+                                 QByteArray("<feed xmlns=\"http://www.w3.org/2005/Atom\"><entry>")}) {
+    try {
+      (void)TSharePointAnswer::ParseFeed(lBad, S("the request"));
+      ADD_FAILURE() << "read: " << lBad.toStdString();
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_INVALID_DATA)) << lBad.toStdString();
+      EXPECT_TRUE(lError.Message().contains(S("the request")));
+    }
+  }
+  EXPECT_EQ(TSharepointEnumerator::ParseDate(S("2024-03-04T05:06:07Z")).ToUnixTime().tv_sec, 1709528767);
+  EXPECT_EQ(TSharepointEnumerator::ParseDate(S("2024-03-04T05:06:07.5Z")).ToUnixTime().tv_nsec, 500000000);
+  EXPECT_EQ(TSharepointEnumerator::ParseDate(S("")).ToUnixTime().tv_sec, TQivFileTime().ToUnixTime().tv_sec);
+}
+
+TEST_F(SharePointFakeTest, TheScanOfAThousandFoldersEqualsTheFakesTreeAndKeepsTheLoginSecret)
+{
+  StartFake({S("--folders"), S("1000"), S("--files"), S("10000"), S("--page-size"), S("7")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const TSharePointFakePeer::TTree lTree = fPeer.Tree();
+  ASSERT_EQ(lTree.Files.size(), 10000);
+  ASSERT_EQ(lTree.Folders.size(), 1000);
+
+  // The scan engine over the target's root.
+  const QString lAddress = fPeer.Address();
+  QString lAsked = lAddress;
+  const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+      lAsked, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  ASSERT_TRUE(Supports<TSharepointEnumerator>(lEnumerator)) << "the factory asks this target first";
+  const Ref<TWaitableRoot<TSharepointRoot>> lRoot =
+      Make<TWaitableRoot<TSharepointRoot>>(TRootArguments{nullptr, lEnumerator, lAddress});
+  ASSERT_TRUE(lRoot->GetRootFolder());
+  ASSERT_TRUE(lRoot->ScanAndWait()) << lRoot->GetRootFolder()->GetFormattedString(Own(vt_Error)).toStdString();
+  qint64 lTotal = 0;
+  for (const qint64 lSize : lTree.Files)
+    lTotal += lSize;
+  EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Size)), lTotal);
+  EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files)), lTree.Files.size());
+  EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Folders)), lTree.Folders.size());
+  // Every file of the fake is an item of the scanned tree at its own address.
+  const QString lTop = lRoot->GetRootFolder()->GetFullPath();
+  int lFound = 0;
+  for (auto lFile = lTree.Files.cbegin(); lFile != lTree.Files.cend(); ++lFile) {
+    const Ref<IHierarchicalObject> lItem(
+        lRoot->GetElementByPath(TBaseUnixRemoteStorageService::IncludeTrailingSlash(lTop) + lFile.key(), true,
+                                THierarchicalObjectTypes{htFile}, nullptr));
+    if (lItem && lItem->GetFullPath().endsWith(TURL::EncodePath(u'/' + lFile.key())))
+      ++lFound;
+  }
+  EXPECT_EQ(lFound, lTree.Files.size());
+  lRoot->Dispose();
+
+  // The debug log on, into the test's own folder, for the secrets check below.
+  QTemporaryDir lLogFolder;
+  ASSERT_TRUE(lLogFolder.isValid());
+  TDebug::Initialize({S("korvalin"), S("/DEBUGLOG"), lLogFolder.filePath(S("debug.txt"))});
+  TDebug::SetActive(true);
+  // The walk of the same address gives exactly the fake's tree.
+  const TWalkOutcome lWalk = WalkOnWorker(lAddress);
+  ASSERT_FALSE(lWalk.Failed) << lWalk.Message.toStdString();
+  EXPECT_EQ(lWalk.Seen.Folders, lTree.Folders);
+  EXPECT_EQ(lWalk.Seen.Files, lTree.Files);
+  EXPECT_GT(CountOf(S("$skiptoken=")), 0) << "the listings came in pages";
+
+  TDebug::Log(S("end of the SharePoint scan"));
+  TDebug::SetActive(false);
+  // Neither the password nor the Basic credentials are in any file the test's runs wrote.
+  const QByteArray lBasic = QByteArray("reader:" + Password().toUtf8()).toBase64();
+  int lFiles = 0;
+  for (const QString& lFolder : {lLogFolder.path(), fSettingsHome.path()}) {
+    QDirIterator lWritten(lFolder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (lWritten.hasNext()) {
+      QFile lFile(lWritten.next());
+      ASSERT_TRUE(lFile.open(QIODevice::ReadOnly)) << lFile.fileName().toStdString();
+      const QByteArray lText = lFile.readAll();
+      EXPECT_FALSE(lText.contains(Password().toUtf8())) << lFile.fileName().toStdString();
+      EXPECT_FALSE(lText.contains(lBasic)) << lFile.fileName().toStdString();
+      ++lFiles;
+    }
+  }
+  EXPECT_GE(lFiles, 1) << "the debug log at least";
+  EXPECT_FALSE(lRoot->GetPath().contains(Password()));
+}
+
+TEST_F(SharePointFakeTest, NamesWithQuotesPercentHashAndOtherLettersAreReached)
+{
+  StartFake({S("--folders"), S("0"), S("--files"), S("0"), S("--names")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
+  ASSERT_FALSE(lWalk.Failed) << lWalk.Message.toStdString();
+  // The fake refuses a quote that is not doubled and a name with "%" or "#" in the Url form.
+  const QString lFolder = S("Odd 'quote' 100% #1 \xc3\x9c"
+                            "n\xc3\xaf"
+                            "code/");
+  EXPECT_EQ(lWalk.Seen.Folders, QSet<QString>{lFolder});
+  EXPECT_EQ(lWalk.Seen.Files, (QMap<QString, qint64>{{lFolder + S("it's 50% #2 \xc3\xa9"
+                                                                  "t\xc3\xa9 & + .txt"),
+                                                      42},
+                                                     {lFolder + S("plain's.txt"), 7}}));
+  EXPECT_EQ(lWalk.Seen.Files, fPeer.Tree().Files);
+}
+
+TEST_F(SharePointFakeTest, RetryAfterIsWaitedOutWithinMaxThrottleWaitTime)
+{
+  StartFake({S("--throttle"), S("2"), S("--retry-after"), S("1")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  fSettings->SetMaxThrottleWaitTime(1);
+  const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
+  ASSERT_FALSE(lWalk.Failed) << lWalk.Message.toStdString();
+  EXPECT_EQ(lWalk.Seen.Files, fPeer.Tree().Files);
+  // The request after each throttled answer came at least the second it asked for later.
+  const QStringList lRequests = fPeer.Requests();
+  int lThrottled = 0;
+  for (qsizetype i = 0; i + 1 < lRequests.size(); ++i) {
+    const QStringList lThis = lRequests[i].split(u' ');
+    if (lThis.last() != u"429" && lThis.last() != u"503")
+      continue;
+    ++lThrottled;
+    const double lGap = lRequests[i + 1].split(u' ').first().toDouble() - lThis.first().toDouble();
+    EXPECT_GE(lGap, 0.99) << lRequests[i].toStdString() << " then " << lRequests[i + 1].toStdString();
+  }
+  EXPECT_EQ(lThrottled, 2);
+}
+
+TEST_F(SharePointFakeTest, AThrottledServerEndsTheRequestWhenNoWaitIsAllowed)
+{
+  StartFake({S("--throttle"), S("1"), S("--retry-after"), S("30")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  fSettings->SetMaxThrottleWaitTime(0);
+  const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
+  ASSERT_TRUE(lWalk.Failed);
+  EXPECT_EQ(lWalk.Code, uint32_t(ERROR_BUSY)) << lWalk.Message.toStdString();
+  EXPECT_TRUE(lWalk.Message.contains(S("throttled by the server"))) << lWalk.Message.toStdString();
+  EXPECT_EQ(CountOf(S(" 429")), 1) << "no second attempt";
+}
+
+TEST_F(SharePointFakeTest, AnExpiredSignInIsRenewedOnceAndTheScanGoesOn)
+{
+  StartFake({S("--expire-after"), S("4")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const TWalkOutcome lRenewed = WalkOnWorker(fPeer.Address());
+  ASSERT_FALSE(lRenewed.Failed) << lRenewed.Message.toStdString();
+  EXPECT_EQ(lRenewed.Seen.Files, fPeer.Tree().Files);
+  // The probe without a login (the site asks for one), and the one expired request.
+  EXPECT_EQ(CountOf(S(" 401")), 2);
+}
+
+TEST_F(SharePointFakeTest, ASecondRefusalAfterSigningInAgainEndsWithTheSignInError)
+{
+  StartFake({S("--reject-after"), S("4")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const TWalkOutcome lRejected = WalkOnWorker(fPeer.Address());
+  ASSERT_TRUE(lRejected.Failed);
+  EXPECT_EQ(lRejected.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lRejected.Message.toStdString();
+  EXPECT_FALSE(lRejected.Message.contains(Password()));
+  // The probe without a login, the request, the sign-in again, and nothing after it.
+  EXPECT_EQ(CountOf(S(" 401")), 3);
+}
+
+TEST_F(SharePointFakeTest, AnswersBeyondTheSizeLimitOrThatNeverEndAreCutOff)
+{
+  StartFake({});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  ChangeNetSettings([](TNetSettings& pSettings) { pSettings.StallTimeoutMs = 1000; });
+  const struct
+  {
+    const char* Folder;
+    uint32_t Code;
+  } cCases[] = {{"/sites/team/Huge", 12030}, {"/sites/team/Endless", 1460}};
+  for (const auto& lCase : cCases) {
+    const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address(S(lCase.Folder)));
+    ASSERT_TRUE(lWalk.Failed) << lCase.Folder;
+    EXPECT_EQ(lWalk.Code, lCase.Code) << lCase.Folder << ": " << lWalk.Message.toStdString();
+    EXPECT_TRUE(lWalk.Message.contains(S(" - Request: "))) << lWalk.Message.toStdString();
+  }
+}
+
+TEST_F(SharePointFakeTest, PlainHttpBeyondThisMachineOnlyWithTheSetting)
+{
+  StartFake({});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const QString lAddress = QStringLiteral("sharepoint:http://0.0.0.0:%1/sites/team/Docs").arg(fPeer.Port());
+  TURL lLogin = TURL::Create(TSharePointStorageService::WithoutPrefix(lAddress));
+  lLogin.Username = S("reader");
+  lLogin.Password = Password();
+  TUserLoginHelper::StoreCredentials(lLogin, false);
+  for (const bool lAllowed : {false, true}) {
+    SCOPED_TRACE(lAllowed ? "allowed" : "not allowed");
+    // The setting as the options hold it, published to the HTTP layer.
+    fSettings->SetSharePointAllowPlainHttp(lAllowed);
+    EXPECT_EQ(TNetSettings::Current()->SharePointAllowPlainHttp, lAllowed);
+    const TWalkOutcome lWalk = WalkOnWorker(lAddress);
+    EXPECT_EQ(lWalk.Failed, !lAllowed) << lWalk.Message.toStdString();
+    if (lAllowed)
+      EXPECT_EQ(lWalk.Seen.Files, fPeer.Tree().Files);
+    else
+      EXPECT_TRUE(lWalk.Message.contains(S("plain http"))) << lWalk.Message.toStdString();
+  }
+}
