@@ -131,7 +131,6 @@ void CreateScanEntryActions(IMainWindowContext& pForm)
   };
   const QString lScan = ResStr("Scan");
   const QString lFile = ResStr("File");
-  const auto lDisabled = [](TQivCustomAction* pSender) { pSender->setEnabled(false); };
 
   // ---- typed paths, the browser, path-list files
   lAdd(
