@@ -158,6 +158,11 @@ TFileGroupsEditFrame::TFileGroupsEditFrame(QWidget* pParent)
   UpdateActions();
 }
 
+TFileGroupsEditFrame::~TFileGroupsEditFrame()
+{
+  delete fBalloonHint;
+}
+
 void TFileGroupsEditFrame::SetEditor(TFileGroupsEditCore* pEditor)
 {
   if (fEditor)

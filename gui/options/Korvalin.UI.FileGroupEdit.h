@@ -32,6 +32,8 @@ class TFileGroupsEditFrame : public QWidget
 
 public:
   explicit TFileGroupsEditFrame(QWidget* pParent = nullptr);
+  // Frees the balloon, a window of its own that no widget owns.
+  ~TFileGroupsEditFrame() override;
 
   // Shows pEditor's groups (nil: none) and selects its selected group.
   void SetEditor(TFileGroupsEditCore* pEditor);
