@@ -316,6 +316,10 @@ TPatternManagerEx::TPatternManagerEx(QWidget* pParent)
 
 TPatternManagerEx::~TPatternManagerEx()
 {
+  // The view goes before the rows its open cell editor writes into; it hears nothing of
+  // this filter on its way (its last focus event would reach a half-destroyed view).
+  fView->viewport()->removeEventFilter(this);
+  fView->removeEventFilter(this);
   delete fView;
 }
 
