@@ -343,6 +343,7 @@ void TSearchForm::CreateActions()
                      [](TDuplicateSearchPresenter& pList) { pList.DeduplicateFiles(ms_Selected); });
   CreateFileCommands();
   CreateLockCommands();
+  CreateExportCommands();
   CreateResultListPopup();
 }
 
@@ -457,6 +458,9 @@ void TSearchForm::CreateResultListPopup()
             "ExcludeMatchingQueryAction"});
   lSubmenu("Permanentlyexcludefromsearchresults1", ResStr("Permanently exclude from search results"),
            {"ExcludeCheckedFilesPermanentlyAction"});
+  lSubmenu("CopyToClipboard1", ResStr("Copy to clip&board"),
+           {"CopySelectedItemsAction", "CopySelectedFullPathsToClipboardAction", "CopySelectedNamesAction",
+            "CopySelectedPathsAction", "CopyCheckedItemsAction"});
   QAction* lSeparator = fResultListPopup->addSeparator();
   lSeparator->setObjectName(QStringLiteral("N12"));
   for (const char* lAction : {"DuplicatesCheckAllButNewestAction", "DuplicatesCheckAllButOldestAction",
@@ -1134,6 +1138,7 @@ void TSearchForm::UpdateResultListActions()
     Action(lName)->setVisible(GetCurrentSearchType() == PresenterIDDuplicatesSearch);
     Action(lName)->setEnabled(lSelectedFiles);
   }
+  UpdateExportCommands();
   UpdateFileCommands();
 }
 

@@ -21,6 +21,7 @@
 #include "core/composition/Qiv.FrontEnds.Interfaces.h"
 #include "model/Qiv.OptionsUI.Interfaces.h"
 #include "model/Qiv.PresenterIDs.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "platform/Platform.Volumes.h"
 #include "windows/fileops/QIV.UI.MoveDialog.Core.h"
 #include "windows/search/Search.UI.Main.ComparisonMethods.h"
@@ -53,6 +54,7 @@ class TQivCustomStyleDropdown;
 class TQivPinDriveListPanel;
 class TRibbonCommandBarSet;
 class TSearchFormCore;
+struct TQivSaveDialogProperties;
 class TSearchFormView;
 
 class TSearchForm : public QMainWindow
@@ -213,6 +215,21 @@ public:
   void SetTrashQuestion(TTrashQuestion pQuestion) { fTrashQuestion = std::move(pQuestion); }
   void SetTrashMounts(TTrashMounts pMounts) { fTrashMounts = std::move(pMounts); }
 
+  // ---- exports and clipboard reports (Search.UI.Main.Exports.cpp)
+  // The export dialog over the result lists: the file types of a path list (pPathsOnly) or
+  // of a full report, pSelected preselected (ffUndefined: none); the chosen file is written
+  // as a run of the command line writes it, an error shown. False when cancelled.
+  bool ShowExportDialog(TFileFilter pSelected, bool pPathsOnly);
+  // Replaces the save dialog (tests): fills in the file and type, answers OK.
+  using TExportDialog = std::function<bool(TQivSaveDialogProperties& pProperties)>;
+  void SetExportDialog(TExportDialog pDialog) { fExportDialog = std::move(pDialog); }
+  // The text report of the current list's rows with pMarkState on the clipboard.
+  void CopyReportToClipboard(TMarkState pMarkState);
+  // One column of the current list's selected rows on the clipboard, a line each.
+  void CopySelectedMetaDataToClipboard(const TShellColumnId& pColumn);
+  // Their commands' states from the lists (they follow them once per turn of the event loop).
+  void UpdateExportCommands();
+
 Q_SIGNALS:
   // The searches of a start have all finished (after the window showed their results).
   void SearchesFinished();
@@ -256,6 +273,8 @@ private:
   // The filter dialog over the remembered lock filter: each Apply locks (pLock) the rows it
   // matches or removes them from the list.
   void LockOrRemoveByFilter(bool pLock);
+  // The export and clipboard commands.
+  void CreateExportCommands();
   void UpdateFocusedRowCommands();
   void AddFileCommandsToPopup();
   // The end of a command on pList's selection reaches the core's FileOperationFinished.
@@ -328,6 +347,7 @@ private:
   TWrittenFilterQuestion fWrittenFilterQuestion;
   TTrashQuestion fTrashQuestion;
   TTrashMounts fTrashMounts;
+  TExportDialog fExportDialog;
   bool fTrashEmptying = false;
 };
 

@@ -1064,10 +1064,16 @@ Ref<IInterface> TSearchFormCore::ExportRows() const
   const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists = fContainer->SearchCollection();
   const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
   for (const TPresenterID& lID : RunSearchIDs()) {
-    const Ref<TSearchResults> lList = lLists->GetItem(lID);
-    if (!lList)
+    // A window's list holds the rows its user kept (the container's list is emptied into it).
+    Ref<IPresenter<IHierarchicalObject>> lShown;
+    const auto* lWindowList = fPresenterManager && fPresenterManager->TryGetPresenter(lID, lShown)
+                                  ? dynamic_cast<TFileSearchPresenter*>(lShown.get())
+                                  : nullptr;
+    const Ref<TSearchResults> lList = lWindowList ? nullptr : lLists->GetItem(lID);
+    if (!lList && !lWindowList)
       continue;
-    QList<Ref<IHierarchicalObject>> lItems = lList->ToArray();
+    QList<Ref<IHierarchicalObject>> lItems =
+        lWindowList ? const_cast<TFileSearchPresenter*>(lWindowList)->GetAsArray(ms_All) : lList->ToArray();
     if (fSortResults && lWindow && lWindow->SortBy.IsValid())
       SortResultRows(lItems, lWindow->SortBy);
     for (const Ref<IHierarchicalObject>& lItem : std::as_const(lItems)) {
@@ -1084,13 +1090,17 @@ Ref<IInterface> TSearchFormCore::ExportRows() const
   return lRows;
 }
 
-bool TSearchFormCore::WriteExport(const TSearchExportRequest& pRequest)
+TExportResult TSearchFormCore::ExportResults(const QString& pFileName, TMediaType pMedium) const
 {
   TExportSettings lSettings;
   lSettings.RecursionLevel = ResultListLevel();
   lSettings.RootFolder = ExportRows();
-  const TExportResult lResult =
-      TQivExportHelper::PerformExport(nullptr, pRequest.FileName, pRequest.MediaType, lSettings);
+  return TQivExportHelper::PerformExport(nullptr, pFileName, pMedium, lSettings);
+}
+
+bool TSearchFormCore::WriteExport(const TSearchExportRequest& pRequest)
+{
+  const TExportResult lResult = ExportResults(pRequest.FileName, pRequest.MediaType);
   if (lResult.Succeeded())
     return true;
   int lCode = 1;
@@ -1111,22 +1121,27 @@ bool TSearchFormCore::HasResults() const
   return lRows && lRows->GetEnumerator()->MoveNext();
 }
 
-bool TSearchFormCore::WritePathList(const QString& pFileName)
+void TSearchFormCore::WritePathListFile(const QString& pFileName) const
 {
   TExportSettings lSettings;
   lSettings.RecursionLevel = ResultListLevel();
   lSettings.RootFolder = ExportRows();
+  if (RunSearchIDs() == TPresenterIDs{PresenterIDDuplicatesSearch} &&
+      TModelSettings::Current()->SaveDuplicatesWithGroups) {
+    // No presenter tells the exporter that the rows are groups of duplicates: the list
+    // keeps its group lines itself.
+    const Ref<TPathListExport> lExporter = Make<TPathListExport>(QFileInfo(pFileName).absoluteFilePath(), true);
+    lExporter->PerformExport(lSettings);
+    lExporter->Dispose();
+  } else {
+    TQivExportHelper::PerformPathListExport(pFileName, cmText, lSettings);
+  }
+}
+
+bool TSearchFormCore::WritePathList(const QString& pFileName)
+{
   try {
-    if (RunSearchIDs() == TPresenterIDs{PresenterIDDuplicatesSearch} &&
-        TModelSettings::Current()->SaveDuplicatesWithGroups) {
-      // Without a window there is no presenter to tell the exporter that the rows are
-      // groups of duplicates: the list keeps its group lines itself.
-      const Ref<TPathListExport> lExporter = Make<TPathListExport>(QFileInfo(pFileName).absoluteFilePath(), true);
-      lExporter->PerformExport(lSettings);
-      lExporter->Dispose();
-    } else {
-      TQivExportHelper::PerformPathListExport(pFileName, cmText, lSettings);
-    }
+    WritePathListFile(pFileName);
     return true;
   } catch (const std::exception& lError) {
     TDialog::ShowError(lError, QString(), true);

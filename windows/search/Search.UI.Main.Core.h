@@ -30,6 +30,7 @@
 #include "model/Qiv.Search.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 #include "search/engine/Search.Importing.h"
 
 #include <QList>
@@ -180,6 +181,14 @@ public:
   // The post-search actions have run.
   bool PostSearchActionsDone() const { return fPostSearchActionsDone; }
 
+  // The window's exports take the route of a command-line run: the report of pMedium, or
+  // the path list, of this run's result lists into pFileName. ExportResults answers the
+  // exporter's result; WritePathListFile raises on an error.
+  TExportResult ExportResults(const QString& pFileName, TMediaType pMedium) const;
+  void WritePathListFile(const QString& pFileName) const;
+  // Some search of this run found something (the items that could not be read count).
+  bool HasResults() const;
+
   // Waits while the global pool holds work that must finish (a file operation), then
   // unsubscribes from the search container, stops a running search and, in a run with a
   // user, keeps the settings as far as they may be saved. Harmless a second time.
@@ -215,8 +224,6 @@ private:
   // replaced files is reported; files that could not be replaced are named with
   // their reasons on standard error and set the exit code.
   void DeduplicateResults();
-  // Some search of this run found something (the items that could not be read count).
-  bool HasResults() const;
   // The text report of the results on standard output.
   void PrintConsoleReport();
   // A failure of the run: the message on standard error (as a dialog of a silent run) and

@@ -122,6 +122,7 @@
 //   its file commands open on two selected rows; "search-basic-locks": its rows checked, two
 //   of them locked, with the popup menu open; "search-basic-written-filter": the question for
 //   a written filter, asked again with the message of a text that does not parse;
+//   "search-basic-export": the export dialog over the basic search's results;
 //   "search-wizard": the first-run wizard's first card over the basic search's results,
 //   "search-wizard-step": its card that marks the files of "Find and delete temporary files",
 //   with the frame around the Check menu.
@@ -408,6 +409,7 @@ const char* const cKnownWindows[] = {
     "search-basic-popup",
     "search-basic-locks",
     "search-basic-written-filter",
+    "search-basic-export",
     "search-advanced",
     "search-duplicates",
     "search-duplicates-checked",

@@ -88,6 +88,8 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
   // "basic-written-filter": the question for a filter written as in the query box, asked
   // again after a text that does not parse, with the parser's message.
   const bool lWritten = pKind == QLatin1String("basic-written-filter");
+  // "basic-export": the export dialog of the basic search's results.
+  const bool lExport = pKind == QLatin1String("basic-export");
   // "wizard": the first-run wizard's first card over the window; "wizard-step": its card that
   // marks the files, with the frame around the Check menu.
   const bool lWizard = pKind.startsWith(QLatin1String("wizard"));
@@ -105,7 +107,16 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
         Own(vt_Size), TOperator::LargerOrEqual, int64_t(lID == PresenterIDCustomSearch ? 10000 : 1000), false));
   QObject::connect(
       lForm, &TSearchForm::SearchesFinished, lForm,
-      [lForm, pReport, lCheck, lFilter, lPopup, lLocks, lWritten, lWizard, lWizardStep] {
+      [lForm, pReport, lCheck, lFilter, lPopup, lLocks, lWritten, lExport, lWizard, lWizardStep] {
+        if (lExport) {
+          QTimer::singleShot(0, lForm, [pReport] {
+            if (QWidget* lDialog = QApplication::activeModalWidget())
+              pReport(lDialog);
+          });
+          lForm->UpdateExportCommands();
+          lForm->Action("SaveResultsAction")->trigger();
+          return;
+        }
         if (lWizard) {
           TWizardPanel* lPanel = WizardHelper::ShowWizard(
               SearchWizardHost(*lForm), lWizardStep ? QStringLiteral("Find and delete temporary files") : QString());

@@ -26,8 +26,8 @@ using namespace SearchRunTest;
 
 namespace {
 
-// The commands the steps name that this window does not have yet: the export of the results.
-const QStringList cNotBuilt{S("SaveResultsAction")};
+// The commands the steps name that this window does not have yet (none now).
+const QStringList cNotBuilt{};
 
 class SearchWindowWizard : public TSearchWindowTest
 {
