@@ -1072,8 +1072,17 @@ Ref<IInterface> TSearchFormCore::ExportRows() const
     const Ref<TSearchResults> lList = lWindowList ? nullptr : lLists->GetItem(lID);
     if (!lList && !lWindowList)
       continue;
-    QList<Ref<IHierarchicalObject>> lItems =
-        lWindowList ? const_cast<TFileSearchPresenter*>(lWindowList)->GetAsArray(ms_All) : lList->ToArray();
+    // The window's rows of the top level: the files, or the groups of duplicates (whose
+    // files follow each group below).
+    QList<Ref<IHierarchicalObject>> lItems;
+    if (lWindowList) {
+      const TListTree* lTree = const_cast<TFileSearchPresenter*>(lWindowList)->GetView();
+      for (int lRow = 0; lRow < lTree->RootNodeCount(); ++lRow)
+        if (const Ref<IHierarchicalObject> lItem = Supports<IHierarchicalObject>(lTree->RootNode(lRow)->Data))
+          lItems.append(lItem);
+    } else {
+      lItems = lList->ToArray();
+    }
     if (fSortResults && lWindow && lWindow->SortBy.IsValid())
       SortResultRows(lItems, lWindow->SortBy);
     for (const Ref<IHierarchicalObject>& lItem : std::as_const(lItems)) {

@@ -5,6 +5,8 @@
 // the selection.
 #include "classification/Qiv.SaveDialogProperties.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "expressions/Qiv.Expressions.Numeric.h"
+#include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/foundation/Qiv.UI.CustomStyleDropdown.h"
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/search/Search.UI.Main.h"
@@ -211,6 +213,59 @@ TEST_F(SearchWindowExports, EveryExportWritesWhatTheSearchWithoutAWindowWrites)
   // Cancelled: nothing is written.
   fForm->SetExportDialog([](TQivSaveDialogProperties&) { return false; });
   EXPECT_FALSE(fForm->ShowExportDialog(ffText, false));
+}
+
+// The duplicates list holds groups with their files below them: the groups' lines and each
+// file once, as the search without a window writes them.
+TEST_F(SearchWindowExports, TheDuplicatesListIsWrittenAsTheSearchWithoutAWindowWritesIt)
+{
+  ASSERT_TRUE(WriteSizedFiles(fHome.path(), {S("t/a/copy1.bin=2000"), S("t/b/copy2.bin=2000"), S("t/c/copy3.bin=2000"),
+                                             S("t/a/pair1.dat=5000"), S("t/b/pair2.dat=5000")}));
+  fForm->ShowPresenter(PresenterIDDuplicatesSearch);
+  fForm->DriveListPanel()->Clear();
+  fForm->DriveListPanel()->AddPath(InHome(S("t")), true);
+  fForm->FilterEditor(PresenterIDDuplicatesSearch)
+      ->SetExpressionTree(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(1000), false));
+  ASSERT_TRUE(RunSearch());
+  for (const auto& [lAction, lType, lFile, lSwitch] :
+       {std::tuple{"ExportPathsAction", ffText, "dupes-paths.txt", "/EXPORTPATHSLIST"},
+        std::tuple{"ExportSaveAsCsvAction", ffCsv, "dupes.csv", "/CSV"}}) {
+    SCOPED_TRACE(lAction);
+    const QString lWindowFile = InHome(S("window-") + QString::fromLatin1(lFile));
+    fForm->SetExportDialog([&, lType = lType](TQivSaveDialogProperties& pProperties) {
+      pProperties.FileName = lWindowFile;
+      pProperties.FileFilterSelected = lType;
+      return true;
+    });
+    Trigger(lAction);
+    const QByteArray lWritten = Contents(lWindowFile);
+    ASSERT_FALSE(lWritten.isEmpty());
+    EXPECT_EQ(lWritten.count("copy1.bin"), 1) << lWritten.toStdString();
+    const QByteArray lHeadless = HeadlessExport(QString::fromLatin1(lSwitch), QString::fromLatin1(lFile));
+    // The rows come in the window's order, a group is named after one of its files, and its
+    // own values (on its line) may still be computed: the files' lines and the number of
+    // group lines. A path list indents the files below their group's line; a report names
+    // a group "[multiple]".
+    const auto lRows = [lText = lType == ffText](const QByteArray& pFile) {
+      QStringList lFiles;
+      int lGroups = 0;
+      for (QString lLine : QString::fromUtf8(pFile).split(u'\n')) {
+        lLine.remove(QChar(0xFEFF));
+        if (lLine.trimmed().isEmpty())
+          continue;
+        const bool lFile =
+            lText ? lLine.startsWith(u' ') : lLine.startsWith(u'"') && !lLine.startsWith(S("\"[multiple]\""));
+        const bool lGroup = lText ? !lFile : lLine.startsWith(S("\"[multiple]\""));
+        if (lFile)
+          lFiles.append(lLine.trimmed());
+        lGroups += lGroup ? 1 : 0;
+      }
+      lFiles.sort();
+      return std::pair{lGroups, lFiles};
+    };
+    EXPECT_EQ(lRows(lWritten), lRows(lHeadless)) << lWritten.toStdString() << "\n-----\n" << lHeadless.toStdString();
+    EXPECT_EQ(lRows(lWritten).first, 2);
+  }
 }
 
 #endif
