@@ -13,6 +13,7 @@
 #include <QDBusMessage>
 #include <QMainWindow>
 #include <QSignalSpy>
+#include <QTest>
 #include <QVariantMap>
 #include <gtest/gtest.h>
 #include <thread>
@@ -156,6 +157,8 @@ TEST_F(NotificationTest, TheDefaultActionRaisesTheMainWindow)
   lServer.InvokeAction(lId, QStringLiteral("default"));
   ASSERT_TRUE(lActivated.wait(5000));
   EXPECT_EQ(lActivated.size(), 1);
+  // The platform hands the activation back as an event of its own.
+  EXPECT_TRUE(QTest::qWaitForWindowActive(&lMain));
   EXPECT_EQ(QApplication::activeWindow(), &lMain);
 }
 
