@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/base/Qiv.Exceptions.h"
 #include "core/logging/Qiv.Dialogs.EventLog.h"
 #include "core/time/Qiv.DateUtils.h"
 
@@ -216,3 +217,18 @@ public:
   // Installs the event log that dialogs not shown write to; nullptr restores none.
   static void SetEventLog(Ref<IQivDialogEventLog> pEventLog);
 };
+
+// Runs work the user asked for (an export, a copy): what it raises is shown as an error, so
+// that it never reaches the event loop; a cancel (EAbort) ends it quietly. The errors the
+// work shows itself are its own.
+template <class F>
+void ShowingErrors(F&& pWork)
+{
+  try {
+    pWork();
+  } catch (const EAbort&) {
+    // Cancelled.
+  } catch (const Exception& lError) {
+    TDialog::ShowError(lError, QString(), false);
+  }
+}

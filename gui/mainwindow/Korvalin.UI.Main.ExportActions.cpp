@@ -101,20 +101,6 @@ public:
   TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-// Runs an export the user asked for: what it raises beyond the errors the exporters show
-// themselves is shown here, so that it never reaches the event loop.
-template <class F>
-void ShowingErrors(F&& pExport)
-{
-  try {
-    pExport();
-  } catch (const EAbort&) {
-    // Cancelled.
-  } catch (const Exception& E) {
-    TDialog::ShowError(E, QString(), false);
-  }
-}
-
 bool Restricted()
 {
   const TGlobalOptions* lSettings = MainSettings();

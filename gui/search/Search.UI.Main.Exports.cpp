@@ -50,29 +50,13 @@ QString ExportStartFolder()
   return !lLast.isEmpty() && QFileInfo(lLast).isDir() ? lLast : QDir::homePath();
 }
 
-template <typename F>
-void ShowingErrors(F&& pWork)
-{
-  try {
-    pWork();
-  } catch (const EAbort&) {
-    // Cancelled.
-  } catch (const Exception& lError) {
-    TDialog::ShowError(lError, QString(), false);
-  }
-}
-
 } // namespace
 
 void TSearchForm::CreateExportCommands()
 {
   const auto lAction = [this](const char* pName, const QString& pCaption, const QString& pHint) {
-    auto* lNew = new QAction(pCaption, this);
-    lNew->setObjectName(QString::fromLatin1(pName));
-    lNew->setToolTip(pHint);
-    lNew->setStatusTip(pHint);
+    QAction* lNew = AddCommand(pName, pCaption, pHint);
     lNew->setEnabled(false);
-    addAction(lNew);
     return lNew;
   };
   const std::tuple<const char*, QString, QString, TFileFilter, bool> cExports[] = {
