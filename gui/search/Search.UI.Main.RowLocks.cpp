@@ -57,12 +57,8 @@ bool SimpleLevel()
 void TSearchForm::CreateLockCommands()
 {
   const auto lAction = [this](const char* pName, const QString& pCaption, const QString& pHint) {
-    auto* lNew = new QAction(pCaption, this);
-    lNew->setObjectName(QString::fromLatin1(pName));
-    lNew->setToolTip(pHint);
-    lNew->setStatusTip(pHint);
+    QAction* lNew = AddCommand(pName, pCaption, pHint);
     lNew->setEnabled(false);
-    addAction(lNew);
     return lNew;
   };
   // A command on the list shown, then the counts and the states follow.

@@ -17,12 +17,7 @@
 void TSearchForm::CreateTemplateActions()
 {
   const auto lAction = [this](const char* pName, const QString& pCaption, const QString& pHint) {
-    auto* lNew = new QAction(pCaption, this);
-    lNew->setObjectName(QString::fromLatin1(pName));
-    lNew->setToolTip(pHint);
-    lNew->setStatusTip(pHint);
-    addAction(lNew);
-    return lNew;
+    return AddCommand(pName, pCaption, pHint);
   };
   connect(lAction("ShowOptionsAction", ResStr("&Options"), ResStr("Change the settings of the file search")),
           &QAction::triggered, this, [this] { ShowOptions(); });

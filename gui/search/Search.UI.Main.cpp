@@ -134,15 +134,21 @@ QAction* TSearchForm::Action(const char* pName) const
   return findChild<QAction*>(QString::fromLatin1(pName), Qt::FindDirectChildrenOnly);
 }
 
+QAction* TSearchForm::AddCommand(const char* pName, const QString& pCaption, const QString& pHint)
+{
+  auto* lNew = new QAction(pCaption, this);
+  lNew->setObjectName(QString::fromLatin1(pName));
+  lNew->setToolTip(pHint);
+  lNew->setStatusTip(pHint);
+  addAction(lNew);
+  return lNew;
+}
+
 void TSearchForm::CreateActions()
 {
   const auto lAction = [this](const char* pName, const QString& pCaption, const QString& pHint, bool pCheckable) {
-    auto* lNew = new QAction(pCaption, this);
-    lNew->setObjectName(QString::fromLatin1(pName));
-    lNew->setToolTip(pHint);
-    lNew->setStatusTip(pHint);
+    QAction* lNew = AddCommand(pName, pCaption, pHint);
     lNew->setCheckable(pCheckable);
-    addAction(lNew);
     return lNew;
   };
   QAction* lExit = lAction("ExitAction", ResStr("E&xit"), ResStr("Close the file search"), false);

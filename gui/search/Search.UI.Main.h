@@ -246,6 +246,8 @@ private:
 
   bool IsPresenterVisible(const TPresenterID& pPresenterID) const;
   void CreateActions();
+  // A command of the window's own: pName is its object name, pHint its tool and status tip.
+  QAction* AddCommand(const char* pName, const QString& pCaption, const QString& pHint);
   void CreateControls();
   TNavigationPanel* CreateNavigationPanel(const TPresenterID& pID, const QString& pCaption, const QString& pHint);
   QWidget* CreateCard(const TPresenterID& pID, const QString& pName, bool pWithFilterEditor);
