@@ -52,19 +52,27 @@ void SkipElement(QXmlStreamReader& pReader, const QString& pWhat)
   (void)ElementText(pReader, pWhat);
 }
 
+// Moves to the next child element of the current element; false once the current element
+// ends (an end of the document before that is an error).
+bool NextChildElement(QXmlStreamReader& pReader, const QString& pWhat)
+{
+  for (;;) {
+    const QXmlStreamReader::TokenType lToken = NextToken(pReader, pWhat);
+    if (lToken == QXmlStreamReader::EndElement)
+      return false;
+    if (lToken == QXmlStreamReader::EndDocument)
+      RaiseUnreadable(pReader, pWhat);
+    if (lToken == QXmlStreamReader::StartElement)
+      return true;
+  }
+}
+
 void ReadEntry(QXmlStreamReader& pReader, const QString& pPrefix, TSharePointEntry& pEntry, const QString& pWhat);
 
 // Inside <m:properties>: each child of the data namespace is one property.
 void ReadProperties(QXmlStreamReader& pReader, const QString& pPrefix, TSharePointEntry& pEntry, const QString& pWhat)
 {
-  for (;;) {
-    const QXmlStreamReader::TokenType lToken = NextToken(pReader, pWhat);
-    if (lToken == QXmlStreamReader::EndElement)
-      return;
-    if (lToken == QXmlStreamReader::EndDocument)
-      RaiseUnreadable(pReader, pWhat);
-    if (lToken != QXmlStreamReader::StartElement)
-      continue;
+  while (NextChildElement(pReader, pWhat)) {
     if (pReader.namespaceUri() == TSharePointAnswer::DataNamespace())
       pEntry.Properties.insert(pPrefix + pReader.name().toString(), ElementText(pReader, pWhat));
     else
@@ -77,14 +85,7 @@ void ReadProperties(QXmlStreamReader& pReader, const QString& pPrefix, TSharePoi
 void ReadChildren(QXmlStreamReader& pReader, const QString& pPrefix, TSharePointEntry& pEntry, const QString& pWhat,
                   const QString& pLinkTitle)
 {
-  for (;;) {
-    const QXmlStreamReader::TokenType lToken = NextToken(pReader, pWhat);
-    if (lToken == QXmlStreamReader::EndElement)
-      return;
-    if (lToken == QXmlStreamReader::EndDocument)
-      RaiseUnreadable(pReader, pWhat);
-    if (lToken != QXmlStreamReader::StartElement)
-      continue;
+  while (NextChildElement(pReader, pWhat)) {
     const QStringView lName = pReader.name();
     const QStringView lNamespace = pReader.namespaceUri();
     if (lNamespace == TSharePointAnswer::MetadataNamespace() && lName == u"properties")
