@@ -49,6 +49,7 @@ constexpr TErrorText cErrorTexts[] = {
     {ERROR_CALL_NOT_IMPLEMENTED, "This function is not supported on this system."},
     {ERROR_INSUFFICIENT_BUFFER, "The data area passed to a system call is too small."},
     {ERROR_INVALID_NAME, "The filename, directory name, or volume label syntax is incorrect."},
+    {ERROR_MOD_NOT_FOUND, "The specified module could not be found."},
     {ERROR_DIR_NOT_EMPTY, "The directory is not empty."},
     {ERROR_BAD_ARGUMENTS, "One or more arguments are not correct."},
     {ERROR_BAD_PATHNAME, "The specified path is invalid."},

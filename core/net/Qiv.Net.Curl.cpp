@@ -1,22 +1,8 @@
 #include "core/net/Qiv.Net.Curl.h"
 
-#include <dlfcn.h>
+#include "platform/Platform.Libraries.h"
 
 namespace {
-
-// The entry point pName of pLibrary into pEntry; false (the loader's reason in pError) when
-// the library has none.
-template <typename TEntry>
-bool Resolve(void* pLibrary, const char* pName, TEntry& pEntry, QString& pError)
-{
-  dlerror();
-  pEntry = reinterpret_cast<TEntry>(dlsym(pLibrary, pName));
-  if (pEntry)
-    return true;
-  const char* lReason = dlerror();
-  pError = QString::fromLocal8Bit(lReason ? lReason : pName);
-  return false;
-}
 
 struct TLoadedCurl
 {
@@ -28,33 +14,30 @@ struct TLoadedCurl
 
 std::unique_ptr<TCurlLibrary> TCurlLibrary::Load(const char* pFileName, QString& pError)
 {
-  void* const lHandle = dlopen(pFileName, RTLD_NOW | RTLD_LOCAL);
-  if (!lHandle) {
-    const char* lReason = dlerror();
-    pError = QString::fromLocal8Bit(lReason ? lReason : pFileName);
+  void* const lHandle = LoadSharedLibrary(pFileName, pError);
+  if (!lHandle)
     return nullptr;
-  }
   auto lLibrary = std::make_unique<TCurlLibrary>();
   TCurlLibrary& l = *lLibrary;
-  const bool lComplete = Resolve(lHandle, "curl_global_init", l.GlobalInit, pError) &&
-                         Resolve(lHandle, "curl_easy_strerror", l.EasyStrError, pError) &&
-                         Resolve(lHandle, "curl_easy_init", l.EasyInit, pError) &&
-                         Resolve(lHandle, "curl_easy_reset", l.EasyReset, pError) &&
-                         Resolve(lHandle, "curl_easy_cleanup", l.EasyCleanup, pError) &&
-                         Resolve(lHandle, "curl_easy_setopt", l.EasySetOpt, pError) &&
-                         Resolve(lHandle, "curl_easy_perform", l.EasyPerform, pError) &&
-                         Resolve(lHandle, "curl_share_init", l.ShareInit, pError) &&
-                         Resolve(lHandle, "curl_share_setopt", l.ShareSetOpt, pError) &&
-                         Resolve(lHandle, "curl_slist_append", l.SListAppend, pError) &&
-                         Resolve(lHandle, "curl_slist_free_all", l.SListFreeAll, pError) &&
-                         Resolve(lHandle, "curl_mime_init", l.MimeInit, pError) &&
-                         Resolve(lHandle, "curl_mime_free", l.MimeFree, pError) &&
-                         Resolve(lHandle, "curl_mime_addpart", l.MimeAddPart, pError) &&
-                         Resolve(lHandle, "curl_mime_data_cb", l.MimeDataCallbacks, pError) &&
-                         Resolve(lHandle, "curl_mime_type", l.MimeType, pError) &&
-                         Resolve(lHandle, "curl_mime_encoder", l.MimeEncoder, pError) &&
-                         Resolve(lHandle, "curl_mime_filedata", l.MimeFileData, pError) &&
-                         Resolve(lHandle, "curl_mime_filename", l.MimeFileName, pError);
+  const bool lComplete = ResolveLibraryEntry(lHandle, "curl_global_init", l.GlobalInit, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_easy_strerror", l.EasyStrError, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_easy_init", l.EasyInit, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_easy_reset", l.EasyReset, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_easy_cleanup", l.EasyCleanup, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_easy_setopt", l.EasySetOpt, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_easy_perform", l.EasyPerform, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_share_init", l.ShareInit, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_share_setopt", l.ShareSetOpt, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_slist_append", l.SListAppend, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_slist_free_all", l.SListFreeAll, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_mime_init", l.MimeInit, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_mime_free", l.MimeFree, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_mime_addpart", l.MimeAddPart, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_mime_data_cb", l.MimeDataCallbacks, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_mime_type", l.MimeType, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_mime_encoder", l.MimeEncoder, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_mime_filedata", l.MimeFileData, pError) &&
+                         ResolveLibraryEntry(lHandle, "curl_mime_filename", l.MimeFileName, pError);
   // The library stays loaded even then: handles made through it may outlive this table.
   return lComplete ? std::move(lLibrary) : nullptr;
 }
