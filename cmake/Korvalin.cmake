@@ -544,3 +544,32 @@ function(korvalin_relocatable_unity_build)
     endif()
   endforeach()
 endfunction()
+
+# A library that pTarget loads on first use (platform/Platform.Libraries.h) instead of
+# linking it: pTarget compiles against the headers of the pkg-config package pPackage, and
+# the macro pDefine holds the soname of its library pLibraryName (say "libldap"), read from
+# the file that the development package installs, so the program asks the loader for the
+# interface it was compiled against.
+function(korvalin_loaded_library pTarget pPackage pLibraryName pDefine)
+  target_include_directories(${pTarget} PRIVATE ${${pPackage}_INCLUDE_DIRS})
+  target_compile_options(${pTarget} PRIVATE ${${pPackage}_CFLAGS_OTHER})
+  set(file)
+  foreach(candidate ${${pPackage}_LINK_LIBRARIES})
+    get_filename_component(name "${candidate}" NAME)
+    if(name MATCHES "^${pLibraryName}\\.so")
+      set(file "${candidate}")
+    endif()
+  endforeach()
+  if(NOT file)
+    message(FATAL_ERROR "${pTarget}: ${pPackage} names no ${pLibraryName}.so (${${pPackage}_LINK_LIBRARIES})")
+  endif()
+  if(NOT CMAKE_READELF)
+    message(FATAL_ERROR "${pTarget}: readelf is needed to read the soname of ${file}")
+  endif()
+  execute_process(COMMAND ${CMAKE_READELF} -d "${file}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT dynamic MATCHES "\\(SONAME\\)[^[]*\\[([^]]+)\\]")
+    message(FATAL_ERROR "${pTarget}: no soname in ${file}")
+  endif()
+  target_compile_definitions(${pTarget} PRIVATE ${pDefine}="${CMAKE_MATCH_1}")
+  target_link_libraries(${pTarget} PRIVATE korvalin_platform)
+endfunction()

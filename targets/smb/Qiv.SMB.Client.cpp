@@ -4,6 +4,7 @@
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.Libraries.h"
 
 #include <QHash>
 #include <QUrl>
@@ -15,6 +16,67 @@
 #include <sys/stat.h>
 
 namespace {
+
+// The entry points of libsmbclient this program uses, with the library's own signatures.
+// The program does not link the library: with Samba's, Kerberos' and the directory
+// client's libraries it brings, it is some 15 MB of resident memory from the start, so it
+// is loaded when a run first opens a session.
+struct TSmbClientLibrary
+{
+  decltype(&::smbc_new_context) NewContext = nullptr;
+  decltype(&::smbc_free_context) FreeContext = nullptr;
+  decltype(&::smbc_init_context) InitContext = nullptr;
+  decltype(&::smbc_setDebug) SetDebug = nullptr;
+  decltype(&::smbc_setTimeout) SetTimeout = nullptr;
+  decltype(&::smbc_setPort) SetPort = nullptr;
+  decltype(&::smbc_setOptionUseKerberos) SetOptionUseKerberos = nullptr;
+  decltype(&::smbc_setOptionFallbackAfterKerberos) SetOptionFallbackAfterKerberos = nullptr;
+  decltype(&::smbc_setOptionNoAutoAnonymousLogin) SetOptionNoAutoAnonymousLogin = nullptr;
+  decltype(&::smbc_setFunctionAuthDataWithContext) SetFunctionAuthDataWithContext = nullptr;
+  decltype(&::smbc_getFunctionOpendir) GetFunctionOpendir = nullptr;
+  decltype(&::smbc_getFunctionReaddir) GetFunctionReaddir = nullptr;
+  decltype(&::smbc_getFunctionReaddirPlus2) GetFunctionReaddirPlus2 = nullptr;
+  decltype(&::smbc_getFunctionClosedir) GetFunctionClosedir = nullptr;
+};
+
+struct TLoadedSmbClient
+{
+  TSmbClientLibrary Library;
+  bool Complete = false;
+  QString Error;
+};
+
+// The process's libsmbclient, loaded on the first call from any thread; raises an EOSError
+// with the loader's reason when it cannot be (every later call answers the same).
+const TSmbClientLibrary& SmbClient()
+{
+  static const TLoadedSmbClient* const sLoaded = [] {
+    auto* lLoaded = new TLoadedSmbClient;
+    TSmbClientLibrary& l = lLoaded->Library;
+    QString& lError = lLoaded->Error;
+    void* const lHandle = LoadSharedLibrary(KORVALIN_SMBCLIENT_SONAME, lError);
+    lLoaded->Complete =
+        lHandle && ResolveLibraryEntry(lHandle, "smbc_new_context", l.NewContext, lError) &&
+        ResolveLibraryEntry(lHandle, "smbc_free_context", l.FreeContext, lError) &&
+        ResolveLibraryEntry(lHandle, "smbc_init_context", l.InitContext, lError) &&
+        ResolveLibraryEntry(lHandle, "smbc_setDebug", l.SetDebug, lError) &&
+        ResolveLibraryEntry(lHandle, "smbc_setTimeout", l.SetTimeout, lError) &&
+        ResolveLibraryEntry(lHandle, "smbc_setPort", l.SetPort, lError) &&
+        ResolveLibraryEntry(lHandle, "smbc_setOptionUseKerberos", l.SetOptionUseKerberos, lError) &&
+        ResolveLibraryEntry(lHandle, "smbc_setOptionFallbackAfterKerberos", l.SetOptionFallbackAfterKerberos, lError) &&
+        ResolveLibraryEntry(lHandle, "smbc_setOptionNoAutoAnonymousLogin", l.SetOptionNoAutoAnonymousLogin, lError) &&
+        ResolveLibraryEntry(lHandle, "smbc_setFunctionAuthDataWithContext", l.SetFunctionAuthDataWithContext, lError) &&
+        ResolveLibraryEntry(lHandle, "smbc_getFunctionOpendir", l.GetFunctionOpendir, lError) &&
+        ResolveLibraryEntry(lHandle, "smbc_getFunctionReaddir", l.GetFunctionReaddir, lError) &&
+        ResolveLibraryEntry(lHandle, "smbc_getFunctionReaddirPlus2", l.GetFunctionReaddirPlus2, lError) &&
+        ResolveLibraryEntry(lHandle, "smbc_getFunctionClosedir", l.GetFunctionClosedir, lError);
+    return lLoaded;
+  }();
+  if (!sLoaded->Complete)
+    throw EOSError(QStringLiteral("The SMB client library cannot be loaded: %1").arg(sLoaded->Error),
+                   ERROR_MOD_NOT_FOUND);
+  return sLoaded->Library;
+}
 
 // The library keeps its configuration and its stack of temporary memory frames for the
 // whole process (this build offers no way to keep them per thread), so one thread at a
@@ -152,20 +214,21 @@ TSmbCredentials TSmbCredentialStore::Get(const QString& pServer)
 TSmbSession::TSmbSession(const TSmbSettings& pSettings)
     : fSettings(pSettings)
 {
+  const TSmbClientLibrary& lSmb = SmbClient();
   std::lock_guard lGuard(sLibraryLock);
-  fContext = smbc_new_context();
+  fContext = lSmb.NewContext();
   if (!fContext)
     throw EOSError::CreateFromCodeWithPrefix(QStringLiteral("SMB client:"), static_cast<uint32_t>(errno), QString());
-  smbc_setDebug(fContext, 0);
-  smbc_setTimeout(fContext, fSettings.TimeOutMs);
-  smbc_setPort(fContext, fSettings.Port);
-  smbc_setOptionUseKerberos(fContext, false);
-  smbc_setOptionFallbackAfterKerberos(fContext, true);
-  smbc_setOptionNoAutoAnonymousLogin(fContext, false);
-  smbc_setFunctionAuthDataWithContext(fContext, &Authenticate);
-  if (!smbc_init_context(fContext)) {
+  lSmb.SetDebug(fContext, 0);
+  lSmb.SetTimeout(fContext, fSettings.TimeOutMs);
+  lSmb.SetPort(fContext, fSettings.Port);
+  lSmb.SetOptionUseKerberos(fContext, false);
+  lSmb.SetOptionFallbackAfterKerberos(fContext, true);
+  lSmb.SetOptionNoAutoAnonymousLogin(fContext, false);
+  lSmb.SetFunctionAuthDataWithContext(fContext, &Authenticate);
+  if (!lSmb.InitContext(fContext)) {
     const int lError = errno;
-    smbc_free_context(fContext, 1);
+    lSmb.FreeContext(fContext, 1);
     fContext = nullptr;
     throw EOSError::CreateFromCodeWithPrefix(QStringLiteral("SMB client:"), static_cast<uint32_t>(lError), QString());
   }
@@ -174,8 +237,8 @@ TSmbSession::TSmbSession(const TSmbSettings& pSettings)
 TSmbSession::~TSmbSession()
 {
   std::lock_guard lGuard(sLibraryLock);
-  if (fContext)
-    smbc_free_context(fContext, 1);
+  if (fContext) // made through the library, so it is loaded
+    SmbClient().FreeContext(fContext, 1);
 }
 
 QByteArray TSmbSession::Url(const QString& pServer, const QStringList& pSegments)
@@ -202,15 +265,16 @@ void TSmbSession::RaiseListError(const QString& pWhat, int pErrorCode, int64_t p
 
 std::vector<TSmbEntry> TSmbSession::ListShares(const QString& pServer)
 {
+  const TSmbClientLibrary& lSmb = SmbClient();
   const QByteArray lUrl = Url(pServer, {});
   const QString lWhat = QStringLiteral("Unable to list the shares of \\\\%1").arg(pServer);
   std::vector<TSmbEntry> lShares;
   std::lock_guard lGuard(sLibraryLock);
   const uint64_t lStart = TSystem::TickCount();
-  SMBCFILE* lDir = smbc_getFunctionOpendir(fContext)(fContext, lUrl.constData());
+  SMBCFILE* lDir = lSmb.GetFunctionOpendir(fContext)(fContext, lUrl.constData());
   if (!lDir)
     RaiseListError(lWhat, errno, static_cast<int64_t>(TSystem::TickCount() - lStart));
-  while (const smbc_dirent* lEntry = smbc_getFunctionReaddir(fContext)(fContext, lDir)) {
+  while (const smbc_dirent* lEntry = lSmb.GetFunctionReaddir(fContext)(fContext, lDir)) {
     TSmbEntry lShare;
     lShare.Name = QString::fromUtf8(static_cast<const char*>(lEntry->name));
     lShare.Kind = KindOfShare(lEntry->smbc_type);
@@ -219,7 +283,7 @@ std::vector<TSmbEntry> TSmbSession::ListShares(const QString& pServer)
     if (lShare.Kind != TSmbEntry::skOther)
       lShares.push_back(std::move(lShare));
   }
-  smbc_getFunctionClosedir(fContext)(fContext, lDir);
+  lSmb.GetFunctionClosedir(fContext)(fContext, lDir);
   TDebugLog::LogDebugMessage(QStringLiteral("TShareEnumerator.QueryShares() was successful. Entries read: %1")
                                  .arg(static_cast<qsizetype>(lShares.size())));
   return lShares;
@@ -227,18 +291,19 @@ std::vector<TSmbEntry> TSmbSession::ListShares(const QString& pServer)
 
 std::vector<TSmbEntry> TSmbSession::ListFolder(const QString& pServer, const QStringList& pSegments)
 {
+  const TSmbClientLibrary& lSmb = SmbClient();
   const QByteArray lUrl = Url(pServer, pSegments);
   const QString lWhat = QStringLiteral("Unable to list \\\\%1\\%2").arg(pServer, pSegments.join(QLatin1Char('\\')));
   std::vector<TSmbEntry> lItems;
   std::lock_guard lGuard(sLibraryLock);
   const uint64_t lStart = TSystem::TickCount();
-  SMBCFILE* lDir = smbc_getFunctionOpendir(fContext)(fContext, lUrl.constData());
+  SMBCFILE* lDir = lSmb.GetFunctionOpendir(fContext)(fContext, lUrl.constData());
   if (!lDir)
     RaiseListError(lWhat, errno, static_cast<int64_t>(TSystem::TickCount() - lStart));
   struct stat lStat
   {
   };
-  while (const libsmb_file_info* lInfo = smbc_getFunctionReaddirPlus2(fContext)(fContext, lDir, &lStat)) {
+  while (const libsmb_file_info* lInfo = lSmb.GetFunctionReaddirPlus2(fContext)(fContext, lDir, &lStat)) {
     const char* lName = lInfo->name;
     if (!lName || std::strcmp(lName, ".") == 0 || std::strcmp(lName, "..") == 0)
       continue;
@@ -255,6 +320,6 @@ std::vector<TSmbEntry> TSmbSession::ListFolder(const QString& pServer, const QSt
     lItem.Creation = FromTimespec(lInfo->btime_ts);
     lItems.push_back(std::move(lItem));
   }
-  smbc_getFunctionClosedir(fContext)(fContext, lDir);
+  lSmb.GetFunctionClosedir(fContext)(fContext, lDir);
   return lItems;
 }
