@@ -1,5 +1,7 @@
 #include "targets/directory/Qiv.LDAP.Search.h"
 
+#include "platform/Platform.Libraries.h"
+
 #include <QHash>
 #include <cstring>
 #include <lber.h>
@@ -8,6 +10,94 @@
 #include <sys/time.h>
 
 namespace {
+
+// The entry points of libldap (and of liblber, which it brings) this program uses, with the
+// libraries' own signatures. The program does not link them: they are loaded when a run
+// first searches a directory.
+struct TLdapLibrary
+{
+  decltype(&::ldap_initialize) Initialize = nullptr;
+  decltype(&::ldap_get_option) GetOption = nullptr;
+  decltype(&::ldap_set_option) SetOption = nullptr;
+  decltype(&::ldap_sasl_bind_s) SaslBindS = nullptr;
+  decltype(&::ldap_unbind_ext_s) UnbindExtS = nullptr;
+  decltype(&::ldap_err2string) Err2String = nullptr;
+  decltype(&::ldap_create_page_control) CreatePageControl = nullptr;
+  decltype(&::ldap_search_ext_s) SearchExtS = nullptr;
+  decltype(&::ldap_control_free) ControlFree = nullptr;
+  decltype(&::ldap_controls_free) ControlsFree = nullptr;
+  decltype(&::ldap_control_find) ControlFind = nullptr;
+  decltype(&::ldap_parse_result) ParseResult = nullptr;
+  decltype(&::ldap_parse_pageresponse_control) ParsePageResponseControl = nullptr;
+  decltype(&::ldap_msgfree) MsgFree = nullptr;
+  decltype(&::ldap_first_entry) FirstEntry = nullptr;
+  decltype(&::ldap_next_entry) NextEntry = nullptr;
+  decltype(&::ldap_first_attribute) FirstAttribute = nullptr;
+  decltype(&::ldap_next_attribute) NextAttribute = nullptr;
+  decltype(&::ldap_get_values_len) GetValuesLen = nullptr;
+  decltype(&::ldap_value_free_len) ValueFreeLen = nullptr;
+  decltype(&::ldap_memfree) MemFree = nullptr;
+  decltype(&::ldap_str2dn) Str2Dn = nullptr;
+  decltype(&::ldap_dnfree) DnFree = nullptr;
+  decltype(&::ber_free) BerFree = nullptr;
+  decltype(&::ber_memfree) BerMemFree = nullptr;
+};
+
+struct TLoadedLdap
+{
+  TLdapLibrary Library;
+  bool Complete = false;
+  QString Error;
+};
+
+// The process's libldap, loaded on the first call from any thread; raises
+// EADSISearchException with the loader's reason when it cannot be (every later call
+// answers the same). libldap sets up its process-wide options on its first call, and two
+// threads making their first connections at once would both set them up (ThreadSanitizer
+// saw the library's own mutex made twice): that first call is made here, once.
+const TLdapLibrary& Ldap()
+{
+  static const TLoadedLdap* const sLoaded = [] {
+    auto* lLoaded = new TLoadedLdap;
+    TLdapLibrary& l = lLoaded->Library;
+    QString& lError = lLoaded->Error;
+    void* const lHandle = LoadSharedLibrary(KORVALIN_LIBLDAP_SONAME, lError);
+    lLoaded->Complete =
+        lHandle && ResolveLibraryEntry(lHandle, "ldap_initialize", l.Initialize, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_get_option", l.GetOption, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_set_option", l.SetOption, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_sasl_bind_s", l.SaslBindS, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_unbind_ext_s", l.UnbindExtS, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_err2string", l.Err2String, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_create_page_control", l.CreatePageControl, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_search_ext_s", l.SearchExtS, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_control_free", l.ControlFree, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_controls_free", l.ControlsFree, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_control_find", l.ControlFind, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_parse_result", l.ParseResult, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_parse_pageresponse_control", l.ParsePageResponseControl, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_msgfree", l.MsgFree, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_first_entry", l.FirstEntry, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_next_entry", l.NextEntry, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_first_attribute", l.FirstAttribute, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_next_attribute", l.NextAttribute, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_get_values_len", l.GetValuesLen, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_value_free_len", l.ValueFreeLen, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_memfree", l.MemFree, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_str2dn", l.Str2Dn, lError) &&
+        ResolveLibraryEntry(lHandle, "ldap_dnfree", l.DnFree, lError) &&
+        ResolveLibraryEntry(lHandle, "ber_free", l.BerFree, lError) &&
+        ResolveLibraryEntry(lHandle, "ber_memfree", l.BerMemFree, lError);
+    if (lLoaded->Complete) {
+      int lVersion = 0;
+      l.GetOption(nullptr, LDAP_OPT_PROTOCOL_VERSION, &lVersion);
+    }
+    return lLoaded;
+  }();
+  if (!sLoaded->Complete)
+    throw EADSISearchException(QStringLiteral("The directory client library cannot be loaded: %1").arg(sLoaded->Error));
+  return sLoaded->Library;
+}
 
 void Wipe(QByteArray& pBytes)
 {
@@ -129,9 +219,10 @@ QString EscapeLdapFilterValue(const QString& pText)
 
 QString CommonNameOfDn(const QString& pDn)
 {
+  const TLdapLibrary& lLdap = Ldap();
   const QByteArray lDn = pDn.toUtf8();
   LDAPDN lParsed = nullptr;
-  if (ldap_str2dn(lDn.constData(), &lParsed, LDAP_DN_FORMAT_LDAPV3) != LDAP_SUCCESS || !lParsed)
+  if (lLdap.Str2Dn(lDn.constData(), &lParsed, LDAP_DN_FORMAT_LDAPV3) != LDAP_SUCCESS || !lParsed)
     return QString();
   QString lName;
   if (lParsed[0] && lParsed[0][0]) {
@@ -140,7 +231,7 @@ QString CommonNameOfDn(const QString& pDn)
     if (lType.compare("cn", Qt::CaseInsensitive) == 0)
       lName = QString::fromUtf8(lAva->la_value.bv_val, static_cast<qsizetype>(lAva->la_value.bv_len));
   }
-  ldap_dnfree(lParsed);
+  lLdap.DnFree(lParsed);
   return lName;
 }
 
@@ -153,12 +244,13 @@ TADSISearch::~TADSISearch()
 
 void TADSISearch::Close()
 {
+  // A page or a connection exists only once the library is loaded.
   if (fPage)
-    ldap_msgfree(fPage);
+    Ldap().MsgFree(fPage);
   fPage = nullptr;
   fEntry = nullptr;
   if (fLdap)
-    ldap_unbind_ext_s(fLdap, nullptr, nullptr);
+    Ldap().UnbindExtS(fLdap, nullptr, nullptr);
   fLdap = nullptr;
   fCookie.clear();
   fMorePages = false;
@@ -174,7 +266,7 @@ QString TADSISearch::CombinedFilter() const
 void TADSISearch::Raise(const QString& pWhat, int pCode) const
 {
   throw EADSISearchException(
-      QStringLiteral("%1 (%2): %3 (%4)").arg(pWhat, BasePath, QString::fromUtf8(ldap_err2string(pCode))).arg(pCode));
+      QStringLiteral("%1 (%2): %3 (%4)").arg(pWhat, BasePath, QString::fromUtf8(Ldap().Err2String(pCode))).arg(pCode));
 }
 
 void TADSISearch::Search()
@@ -185,34 +277,27 @@ void TADSISearch::Search()
   if (fDomain.startsWith(QStringLiteral("LDAP://"), Qt::CaseInsensitive))
     fDomain = fDomain.mid(7);
   fDirectory = TLdapDirectories::Get(fDomain);
-  // libldap sets up its process-wide options on its first call, and two threads making
-  // their first connections at once both set them up (ThreadSanitizer sees the library's
-  // own mutex made twice): the first call is made once, before any connection.
-  static std::once_flag sLibraryReady;
-  std::call_once(sLibraryReady, [] {
-    int lVersion = 0;
-    ldap_get_option(nullptr, LDAP_OPT_PROTOCOL_VERSION, &lVersion);
-  });
+  const TLdapLibrary& lLdap = Ldap();
   const QByteArray lUri = fDirectory.Uri.toUtf8();
-  int lCode = ldap_initialize(&fLdap, lUri.constData());
+  int lCode = lLdap.Initialize(&fLdap, lUri.constData());
   if (lCode != LDAP_SUCCESS) {
     fLdap = nullptr;
     Raise(QStringLiteral("Unable to reach the directory"), lCode);
   }
   const int lVersion = LDAP_VERSION3;
-  ldap_set_option(fLdap, LDAP_OPT_PROTOCOL_VERSION, &lVersion);
-  ldap_set_option(fLdap, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+  lLdap.SetOption(fLdap, LDAP_OPT_PROTOCOL_VERSION, &lVersion);
+  lLdap.SetOption(fLdap, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
   if (fDirectory.TimeOutMs > 0) {
     const timeval lTimeOut = TimeValOf(fDirectory.TimeOutMs);
-    ldap_set_option(fLdap, LDAP_OPT_NETWORK_TIMEOUT, &lTimeOut);
-    ldap_set_option(fLdap, LDAP_OPT_TIMEOUT, &lTimeOut);
+    lLdap.SetOption(fLdap, LDAP_OPT_NETWORK_TIMEOUT, &lTimeOut);
+    lLdap.SetOption(fLdap, LDAP_OPT_TIMEOUT, &lTimeOut);
   }
   const QByteArray lBindDn = fDirectory.BindDn.toUtf8();
   berval lPassword{};
   lPassword.bv_val = fDirectory.Password.isEmpty() ? nullptr : fDirectory.Password.data();
   lPassword.bv_len = static_cast<ber_len_t>(fDirectory.Password.size());
-  lCode = ldap_sasl_bind_s(fLdap, lBindDn.isEmpty() ? nullptr : lBindDn.constData(), LDAP_SASL_SIMPLE, &lPassword,
-                           nullptr, nullptr, nullptr);
+  lCode = lLdap.SaslBindS(fLdap, lBindDn.isEmpty() ? nullptr : lBindDn.constData(), LDAP_SASL_SIMPLE, &lPassword,
+                          nullptr, nullptr, nullptr);
   if (lCode != LDAP_SUCCESS)
     Raise(QStringLiteral("Unable to sign in to the directory"), lCode);
   RequestPage();
@@ -220,15 +305,16 @@ void TADSISearch::Search()
 
 void TADSISearch::RequestPage()
 {
+  const TLdapLibrary& lLdap = Ldap();
   if (fPage)
-    ldap_msgfree(fPage);
+    lLdap.MsgFree(fPage);
   fPage = nullptr;
   fEntry = nullptr;
   berval lCookie{};
   lCookie.bv_val = fCookie.isEmpty() ? nullptr : fCookie.data();
   lCookie.bv_len = static_cast<ber_len_t>(fCookie.size());
   LDAPControl* lPageControl = nullptr;
-  int lCode = ldap_create_page_control(fLdap, fDirectory.PageSize, &lCookie, 1, &lPageControl);
+  int lCode = lLdap.CreatePageControl(fLdap, fDirectory.PageSize, &lCookie, 1, &lPageControl);
   if (lCode != LDAP_SUCCESS)
     Raise(QStringLiteral("Unable to search the directory"), lCode);
   LDAPControl* lControls[] = {lPageControl, nullptr};
@@ -244,39 +330,39 @@ void TADSISearch::RequestPage()
   lAttributes.push_back(nullptr);
   timeval lTimeOut = TimeValOf(fDirectory.TimeOutMs);
   LDAPMessage* lPage = nullptr;
-  lCode = ldap_search_ext_s(fLdap, lBase.constData(), LDAP_SCOPE_SUBTREE, lFilter.constData(),
-                            lNames.empty() ? nullptr : lAttributes.data(), 0, lControls, nullptr,
-                            fDirectory.TimeOutMs > 0 ? &lTimeOut : nullptr, LDAP_NO_LIMIT, &lPage);
-  ldap_control_free(lPageControl);
+  lCode = lLdap.SearchExtS(fLdap, lBase.constData(), LDAP_SCOPE_SUBTREE, lFilter.constData(),
+                           lNames.empty() ? nullptr : lAttributes.data(), 0, lControls, nullptr,
+                           fDirectory.TimeOutMs > 0 ? &lTimeOut : nullptr, LDAP_NO_LIMIT, &lPage);
+  lLdap.ControlFree(lPageControl);
   fPage = lPage;
   if (lCode != LDAP_SUCCESS)
     Raise(QStringLiteral("Unable to search the directory"), lCode);
 
   int lResult = LDAP_SUCCESS;
   LDAPControl** lAnswered = nullptr;
-  lCode = ldap_parse_result(fLdap, fPage, &lResult, nullptr, nullptr, nullptr, &lAnswered, 0);
+  lCode = lLdap.ParseResult(fLdap, fPage, &lResult, nullptr, nullptr, nullptr, &lAnswered, 0);
   if (lCode != LDAP_SUCCESS)
     Raise(QStringLiteral("Unable to search the directory"), lCode);
   if (lResult != LDAP_SUCCESS) {
-    ldap_controls_free(lAnswered);
+    lLdap.ControlsFree(lAnswered);
     Raise(QStringLiteral("Unable to search the directory"), lResult);
   }
   fCookie.clear();
   fMorePages = false;
-  if (LDAPControl* lResponse = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, lAnswered, nullptr)) {
+  if (LDAPControl* lResponse = lLdap.ControlFind(LDAP_CONTROL_PAGEDRESULTS, lAnswered, nullptr)) {
     ber_int_t lEstimate = 0;
     berval lNext{};
-    if (ldap_parse_pageresponse_control(fLdap, lResponse, &lEstimate, &lNext) == LDAP_SUCCESS) {
+    if (lLdap.ParsePageResponseControl(fLdap, lResponse, &lEstimate, &lNext) == LDAP_SUCCESS) {
       if (lNext.bv_val && lNext.bv_len > 0) {
         fCookie = QByteArray(lNext.bv_val, static_cast<qsizetype>(lNext.bv_len));
         fMorePages = true;
       }
-      ber_memfree(lNext.bv_val);
+      lLdap.BerMemFree(lNext.bv_val);
     }
   }
-  ldap_controls_free(lAnswered);
+  lLdap.ControlsFree(lAnswered);
   ++fPagesRead;
-  fEntry = ldap_first_entry(fLdap, fPage);
+  fEntry = lLdap.FirstEntry(fLdap, fPage);
 }
 
 std::optional<QStringList> TADSISearch::GetFirstRow()
@@ -288,6 +374,7 @@ std::optional<QStringList> TADSISearch::GetNextRow()
 {
   if (!fLdap)
     return std::nullopt;
+  const TLdapLibrary& lLdap = Ldap();
   while (!fEntry) {
     if (!fMorePages)
       return std::nullopt;
@@ -295,19 +382,19 @@ std::optional<QStringList> TADSISearch::GetNextRow()
   }
   QStringList lLines;
   BerElement* lBer = nullptr;
-  for (char* lName = ldap_first_attribute(fLdap, fEntry, &lBer); lName;
-       lName = ldap_next_attribute(fLdap, fEntry, lBer)) {
+  for (char* lName = lLdap.FirstAttribute(fLdap, fEntry, &lBer); lName;
+       lName = lLdap.NextAttribute(fLdap, fEntry, lBer)) {
     const QString lAttribute = QString::fromUtf8(lName);
-    if (berval** lValues = ldap_get_values_len(fLdap, fEntry, lName)) {
+    if (berval** lValues = lLdap.GetValuesLen(fLdap, fEntry, lName)) {
       for (berval** lValue = lValues; *lValue; ++lValue)
         lLines.append(lAttribute + QLatin1Char('=') +
                       QString::fromUtf8((*lValue)->bv_val, static_cast<qsizetype>((*lValue)->bv_len)));
-      ldap_value_free_len(lValues);
+      lLdap.ValueFreeLen(lValues);
     }
-    ldap_memfree(lName);
+    lLdap.MemFree(lName);
   }
   if (lBer)
-    ber_free(lBer, 0);
-  fEntry = ldap_next_entry(fLdap, fEntry);
+    lLdap.BerFree(lBer, 0);
+  fEntry = lLdap.NextEntry(fLdap, fEntry);
   return lLines;
 }
