@@ -433,8 +433,10 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
   try {
     if (pIsLink) {
       TFile::CopySymbolicLink(pSource, lTemporary, lKeepTimes);
+    } else if (lHold.Get() >= 0) {
+      TFile::CopyInto(pSource, lTemporary, lHold.Get(), lKeepOwner, lKeepTimes);
     } else {
-      TFile::Copy(pSource, lTemporary, lHold.Get() < 0, lKeepOwner, lKeepTimes);
+      TFile::Copy(pSource, lTemporary, true, lKeepOwner, lKeepTimes);
     }
     TFileMoveOptions lPlace = TFileMoveOptions::Create(false, false, TLinkType::ltNone, false, false, false,
                                                        pReplace ? uint32_t(MOVEFILE_REPLACE_EXISTING) : 0u);

@@ -139,8 +139,11 @@ int RecreateSpecialFile(const struct stat& pSource, const QString& pTo, bool pKe
 }
 
 // The copy of one file; returns 0 or the errno (and which side failed in pTargetSide).
-// The times follow CopyTimes; only a kept access time that fails is an error.
-int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool pKeepTimes, bool& pTargetSide)
+// The times follow CopyTimes; only a kept access time that fails is an error. The copy
+// goes into pHeld when it is an open target (TFile::CopyInto), else into pTo, opened
+// without following a link there (ELOOP).
+int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool pKeepTimes, bool& pTargetSide,
+             int pHeld = -1)
 {
   pTargetSide = false;
   TAtPath lFrom(pFrom);
@@ -157,21 +160,26 @@ int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool 
     return RecreateSpecialFile(lStat, pTo, pKeepTimes);
   }
   pTargetSide = true;
-  TDescriptor lTarget(OpenAt(pTo, O_WRONLY | O_CREAT | (pFailIfExists ? O_EXCL : 0), lStat.st_mode & cCopiedModeBits));
-  if (lTarget.Get() < 0)
-    return errno;
-  struct stat lTargetStat;
-  if (::fstat(lTarget.Get(), &lTargetStat) != 0)
-    return errno;
-  if (lTargetStat.st_dev == lStat.st_dev && lTargetStat.st_ino == lStat.st_ino)
-    return EINVAL; // a file onto itself
-  if (const int lErrno = EmptyTarget(lTarget.Get(), lTargetStat))
-    return lErrno;
-  const int lError = CopyData(lSource.Get(), lTarget.Get(), lStat.st_size);
+  TDescriptor lOpened;
+  if (pHeld < 0) {
+    lOpened.Reset(
+        OpenAt(pTo, O_WRONLY | O_CREAT | O_NOFOLLOW | (pFailIfExists ? O_EXCL : 0), lStat.st_mode & cCopiedModeBits));
+    if (lOpened.Get() < 0)
+      return errno;
+    struct stat lTargetStat;
+    if (::fstat(lOpened.Get(), &lTargetStat) != 0)
+      return errno;
+    if (lTargetStat.st_dev == lStat.st_dev && lTargetStat.st_ino == lStat.st_ino)
+      return EINVAL; // a file onto itself
+    if (const int lErrno = EmptyTarget(lOpened.Get(), lTargetStat))
+      return lErrno;
+  }
+  const int lTarget = pHeld < 0 ? lOpened.Get() : pHeld;
+  const int lError = CopyData(lSource.Get(), lTarget, lStat.st_size);
   if (lError != 0)
     return lError;
-  ::fchmod(lTarget.Get(), lStat.st_mode & cCopiedModeBits);
-  const int lTimesError = CopyTimes(lTarget.Get(), lStat, pKeepTimes);
+  ::fchmod(lTarget, lStat.st_mode & cCopiedModeBits);
+  const int lTimesError = CopyTimes(lTarget, lStat, pKeepTimes);
   return pKeepTimes ? lTimesError : 0;
 }
 
@@ -187,7 +195,9 @@ uint32_t CodeOfCopyErrno(int pErrno, bool pTargetSide)
 // The copy of a file the process may not read, with the backup privilege (the capability
 // to read any file). Returns 0 or the Windows code. The privilege is asked for at most
 // every 500 ms process-wide; once the calling thread holds it, it is used without asking.
-uint32_t CopyWithBackupPrivilege(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool pKeepTimes)
+// The copy goes into pHeld as CopyFile's does.
+uint32_t CopyWithBackupPrivilege(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool pKeepTimes,
+                                 int pHeld = -1)
 {
   const QString lBackup = QStringLiteral("SeBackupPrivilege");
   if (!TPrivilege::IsPrivilegeEnabled(lBackup) && !TPrivilege::GetBackupPrivilege())
@@ -203,14 +213,18 @@ uint32_t CopyWithBackupPrivilege(const QString& pFrom, const QString& pTo, bool 
     return SetLastErrorFromErrno(errno);
   if (S_ISDIR(lStat.st_mode))
     return ERROR_ACCESS_DENIED;
-  if (const uint32_t lCode = TFile::TryCreateHandle(pTo, 0x120116, 0, pFailIfExists ? CREATE_NEW : CREATE_ALWAYS,
-                                                    FILE_ATTRIBUTE_NORMAL, lHandle))
-    return lCode;
-  TDescriptor lTarget(lHandle);
-  if (const int lErrno = CopyData(lSource.Get(), lTarget.Get(), lStat.st_size))
+  TDescriptor lOpened;
+  if (pHeld < 0) {
+    if (const uint32_t lCode = TFile::TryCreateHandle(pTo, 0x120116, 0, pFailIfExists ? CREATE_NEW : CREATE_ALWAYS,
+                                                      FILE_ATTRIBUTE_NORMAL, lHandle))
+      return lCode;
+    lOpened.Reset(lHandle);
+  }
+  const int lTarget = pHeld < 0 ? lOpened.Get() : pHeld;
+  if (const int lErrno = CopyData(lSource.Get(), lTarget, lStat.st_size))
     return SetLastErrorFromErrno(lErrno);
-  ::fchmod(lTarget.Get(), lStat.st_mode & cCopiedModeBits);
-  if (const int lErrno = CopyTimes(lTarget.Get(), lStat, pKeepTimes); lErrno != 0 && pKeepTimes)
+  ::fchmod(lTarget, lStat.st_mode & cCopiedModeBits);
+  if (const int lErrno = CopyTimes(lTarget, lStat, pKeepTimes); lErrno != 0 && pKeepTimes)
     return SetLastErrorFromErrno(lErrno);
   return 0;
 }
@@ -310,7 +324,10 @@ uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pR
       TFile::CopySymbolicLink(pFrom, lTemporary, true);
     } else {
       lTemporary = TTemporaryFiles::HoldBeside(pFrom, pTo, lHold);
-      TFile::Copy(pFrom, lTemporary, lHold.Get() < 0, true, true);
+      if (lHold.Get() >= 0)
+        TFile::CopyInto(pFrom, lTemporary, lHold.Get(), true, true);
+      else
+        TFile::Copy(pFrom, lTemporary, true, true, true);
       if (const int lErrno = SyncPath(lTemporary, false))
         RaiseCode(WindowsErrorFromErrno(lErrno), lTemporary);
     }
@@ -543,6 +560,28 @@ void TFile::Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfE
   const QString lSecond = CopyStep(pFromFile, pToFile, pFailIfExists, lFlags);
   if (!lSecond.isEmpty())
     CopyStep(pFromFile, lSecond, pFailIfExists, lFlags);
+}
+
+void TFile::CopyInto(const QString& pFromFile, const QString& pToFile, int pTarget, bool pKeepOwnerAndACL,
+                     bool pKeepTimeStamps)
+{
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Transfer, pFromFile)) {
+    SetLastError(lInjected);
+    RaiseCode(lInjected, pFromFile);
+  }
+  const TOwner lOwner = pKeepOwnerAndACL ? ReadOwner(pFromFile) : TOwner();
+  bool lTargetSide = false;
+  if (const int lErrno = CopyFile(pFromFile, pToFile, true, pKeepTimeStamps, lTargetSide, pTarget)) {
+    uint32_t lCode = CodeOfCopyErrno(lErrno, lTargetSide);
+    if (lCode == ERROR_ACCESS_DENIED && !lTargetSide)
+      lCode = CopyWithBackupPrivilege(pFromFile, pToFile, true, pKeepTimeStamps, pTarget);
+    if (lCode != 0) {
+      SetLastError(lCode);
+      RaiseLastOSError(lCode);
+    }
+  }
+  if (pKeepOwnerAndACL)
+    ApplyOwnerToFile(pTarget, lOwner);
 }
 
 void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMoveOptions& pOptions)

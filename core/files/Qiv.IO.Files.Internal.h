@@ -52,5 +52,7 @@ struct TOwner
 
 TOwner ReadOwner(const QString& pPath);
 void ApplyOwner(const QString& pPath, const TOwner& pOwner);
+// The same for the open file pFile (a regular file this process holds open).
+void ApplyOwnerToFile(int pFile, const TOwner& pOwner);
 
 } // namespace QivFilesInternal

@@ -35,28 +35,41 @@ TOwner ReadOwner(const QString& pPath)
 // item at pPath itself: it is opened without following a link at its place, and changed
 // through that descriptor, so that a link put there in the meantime passes on nothing to
 // what it points to. A link keeps its mode (Linux has none for links).
+namespace {
+
+[[noreturn]] void FailToApplyOwner(const char* pWhat, int pErrno)
+{
+  const uint32_t lCode = WindowsErrorFromErrno(pErrno);
+  throw EFileSecurityApplyError(ResStr(pWhat) + u' ' + EOSError::CreateFromCode(lCode).MessageWithoutPath(), lCode);
+}
+
+// Owner and group of the item open at pItem, when they differ: 0 or the errno.
+int ChangeOwnerOf(int pItem, const struct stat& pStat, const TOwner& pOwner)
+{
+  if (pStat.st_uid == pOwner.User && pStat.st_gid == pOwner.Group)
+    return 0;
+  return ::fchownat(pItem, "", pOwner.User, pOwner.Group, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+} // namespace
+
 void ApplyOwner(const QString& pPath, const TOwner& pOwner)
 {
   if (!pOwner.Known)
     return;
   TAtPath lPath(pPath);
-  const auto lFail = [](const char* pWhat, int pErrno) {
-    const uint32_t lCode = WindowsErrorFromErrno(pErrno);
-    throw EFileSecurityApplyError(ResStr(pWhat) + u' ' + EOSError::CreateFromCode(lCode).MessageWithoutPath(), lCode);
-  };
   if (lPath.Error() != 0)
-    lFail("File owner could not be set.", lPath.Error());
+    FailToApplyOwner("File owner could not be set.", lPath.Error());
   const int lItem = ::openat(lPath.Dir(), lPath.Name(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (lItem < 0)
-    lFail("File owner could not be set.", errno);
+    FailToApplyOwner("File owner could not be set.", errno);
   struct stat lStat;
   int lErrno = ::fstat(lItem, &lStat) == 0 ? 0 : errno;
-  if (lErrno == 0 && (lStat.st_uid != pOwner.User || lStat.st_gid != pOwner.Group) &&
-      ::fchownat(lItem, "", pOwner.User, pOwner.Group, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0)
-    lErrno = errno;
+  if (lErrno == 0)
+    lErrno = ChangeOwnerOf(lItem, lStat, pOwner);
   if (lErrno != 0) {
     ::close(lItem);
-    lFail("File owner could not be set.", lErrno);
+    FailToApplyOwner("File owner could not be set.", lErrno);
   }
   if (!S_ISLNK(lStat.st_mode)) {
     // The descriptor's /proc name leads to exactly the opened item.
@@ -66,7 +79,21 @@ void ApplyOwner(const QString& pPath, const TOwner& pOwner)
   }
   ::close(lItem);
   if (lErrno != 0)
-    lFail("File access control list could not be set.", lErrno);
+    FailToApplyOwner("File access control list could not be set.", lErrno);
+}
+
+void ApplyOwnerToFile(int pFile, const TOwner& pOwner)
+{
+  if (!pOwner.Known)
+    return;
+  struct stat lStat;
+  if (::fstat(pFile, &lStat) != 0)
+    FailToApplyOwner("File owner could not be set.", errno);
+  if (const int lErrno = ChangeOwnerOf(pFile, lStat, pOwner))
+    FailToApplyOwner("File owner could not be set.", lErrno);
+  // After the owner: a change of owner clears the set-id bits.
+  if (::fchmod(pFile, pOwner.Mode) != 0)
+    FailToApplyOwner("File access control list could not be set.", errno);
 }
 
 } // namespace QivFilesInternal

@@ -236,8 +236,15 @@ public:
   // once owner and group are the source's too. The copy always keeps the source's
   // modification time (to the nanosecond); pKeepTimeStamps keeps its access time too, and
   // the target folder's own times.
+  // A link at pToFile is never written through: the copy fails instead (1921).
   static void Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfExists, bool pKeepOwnerAndACL = false,
                    bool pKeepTimeStamps = false);
+  // The same copy into pTarget, an empty regular file this process made and holds open for
+  // writing at pToFile (TTemporaryFiles::HoldBeside), written through that descriptor and
+  // never reopened by name. The target folder's times are the caller's, who renames the
+  // copy into place.
+  static void CopyInto(const QString& pFromFile, const QString& pToFile, int pTarget, bool pKeepOwnerAndACL,
+                       bool pKeepTimeStamps);
   // Sharing violations are retried four times; on access denied, with the option, the user
   // takes ownership of the target folder and the move is made once more. Across file
   // systems (the plain or the copy-allowed move) a file or link is copied under a fresh

@@ -2,8 +2,10 @@
 #include "core/diagnostics/Qiv.Messages.MessageHandler.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/paths/Qiv.Shell.PathUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/core/FileTestSupport.h"
@@ -128,6 +130,44 @@ TEST_F(FileOperations, CopyOverAFileLeavesExactlyTheSourcesBytes)
   WriteFile(lSelf, "stays");
   EXPECT_NE(ErrorOf([&] { TFile::Copy(lSelf, lSelf, false); }), 0u);
   EXPECT_EQ(ReadFile(lSelf), QByteArray("stays"));
+}
+
+TEST_F(FileOperations, ACopyNeverWritesThroughALinkAtItsTarget)
+{
+  const QString lSource = PathOf(QStringLiteral("source.txt"));
+  WriteFile(lSource, "copied");
+  const QString lVictim = PathOf(QStringLiteral("victim.txt"));
+  WriteFile(lVictim, "untouched");
+
+  // A link planted at the target: the copy fails, and what the link points to keeps its
+  // bytes (a replacing copy used to open the name and write through the link).
+  const QString lTarget = PathOf(QStringLiteral("target.txt"));
+  ASSERT_EQ(::symlink(EncodeFileName(lVictim).constData(), EncodeFileName(lTarget).constData()), 0);
+  for (const bool lFailIfExists : {false, true}) {
+    SCOPED_TRACE(lFailIfExists ? "fail if it exists" : "replace");
+    EXPECT_NE(ErrorOf([&] { TFile::Copy(lSource, lTarget, lFailIfExists); }), 0u);
+    EXPECT_EQ(ReadFile(lVictim), QByteArray("untouched"));
+    EXPECT_TRUE(TPathUtils::IsReparsePoint(lTarget));
+  }
+
+  // A held copy whose name is swapped for a link after it was made: the bytes go into the
+  // file that was made and is held, never to the link's target.
+  const QString lPlaced = PathOf(QStringLiteral("placed.txt"));
+  TDescriptor lHold;
+  const QString lTemporary = TTemporaryFiles::HoldBeside(lSource, lPlaced, lHold);
+  ASSERT_GE(lHold.Get(), 0);
+  const QString lAside = PathOf(QStringLiteral("held-aside"));
+  ASSERT_EQ(::rename(EncodeFileName(lTemporary).constData(), EncodeFileName(lAside).constData()), 0);
+  ASSERT_EQ(::symlink(EncodeFileName(lVictim).constData(), EncodeFileName(lTemporary).constData()), 0);
+  TFile::CopyInto(lSource, lTemporary, lHold.Get(), false, true);
+  EXPECT_EQ(ReadFile(lVictim), QByteArray("untouched"));
+  EXPECT_EQ(ReadFile(lAside), QByteArray("copied"));
+  struct stat lSourceStat, lAsideStat;
+  ASSERT_TRUE(LStat(lSource, lSourceStat));
+  ASSERT_TRUE(LStat(lAside, lAsideStat));
+  EXPECT_EQ(lAsideStat.st_mtim.tv_sec, lSourceStat.st_mtim.tv_sec);
+  EXPECT_EQ(lAsideStat.st_mtim.tv_nsec, lSourceStat.st_mtim.tv_nsec);
+  EXPECT_EQ(lAsideStat.st_mode & 07777, lSourceStat.st_mode & 0777);
 }
 
 TEST_F(FileOperations, CopyDropsSetIdAndStickyBitsUnlessTheOwnerIsKeptToo)
