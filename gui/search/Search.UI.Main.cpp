@@ -13,6 +13,7 @@
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/foundation/Qiv.UI.ActionSearchBox.h"
 #include "gui/foundation/Qiv.UI.CustomStyleDropdown.h"
+#include "gui/foundation/Qiv.UI.GapProbe.h"
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/foundation/Qiv.UI.Panel.Navigation.h"
 #include "gui/foundation/Qiv.UI.Ribbon.h"
@@ -782,6 +783,9 @@ void TSearchForm::FormShow()
 {
   fTypes.SelectEnabledSearch(true);
   ShowPresenter(fTypes.Selected());
+  if (const TMainThreadGapProbe* lProbe = TMainThreadGapProbe::InstallIfAsked(this);
+      lProbe && lProbe->ClosesAfterScan())
+    connect(this, &TSearchForm::SearchesFinished, this, &QWidget::close, Qt::QueuedConnection);
   show();
   if (fBasicSearchEdit->isVisible())
     fBasicSearchEdit->EditField()->setFocus(Qt::OtherFocusReason);

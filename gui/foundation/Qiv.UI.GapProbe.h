@@ -1,4 +1,5 @@
-// The main thread's probe for the window benchmark (bench/window-vs-nogui). In a build
+// The main thread's probe for the window benchmarks (bench/window-vs-nogui for the main
+// window, bench/search-window-vs-nogui for the search window). In a build
 // with the benchmarks, the environment variable KORVALIN_MAIN_THREAD_GAPS names a file:
 // the window then records the time from the process start to its first paint and, from
 // that paint on, each interval between the ticks of a 16 ms timer on the main thread (a
@@ -10,8 +11,9 @@
 //     interval_us=N        (one line per tick)
 //
 // With KORVALIN_BENCH_CLOSE_AFTER_SCAN=1 as well, the window closes (as Exit does) once
-// it shows the end of a scan, so that a run of "korvalin /SCAN DIR" ends by itself (the
-// probe says so, ClosesAfterScan, and the window connects its close). The
+// it shows the end of a scan (the search window: of its searches), so that a run of
+// "korvalin /SCAN DIR" ends by itself (the probe says so, ClosesAfterScan, and the window
+// connects its close). The
 // file is replaced, never written through a link at its place. Without the variable, or in
 // a build without benchmarks, nothing is recorded.
 //

@@ -1,4 +1,4 @@
-#include "gui/mainwindow/Korvalin.UI.Main.GapProbe.h"
+#include "gui/foundation/Qiv.UI.GapProbe.h"
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.ReportFile.h"
