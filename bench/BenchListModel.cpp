@@ -3,6 +3,10 @@
 // - ListFill / HeadlessListFill: the list filled from its result list (the old rows cleared
 //   in the same pass), then the first paint of the view;
 // - ListSort / HeadlessListSort: a re-sort by size through the header click, then the repaint.
+// - ListScroll: after a re-sort by size, the view moved a page down at a time and then to
+//   spread places of the list (as a dragged scroll bar), each step painted; counters give
+//   the 99th percentile and the largest step (StepP99Ms, StepMaxMs: the main thread's gap
+//   while a user scrolls; target 50 ms);
 // - HeadlessListSortTies: the same re-sort over rows of a few sizes only (as the files of a
 //   sparse tree, whose allocated sizes are all equal), through the program's own view model,
 //   which breaks ties by the rows' names in their natural order.
@@ -17,10 +21,14 @@
 #include "tests/presenters/ListPresenterTestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -202,6 +210,42 @@ void SortCase(benchmark::State& pState, bool pWithView)
   pState.SetItemsProcessed(pState.iterations() * pState.range(0));
 }
 
+void ListScroll(benchmark::State& pState)
+{
+  TBenchRows& lRows = Rows(static_cast<int>(pState.range(0)));
+  TBenchList lList(lRows, true);
+  lList.Fill();
+  lList.Presenter->HeaderClick(lList.SizeColumn());
+  lList.View->SyncSortIndicator();
+  lList.Paint();
+  QScrollBar* lBar = lList.View->verticalScrollBar();
+  std::vector<double> lStepsMs;
+  constexpr int cPages = 200;
+  constexpr int cJumps = 200;
+  for (auto _ : pState) {
+    lBar->setValue(lBar->minimum());
+    lList.Paint();
+    const auto lStep = [&](int pValue) {
+      QElapsedTimer lTimer;
+      lTimer.start();
+      lBar->setValue(pValue);
+      lList.Paint();
+      lStepsMs.push_back(static_cast<double>(lTimer.nsecsElapsed()) / 1e6);
+    };
+    for (int i = 0; i < cPages; ++i)
+      lStep(std::min(lBar->maximum(), lBar->value() + lBar->pageStep()));
+    // Spread places in an order that jumps back and forth, as a dragged bar does.
+    for (int i = 0; i < cJumps; ++i)
+      lStep(static_cast<int>(static_cast<int64_t>(lBar->maximum()) * ((i * 37) % cJumps) / cJumps));
+  }
+  std::sort(lStepsMs.begin(), lStepsMs.end());
+  if (!lStepsMs.empty()) {
+    pState.counters["StepP99Ms"] = lStepsMs[std::min(lStepsMs.size() - 1, (lStepsMs.size() * 99 + 99) / 100 - 1)];
+    pState.counters["StepMaxMs"] = lStepsMs.back();
+  }
+  pState.SetItemsProcessed(pState.iterations() * (cPages + cJumps));
+}
+
 void HeadlessListSortTies(benchmark::State& pState)
 {
   constexpr int cSizes = 4;
@@ -240,6 +284,7 @@ BENCHMARK(ListFill)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(HeadlessListSort)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(HeadlessListSortTies)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ListSort)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(ListScroll)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 int main(int argc, char** argv)
 {
