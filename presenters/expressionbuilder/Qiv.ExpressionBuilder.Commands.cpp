@@ -520,6 +520,26 @@ QString TExpressionBuilderCommands::ExportFile(const QString& pPath) const
   return QString();
 }
 
+bool TExpressionBuilderCommands::CanDropRows(const QList<TRow*>& pRows, const TRow* pTarget)
+{
+  return !pRows.isEmpty() && std::all_of(pRows.begin(), pRows.end(), [pTarget](const TRow* pRow) {
+    return TExpressionBuilderModel::CanDrop(pRow, pTarget);
+  });
+}
+
+bool TExpressionBuilderCommands::DropRows(const QList<TRow*>& pRows, TRow* pTarget, bool pUpperHalf)
+{
+  if (!CanDropRows(pRows, pTarget) || !TExpressionBuilderModel::DropRow(pRows.first(), pTarget, pUpperHalf))
+    return false;
+  for (int i = 1; i < pRows.size(); ++i) {
+    TRow* lPrevious = pRows[i - 1];
+    TRow* lGroup = lPrevious->Parent();
+    pRows[i]->Parent()->MoveChildTo(pRows[i], lGroup, -1);
+    lGroup->MoveChild(pRows[i], lGroup->IndexOf(lPrevious) + 1);
+  }
+  return true;
+}
+
 TExpressionBuilderMenuState TExpressionBuilderCommands::MenuState(bool pByButton)
 {
   if (SelectedRows().isEmpty())

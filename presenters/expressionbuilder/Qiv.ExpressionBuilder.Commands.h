@@ -106,6 +106,12 @@ public:
   // renamed into place. Answers an error text (empty: none).
   QString ExportFile(const QString& pPath) const;
 
+  // Drag and drop of several rows: each may go onto pTarget (TExpressionBuilderModel::
+  // CanDrop); the first goes where DropRow puts it, each further one right after the one
+  // before, in the order given.
+  static bool CanDropRows(const QList<TRow*>& pRows, const TRow* pTarget);
+  static bool DropRows(const QList<TRow*>& pRows, TRow* pTarget, bool pUpperHalf);
+
   // The menu's entries; opened by the menu button (pByButton) it shows no add and delete.
   // With nothing selected, the root is selected first.
   TExpressionBuilderMenuState MenuState(bool pByButton);
