@@ -608,7 +608,7 @@ TExpressionBuilder::TExpressionBuilder(QWidget* pParent)
   fContextualMoreButton->setAccessibleName(ResStr("Show more options"));
   for (QToolButton* lButton : {fContextualDeleteButton, fContextualMoreButton}) {
     lButton->setFixedSize(cButtonWidth, cButtonWidth);
-    lButton->setFocusPolicy(Qt::NoFocus);
+    lButton->setFocusPolicy(Qt::StrongFocus); // reached by Tab while the panel shows
   }
   lContextual->addStretch(1);
   fContextualOperationsPanel->installEventFilter(this);
