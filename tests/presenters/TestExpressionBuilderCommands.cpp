@@ -208,6 +208,35 @@ TEST_F(ExpressionBuilderCommandsTest, ClicksSelectSiblingsOnlyWithCtrlAndShift)
   EXPECT_EQ(fCommands.TargetRow(), At(fModel, QStringLiteral("4")));
 }
 
+TEST_F(ExpressionBuilderCommandsTest, SeveralRowsDroppedKeepTheirOrderAfterTheFirst)
+{
+  struct Case
+  {
+    const char* Dragged; // paths
+    const char* Target;
+    bool Upper;
+    const char* Rows; // "" when refused
+  };
+  const Case lCases[] = {
+      {"0 2", "3", false, "And(b Or(d e a c))"},                                // into a group's end
+      {"2 3", "0", true, "And(c Or(d e) a b)"},                                 // before the first
+      {"0 1", "3.0", true, "And(c Or(a b d e))"},                               // out of their group into another
+      {"3.0 3.1", "1", false, "And(a b d e c Or())"}, {"0 3", "3.0", true, ""}, // a group into itself
+  };
+  for (const Case& lCase : lCases) {
+    SCOPED_TRACE(std::string(lCase.Dragged) + " onto " + lCase.Target);
+    Load("name:a name:b name:c (name:d OR name:e)");
+    QList<TRow*> lRows;
+    for (const QString& lPath : QString::fromUtf8(lCase.Dragged).split(QLatin1Char(' ')))
+      lRows.append(At(fModel, lPath));
+    const std::string lBefore = Shape(fModel.Root());
+    const bool lDropped =
+        TExpressionBuilderCommands::DropRows(lRows, At(fModel, QString::fromUtf8(lCase.Target)), lCase.Upper);
+    EXPECT_EQ(lDropped, *lCase.Rows != 0);
+    EXPECT_EQ(Shape(fModel.Root()), *lCase.Rows ? std::string(lCase.Rows) : lBefore);
+  }
+}
+
 TEST_F(ExpressionBuilderCommandsTest, TheMenuShowsItsEntriesByHowItWasOpened)
 {
   Load("name:a name:b");
