@@ -914,6 +914,11 @@ bool TXMLOptionsReaderWriter::KeepDamagedFileAside()
   return true;
 }
 
+void TXMLOptionsReaderWriter::SaveFileAtomically(const QString& pTarget, const QByteArray& pBytes, bool pPrivate)
+{
+  ::WriteFileAtomically(pTarget, pBytes, pPrivate);
+}
+
 void TXMLOptionsReaderWriter::SaveToFile(const QByteArray& pBytes)
 {
   try {

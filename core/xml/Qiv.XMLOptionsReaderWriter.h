@@ -142,6 +142,12 @@ public:
   QString ReadObjectType() override;
   QString ReadCurrentName() override;
 
+  // The safe write that saves use, for other files of the program: pBytes go to a new
+  // temporary file beside pTarget, which is synced and renamed over pTarget (a link at
+  // pTarget is replaced, never written through). Raises EOSError; on failure pTarget is as
+  // it was. pPrivate: the file is never open to group or others.
+  static void SaveFileAtomically(const QString& pTarget, const QByteArray& pBytes, bool pPrivate = false);
+
   // The handler a new store starts with: writes the failed conversion to the event log
   // as an error.
   static void DefaultConvertExceptionHandler(TObject* pSender, const QString& pPropertyName,

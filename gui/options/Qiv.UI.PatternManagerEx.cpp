@@ -331,6 +331,10 @@ void TPatternManagerEx::SetOptionalColumns(TOptionalColumns pValue)
   fView->setColumnHidden(C::colType, !pValue.Contains(hcPatternType));
   fView->setColumnHidden(C::colDelete, !pValue.Contains(hcButtons));
   fView->setColumnHidden(C::colAdd, !pValue.Contains(hcButtons));
+  // The button columns need the room: 660 wide with them, 560 without.
+  const int lWidth = pValue.Contains(hcButtons) ? cWidthWithButtons : cWidthWithoutButtons;
+  if (width() != lWidth)
+    resize(lWidth, height());
 }
 
 void TPatternManagerEx::ChooseCustomTarget(int pRow)

@@ -32,7 +32,11 @@ public:
   QPushButton* RemoveButton() const { return fRemoveButton; }
 
   TOptionalColumns OptionalColumns() const { return fRows.OptionalColumns(); }
+  // The columns shown besides "Match Against" and "Pattern"; the editor becomes
+  // cWidthWithButtons wide with hcButtons, else cWidthWithoutButtons.
   void SetOptionalColumns(TOptionalColumns pValue);
+  static constexpr int cWidthWithButtons = 660;
+  static constexpr int cWidthWithoutButtons = 560;
   // The Match Against lists end with "Other...", which picks any column as a target.
   bool AllowCustomTargets() const { return fRows.AllowCustomTargets(); }
   void SetAllowCustomTargets(bool pValue) { fRows.SetAllowCustomTargets(pValue); }

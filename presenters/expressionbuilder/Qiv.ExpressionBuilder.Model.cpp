@@ -598,6 +598,12 @@ void TExpressionBuilderModel::OfferTypesOf(const TExpressionBuilderRow* pRow)
     fConditionTypes.append(lType);
 }
 
+void TExpressionBuilderModel::ShowExpression(TExpressionBuilderRow* pRow, IExpression* pExpression)
+{
+  pRow->Show(pExpression);
+  OfferTypesOf(pRow);
+}
+
 QString TExpressionBuilderModel::QueryText() const
 {
   return TSearchQueryText::FromExpression(ExpressionTree());

@@ -155,6 +155,9 @@ public:
   // A tree equal to the current one leaves the rows as they are. A kind a shown condition
   // needs that ConditionTypes lacks is appended to it, so that it stays offered.
   void SetExpressionTree(const Ref<IExpression>& pExpression);
+  // pRow shows pExpression (TExpressionBuilderRow::Show); a kind it needs that
+  // ConditionTypes lacks is appended to it, as for SetExpressionTree.
+  void ShowExpression(TExpressionBuilderRow* pRow, IExpression* pExpression);
   // The search text of ExpressionTree (TSearchQueryText).
   QString QueryText() const;
 

@@ -149,7 +149,9 @@
 //   an attribute and a group of two names, Apply pressed once (its summary shown);
 //   "expression-dialog-operators" the same with the operator list of a name condition open;
 //   "expression-dialog-checkboxes" the same with activation boxes, the first name condition
-//   switched off and selected;
+//   switched off and selected; "expression-dialog-menu" the same with the name conditions
+//   selected and the menu of a right click on one open; "expression-dialog-floating" the same
+//   with the mouse over the selected "report" condition (its floating panel shown);
 // - "print-preview": the print-preview window over the report of a scanned sample project on A4,
 //   at its second page, with its thumbnails and the preview export's "Customize Print...".
 #include "bench/BenchScanRoot.h"
@@ -445,6 +447,8 @@ const char* const cKnownWindows[] = {
     "expression-dialog",
     "expression-dialog-operators",
     "expression-dialog-checkboxes",
+    "expression-dialog-menu",
+    "expression-dialog-floating",
     "shadow-copy",
     "print-preview",
 };
@@ -1587,7 +1591,8 @@ int main(int argc, char** argv)
     lParameters.OnGetSummaryText = [] { return QStringLiteral("12 items checked."); };
     TExpressionDialog::ShowDialog(lTree, lParameters);
     QDialog* lDialog = TExpressionDialog::CurrentDialog();
-    lDialog->resize(640, 420);
+    // The menu of a right click needs the room below the rows.
+    lDialog->resize(640, lName.endsWith(QLatin1String("-menu")) ? 560 : 420);
     for (QPushButton* lButton : lDialog->findChildren<QPushButton*>())
       if (lButton->isDefault())
         lButton->click();
@@ -1599,6 +1604,23 @@ int main(int argc, char** argv)
         lBuilder->Select(lReport);
         lBuilder->SetPanelActive(lReport, false);
       }
+    if (lName.endsWith(QLatin1String("-menu")) || lName.endsWith(QLatin1String("-floating")))
+      QTimer::singleShot(0, lDialog, [lDialog, lMenu = lName.endsWith(QLatin1String("-menu"))] {
+        auto* lBuilder = lDialog->findChild<TExpressionBuilder*>();
+        if (!lBuilder)
+          return;
+        const TExpressionBuilderRow* lGroup = lBuilder->Model().Root()->Children().at(1).get();
+        TExpressionPanel* lReport = lBuilder->PanelOf(lGroup->Children().front().get());
+        TExpressionPanel* lDraft = lBuilder->PanelOf(lGroup->Children().back().get());
+        lBuilder->Select(lReport);
+        if (lMenu) {
+          lBuilder->Commands().SetSelected(lDraft->Row(), true);
+          lBuilder->SyncSelection();
+          lBuilder->ShowOperationsMenu(lDraft->mapToGlobal(QPoint(40, lDraft->height() / 2)), false);
+        } else {
+          lBuilder->PanelEntered(lReport);
+        }
+      });
     if (lName.endsWith(QLatin1String("-operators")))
       QTimer::singleShot(0, lDialog, [lDialog] {
         const QList<TExpressionOperatorSelector*> lLists = lDialog->findChildren<TExpressionOperatorSelector*>();

@@ -138,6 +138,15 @@ TEST_F(PatternManagerExTest, OptionalColumnsAndTooLongPatterns)
   EXPECT_TRUE(fEditor.View()->isColumnHidden(TPatternEditorModel::colActive));
   EXPECT_FALSE(fEditor.View()->isColumnHidden(TPatternEditorModel::colAction));
   EXPECT_TRUE(fEditor.View()->isColumnHidden(TPatternEditorModel::colType));
+  EXPECT_TRUE(fEditor.View()->isColumnHidden(TPatternEditorModel::colDelete));
+  EXPECT_EQ(fEditor.width(), 560);
+  // The button columns widen the editor, and it narrows again without them.
+  fEditor.SetOptionalColumns({hcAction, hcButtons});
+  EXPECT_FALSE(fEditor.View()->isColumnHidden(TPatternEditorModel::colDelete));
+  EXPECT_FALSE(fEditor.View()->isColumnHidden(TPatternEditorModel::colAdd));
+  EXPECT_EQ(fEditor.width(), 660);
+  fEditor.SetOptionalColumns({hcAction});
+  EXPECT_EQ(fEditor.width(), 560);
 
   fEditor.Assign(Sample());
   const Ref<IPatterns> lHuge = Make<TPatternList>(false, ptyInclude, false);
