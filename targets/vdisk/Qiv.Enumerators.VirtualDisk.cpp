@@ -82,6 +82,25 @@ std::shared_ptr<INtfsDevice> OpenVolumeDevice(const QString& pDrive)
   return std::make_shared<TVirtualDiskDevice>(lDisk, *lVolume);
 }
 
+// The root folder of a volume listed from its index. The root is its own parent, so the
+// index lists it among its own sub-folders; a volume's top level does not show it.
+class TVolumeRootEnumerator : public THierarchicalMftEnumerator
+{
+public:
+  TVolumeRootEnumerator(const Ref<THierarchicalMftRoot>& pRoot, const QString& pPath,
+                        const THierarchicalEnumeratorOptions& pOptions)
+      : THierarchicalMftEnumerator(pRoot, pPath, pOptions, cNtfsRootFolderRecord, false)
+  {
+  }
+  bool Next() override
+  {
+    while (THierarchicalMftEnumerator::Next())
+      if (GetCurrentMftRecordNumber() != cNtfsRootFolderRecord)
+        return true;
+    return false;
+  }
+};
+
 } // namespace
 
 TVirtualDiskEnumerator::TVirtualDiskEnumerator(const QString& pImagePath,
@@ -174,6 +193,8 @@ Ref<IHierarchicalEnumerator> TVirtualDiskEnumerator::CreateForPath(QString& pPat
   QString lFolder = pPath;
   if (!lFolder.endsWith(u'/'))
     lFolder += u'/';
+  if (lRecord == cNtfsRootFolderRecord)
+    return Make<TVolumeRootEnumerator>(lIndex, lFolder, pOptions);
   return Make<THierarchicalMftEnumerator>(lIndex, lFolder, pOptions, lRecord, false);
 }
 
@@ -257,8 +278,7 @@ Ref<IHierarchicalEnumerator> TVirtualDiskEnumerator::GetChildHierarchicalEnumera
     lOwner = this;
   if (!lOwner->fDisk)
     lOwner->fDisk = fDisk;
-  return Make<THierarchicalMftEnumerator>(lOwner->IndexOf(lVolume, true), GetFullPath(), GetOptions(),
-                                          cNtfsRootFolderRecord, false);
+  return Make<TVolumeRootEnumerator>(lOwner->IndexOf(lVolume, true), GetFullPath(), GetOptions());
 }
 
 Ref<IHierarchicalEnumerator> TVirtualDiskEnumerator::MountedChild(const TVirtualDiskVolume& pVolume)

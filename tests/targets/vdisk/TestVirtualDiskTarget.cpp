@@ -55,10 +55,13 @@ void Walk(const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPrefix, TL
   }
 }
 
+// The MFT reader's listing of a raw image, without the root's entry for itself (".", the
+// root being its own parent in the table), which a volume's top level does not show.
 TListing RawListing(const QString& pImage)
 {
   TListing lListing;
   Walk(Make<THierarchicalMftEnumerator>(pImage, Options()), QString(), lListing);
+  EXPECT_EQ(lListing.erase(QStringLiteral(".")), size_t(1));
   return lListing;
 }
 
@@ -275,8 +278,8 @@ TEST_F(VirtualDiskTarget, AFolderAddressInsideAVolumeListsItsLevel)
   Walk(lTop->GetChildHierarchicalEnumerator(), QString(), lWhole);
   int lFolders = 0;
   for (const auto& [lPath, lEntry] : lWhole) {
-    // The system folders and the root's own entry "." are not asked for by address.
-    if (!std::get<0>(lEntry) || lPath.startsWith(u'$') || lPath == u"." || lPath.startsWith(QStringLiteral("./")))
+    ASSERT_NE(lPath, QStringLiteral("."));
+    if (!std::get<0>(lEntry) || lPath.startsWith(u'$'))
       continue;
     ++lFolders;
     QString lFolder = lAddress + QStringLiteral("/Volume 1/") + lPath;
