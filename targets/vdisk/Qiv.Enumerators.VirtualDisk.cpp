@@ -69,6 +69,14 @@ bool IsFolderPath(const QString& pPath)
   return !FileNameHasNul(pPath) && ::stat(EncodeFileName(pPath).constData(), &lStat) == 0 && S_ISDIR(lStat.st_mode);
 }
 
+bool IsRegularFile(const QString& pPath)
+{
+  struct stat lStat
+  {
+  };
+  return !FileNameHasNul(pPath) && ::stat(EncodeFileName(pPath).constData(), &lStat) == 0 && S_ISREG(lStat.st_mode);
+}
+
 // The "vdisk:" device source: "vdisk:" IMAGE "/" VOLUME.
 std::shared_ptr<INtfsDevice> OpenVolumeDevice(const QString& pDrive)
 {
@@ -128,9 +136,12 @@ bool TVirtualDiskEnumerator::SplitAddress(const QString& pAddress, QString& pIma
 {
   if (!pAddress.startsWith(ProtocolPrefix(), Qt::CaseInsensitive))
     return false;
-  const QString lRest = pAddress.mid(ProtocolPrefix().size());
-  if (!lRest.startsWith(u'/') || lRest.startsWith(QStringLiteral("//")))
+  QString lRest = pAddress.mid(ProtocolPrefix().size());
+  if (lRest.isEmpty() || lRest.startsWith(QStringLiteral("//")))
     return false;
+  // A relative path is taken against the working folder.
+  if (!lRest.startsWith(u'/'))
+    lRest = QDir::cleanPath(QDir::currentPath() + u'/' + lRest);
   // The image ends at the first part named like an image that is no folder.
   qsizetype lEnd = 0;
   while (lEnd < lRest.size()) {
@@ -155,11 +166,27 @@ bool TVirtualDiskEnumerator::SplitAddress(const QString& pAddress, QString& pIma
 Ref<IHierarchicalEnumerator> TVirtualDiskEnumerator::CreateForPath(QString& pPath,
                                                                    const THierarchicalEnumeratorOptions& pOptions)
 {
-  if (!pPath.startsWith(ProtocolPrefix(), Qt::CaseInsensitive))
-    return nullptr;
+  if (!pPath.startsWith(ProtocolPrefix(), Qt::CaseInsensitive)) {
+    // A plain path of an image file (not of a folder so named) is a disk's top level too.
+    QString lPlain = pPath;
+    while (lPlain.size() > 1 && lPlain.endsWith(u'/'))
+      lPlain.chop(1);
+    if (!lPlain.startsWith(u'/') || !IsImageName(lPlain) || !IsRegularFile(lPlain))
+      return nullptr;
+    return Make<TVirtualDiskEnumerator>(lPlain, pOptions);
+  }
   QString lImage, lInside;
-  if (!SplitAddress(pPath, lImage, lInside))
+  if (!SplitAddress(pPath, lImage, lInside)) {
+    QString lIso = pPath;
+    while (lIso.endsWith(u'/'))
+      lIso.chop(1);
+    if (GetDeviceType(lIso) == cFileDeviceCdRom)
+      throw EOSError(QStringLiteral("%1: ISO images are not read by this program; mount the image with the file "
+                                    "manager and scan the mounted folder")
+                         .arg(lIso.mid(ProtocolPrefix().size())),
+                     ERROR_NOT_SUPPORTED);
     return nullptr;
+  }
   if (lInside.isEmpty())
     return Make<TVirtualDiskEnumerator>(lImage, pOptions);
   // A folder inside a volume: listed from the index the scan's top level keeps.

@@ -14,7 +14,10 @@
 //   dynamic, differencing or VHDX image, the volume's child fails with EOSError 50 giving
 //   the reason; the scan keeps it as that folder's error. A mount stays until the user
 //   unmounts it.
-// - ISO images are not read by this target.
+// - A plain path of an image file ("/home/ann/disk.vhd") is taken as its "vdisk:" address;
+//   a relative path after "vdisk:" is taken against the working folder.
+// - ISO images are not read by this target: a "vdisk:" address of one is refused with
+//   EOSError 50.
 #pragma once
 
 #include "enumerators/Qiv.Enumerators.Base.h"

@@ -179,12 +179,37 @@ TEST_F(VirtualDiskTarget, AddressesAndDeviceTypes)
   EXPECT_EQ(lImage, PathOf(QStringLiteral("disk.vhd")));
   EXPECT_EQ(lInside, QStringLiteral("Volume 1/a/b"));
   for (const QString& lPath :
-       {QStringLiteral("vdisk:") + PathOf(QStringLiteral("folder.vhdx")),
-        QStringLiteral("vdisk:") + PathOf(QStringLiteral("disk.img")),
-        QStringLiteral("file:") + PathOf(QStringLiteral("disk.vhd")), PathOf(QStringLiteral("disk.vhd"))}) {
+       {QStringLiteral("vdisk:") + PathOf(QStringLiteral("folder.vhdx")), PathOf(QStringLiteral("folder.vhdx")),
+        QStringLiteral("vdisk:") + PathOf(QStringLiteral("disk.img")), PathOf(QStringLiteral("disk.img")),
+        QStringLiteral("file:") + PathOf(QStringLiteral("disk.vhd")), PathOf(QStringLiteral("missing.vhd"))}) {
     QString lCopy = lPath;
     EXPECT_FALSE(TVirtualDiskEnumerator::CreateForPath(lCopy, Options())) << lPath.toStdString();
   }
+  // A plain path of an image file is taken as its address.
+  QString lPlain = PathOf(QStringLiteral("disk.vhd"));
+  const Ref<IHierarchicalEnumerator> lFromPlain = TVirtualDiskEnumerator::CreateForPath(lPlain, Options());
+  ASSERT_TRUE(lFromPlain);
+  EXPECT_EQ(Supports<TVirtualDiskEnumerator>(lFromPlain)->GetEnumeratedPath(), QStringLiteral("vdisk:") + lPlain);
+  // An ISO image is refused with the reason; its plain path is left to the others.
+  ASSERT_TRUE(WriteFile(PathOf(QStringLiteral("disc.iso")), QByteArray(4096, 'x')));
+  QString lIso = QStringLiteral("vdisk:") + PathOf(QStringLiteral("disc.iso"));
+  try {
+    TVirtualDiskEnumerator::CreateForPath(lIso, Options());
+    ADD_FAILURE() << "no error";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_NOT_SUPPORTED));
+    EXPECT_TRUE(lError.Message().contains(QStringLiteral("ISO images are not read"))) << lError.Message().toStdString();
+  }
+  QString lPlainIso = PathOf(QStringLiteral("disc.iso"));
+  EXPECT_FALSE(TVirtualDiskEnumerator::CreateForPath(lPlainIso, Options()));
+  // A relative address is taken against the working folder.
+  const QString lWorking = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(fFolder.path()));
+  const bool lSplit = TVirtualDiskEnumerator::SplitAddress(QStringLiteral("vdisk:disk.vhd/Volume 1"), lImage, lInside);
+  QDir::setCurrent(lWorking);
+  ASSERT_TRUE(lSplit);
+  EXPECT_EQ(lImage, PathOf(QStringLiteral("disk.vhd")));
+  EXPECT_EQ(lInside, QStringLiteral("Volume 1"));
   // A file that is no disk image: taken by the target, refused by its first Next, naming it.
   QString lAddress = QStringLiteral("vdisk:") + PathOf(QStringLiteral("disk.vhd"));
   const Ref<IHierarchicalEnumerator> lTop = TVirtualDiskEnumerator::CreateForPath(lAddress, Options());
