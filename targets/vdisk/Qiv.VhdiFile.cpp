@@ -77,7 +77,6 @@ struct TVhdiImage::TChain
     bool Opened = false;
   };
   std::vector<TLink> Links;
-  std::mutex ReadLock;
 
   ~TChain()
   {
@@ -134,14 +133,41 @@ struct TVhdiImage::TChain
   }
 };
 
+// A further set of library handles over the checked chain's descriptors (the library
+// reopens each through /proc/self/fd, the same files), parents set as in the first.
+std::unique_ptr<TVhdiImage::TChain> TVhdiImage::CopyChain() const
+{
+  auto lCopy = std::make_unique<TChain>();
+  lCopy->Links.reserve(fChain->Links.size());
+  TVhdiError lError;
+  for (const TChain::TLink& lLink : fChain->Links) {
+    lCopy->Links.push_back({lLink.Path});
+    TChain::TLink& lNew = lCopy->Links.back();
+    const QByteArray lProcPath = "/proc/self/fd/" + QByteArray::number(lLink.Fd);
+    if (libvhdi_file_initialize(&lNew.File, &lError.Error) != 1 ||
+        libvhdi_file_open(lNew.File, lProcPath.constData(), LIBVHDI_OPEN_READ, &lError.Error) != 1)
+      return nullptr;
+    lNew.Opened = true;
+  }
+  for (size_t i = 0; i + 1 < lCopy->Links.size(); ++i)
+    if (libvhdi_file_set_parent_file(lCopy->Links[i].File, lCopy->Links[i + 1].File, &lError.Error) != 1)
+      return nullptr;
+  return lCopy;
+}
+
 TVhdiImage::TVhdiImage(std::unique_ptr<TChain> pChain)
     : fChain(std::move(pChain))
     , fPath(fChain->Links.front().Path)
     , fParentCount(int(fChain->Links.size()) - 1)
 {
+  fFree.push_back(fChain.get());
 }
 
-TVhdiImage::~TVhdiImage() = default;
+TVhdiImage::~TVhdiImage()
+{
+  // The copies read the first chain's descriptors: they go first.
+  fCopies.clear();
+}
 
 std::shared_ptr<TVhdiImage> TVhdiImage::Open(const QString& pPath)
 {
@@ -222,20 +248,59 @@ ssize_t TVhdiImage::ReadAt(void* pBuffer, size_t pLength, uint64_t pOffset)
   if (pOffset >= fMediaSize)
     return 0;
   pLength = size_t(std::min<uint64_t>(pLength, fMediaSize - pOffset));
-  std::lock_guard lGuard(fChain->ReadLock);
+  TChain* lChain = TakeChain();
   TVhdiError lError;
   size_t lDone = 0;
+  ssize_t lResult = 0;
   while (lDone < pLength) {
     const ssize_t lRead =
-        libvhdi_file_read_buffer_at_offset(fChain->Links.front().File, static_cast<uint8_t*>(pBuffer) + lDone,
+        libvhdi_file_read_buffer_at_offset(lChain->Links.front().File, static_cast<uint8_t*>(pBuffer) + lDone,
                                            pLength - lDone, off64_t(pOffset + lDone), &lError.Error);
-    if (lRead < 0)
-      return -EIO;
+    if (lRead < 0) {
+      lResult = -EIO;
+      break;
+    }
     if (lRead == 0)
       break;
     lDone += size_t(lRead);
   }
-  return ssize_t(lDone);
+  GiveBack(lChain);
+  return lResult < 0 ? lResult : ssize_t(lDone);
+}
+
+TVhdiImage::TChain* TVhdiImage::TakeChain()
+{
+  std::unique_lock lGuard(fPoolLock);
+  for (;;) {
+    if (!fFree.empty()) {
+      TChain* lChain = fFree.back();
+      fFree.pop_back();
+      return lChain;
+    }
+    if (!fCopyFailed && int(fCopies.size()) + fCopiesBeingMade < cMaxReaders - 1) {
+      ++fCopiesBeingMade;
+      lGuard.unlock();
+      std::unique_ptr<TChain> lCopy = CopyChain();
+      lGuard.lock();
+      --fCopiesBeingMade;
+      if (lCopy) {
+        fCopies.push_back(std::move(lCopy));
+        return fCopies.back().get();
+      }
+      // No further handles: this reader waits for one of the others.
+      fCopyFailed = true;
+    }
+    fPoolChanged.wait(lGuard, [this] { return !fFree.empty(); });
+  }
+}
+
+void TVhdiImage::GiveBack(TChain* pChain)
+{
+  {
+    std::lock_guard lGuard(fPoolLock);
+    fFree.push_back(pChain);
+  }
+  fPoolChanged.notify_one();
 }
 
 QString TVhdiImage::LibraryVersion()

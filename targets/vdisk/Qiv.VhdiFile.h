@@ -10,13 +10,18 @@
 // identifier the child records. A chain that leads back into itself or is deeper than
 // cMaxParentDepth is refused, and so is a media size beyond cMaxMediaSize.
 //
-// Threads: any thread; reads are serialised on the image.
+// Threads: any thread. The library's handles read one request at a time; up to
+// cMaxReaders requests run at once, each on a set of handles of its own over the same
+// checked descriptors.
 #pragma once
 
 #include <QString>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <sys/types.h>
+#include <vector>
 
 class TVhdiImage
 {
@@ -25,6 +30,8 @@ public:
   static constexpr int cMaxParentDepth = 16;
   // The largest disk a VHDX holds (64 TiB); a VHD holds less.
   static constexpr uint64_t cMaxMediaSize = uint64_t(64) << 40;
+  // Requests read at once (the table reader keeps up to four in flight).
+  static constexpr int cMaxReaders = 4;
 
   // Opens pPath and its parents. Raises EOSError naming the file: 2/3 when it is missing, 5
   // when it cannot be read, 13 when it is no VHD or VHDX, a damaged one, or its chain of
@@ -51,8 +58,18 @@ public:
 private:
   struct TChain;
   explicit TVhdiImage(std::unique_ptr<TChain> pChain);
+  std::unique_ptr<TChain> CopyChain() const;
+  // A set of handles for one request, waiting while all are busy; GiveBack returns it.
+  TChain* TakeChain();
+  void GiveBack(TChain* pChain);
 
-  std::unique_ptr<TChain> fChain;
+  std::unique_ptr<TChain> fChain; // the checked chain; owns the descriptors
+  std::mutex fPoolLock;
+  std::condition_variable fPoolChanged;
+  std::vector<std::unique_ptr<TChain>> fCopies; // further handles, made when needed
+  std::vector<TChain*> fFree;                   // the chains no request reads
+  int fCopiesBeingMade = 0;
+  bool fCopyFailed = false;
   QString fPath;
   uint64_t fMediaSize = 0;
   int fParentCount = 0;
