@@ -191,10 +191,10 @@ Ref<IHierarchicalEnumerator> TVirtualDiskEnumerator::CreateForPath(QString& pPat
     return Make<TVirtualDiskEnumerator>(lImage, pOptions);
   // A folder inside a volume: listed from the index the scan's top level keeps.
   Ref<TVirtualDiskEnumerator> lTop = Supports<TVirtualDiskEnumerator>(pOptions.RootEnumerator);
-  if (!lTop || lTop->fImagePath != lImage) {
+  // A top level that has not opened its disk yet is not changed from here (it may be
+  // listing on another thread): the folder gets a top level of its own.
+  if (!lTop || lTop->fImagePath != lImage || !lTop->fDisk) {
     lTop = Make<TVirtualDiskEnumerator>(lImage, pOptions);
-    lTop->fDisk = TVirtualDisk::Get(lImage);
-  } else if (!lTop->fDisk) {
     lTop->fDisk = TVirtualDisk::Get(lImage);
   }
   const QStringList lParts = lInside.split(u'/');
@@ -303,8 +303,6 @@ Ref<IHierarchicalEnumerator> TVirtualDiskEnumerator::GetChildHierarchicalEnumera
   auto* lOwner = dynamic_cast<TVirtualDiskEnumerator*>(GetRootEnumerator());
   if (!lOwner || lOwner->fImagePath != fImagePath)
     lOwner = this;
-  if (!lOwner->fDisk)
-    lOwner->fDisk = fDisk;
   return Make<TVolumeRootEnumerator>(lOwner->IndexOf(lVolume, true), GetFullPath(), GetOptions());
 }
 
