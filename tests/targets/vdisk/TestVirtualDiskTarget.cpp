@@ -10,6 +10,7 @@
 // crashes, none runs over 10 s. The number of copies is KORVALIN_VHD_MUTATIONS (200 unless
 // set).
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.FileAttributes.h"
 #include "enumerators/ntfs/Qiv.Enumerators.Mft.h"
 #include "platform/Platform.Errors.h"
 #include "targets/vdisk/Qiv.Enumerators.VirtualDisk.h"
@@ -330,6 +331,67 @@ TEST_F(VirtualDiskTarget, AFolderAddressInsideAVolumeListsItsLevel)
   EXPECT_THROW(TVirtualDiskEnumerator::CreateForPath(lMissing, Options()), EOSError);
   QString lNoVolume = lAddress + QStringLiteral("/Volume 9");
   EXPECT_THROW(TVirtualDiskEnumerator::CreateForPath(lNoVolume, Options()), EOSError);
+}
+
+// A GPT disk with two partitions: two folders of size 0, the NTFS one scanned as the raw
+// image, the other refused with the reason (a dynamic disk cannot be loop-mounted), and no
+// volume of another disk.
+TEST_F(VirtualDiskTarget, ADiskWithTwoPartitionsListsTwoVolumes)
+{
+  const QString lRawPath = Expand("ntfs-512.img.xz");
+  if (lRawPath.isEmpty())
+    GTEST_SKIP() << "xz is not installed";
+  const QByteArray lRaw = ReadFile(lRawPath);
+  const TListing lExpected = RawListing(lRawPath);
+  constexpr qsizetype cFirst = 2048 * 512;
+  const qsizetype lSecond = cFirst + lRaw.size();
+  const qsizetype lSecondLength = 4 * 1024 * 1024;
+  QByteArray lDisk(lSecond + lSecondLength + cFirst, '\0');
+  // Protective MBR, GPT header at LBA 1, its entries at LBA 2.
+  lDisk[446 + 4] = char(0xEE);
+  lDisk[510] = char(0x55);
+  lDisk[511] = char(0xAA);
+  lDisk.replace(512, 8, "EFI PART");
+  qToLittleEndian(uint64_t(2), lDisk.data() + 512 + 72);
+  qToLittleEndian(uint32_t(128), lDisk.data() + 512 + 80);
+  qToLittleEndian(uint32_t(128), lDisk.data() + 512 + 84);
+  const std::pair<qsizetype, qsizetype> lParts[] = {{cFirst, lRaw.size()}, {lSecond, lSecondLength}};
+  for (int i = 0; i < 2; ++i) {
+    char* lEntry = lDisk.data() + 1024 + 128 * i;
+    lEntry[0] = char(0xA2 + i); // any type but none
+    qToLittleEndian(uint64_t(lParts[i].first / 512), lEntry + 32);
+    qToLittleEndian(uint64_t((lParts[i].first + lParts[i].second) / 512 - 1), lEntry + 40);
+  }
+  lDisk.replace(cFirst, lRaw.size(), lRaw);
+  lDisk[lSecond + 1024 + 0x38] = char(0x53);
+  lDisk[lSecond + 1024 + 0x39] = char(0xEF);
+  const QString lPath = PathOf(QStringLiteral("gpt.vhd"));
+  ASSERT_TRUE(WriteFile(lPath, MakeVhd(lDisk, cDynamic, Identifier(7))));
+  QString lAddress = QStringLiteral("vdisk:") + lPath;
+  const Ref<IHierarchicalEnumerator> lTop = TVirtualDiskEnumerator::CreateForPath(lAddress, Options());
+  ASSERT_TRUE(lTop);
+  QStringList lNames;
+  while (lTop->Next()) {
+    lNames.append(lTop->GetObjectName());
+    EXPECT_TRUE(lTop->IsFolder());
+    EXPECT_EQ(lTop->GetAttributes(), TAttributes(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(lTop->GetSize(), 0);
+    EXPECT_EQ(lTop->GetAllocated(), 0);
+    if (lNames.size() == 1) {
+      TListing lFound;
+      Walk(lTop->GetChildHierarchicalEnumerator(), QString(), lFound);
+      EXPECT_TRUE(lFound == lExpected);
+    } else {
+      try {
+        lTop->GetChildHierarchicalEnumerator();
+        ADD_FAILURE() << "no error";
+      } catch (const EOSError& lError) {
+        EXPECT_TRUE(lError.Message().contains(QStringLiteral("Volume 2 holds ext2, not NTFS")))
+            << lError.Message().toStdString();
+      }
+    }
+  }
+  EXPECT_EQ(lNames, (QStringList{QStringLiteral("Volume 1"), QStringLiteral("Volume 2")}));
 }
 
 // What a whole scan of a disk came to: empty when it listed, else the error (marked when
