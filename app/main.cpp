@@ -90,6 +90,7 @@
 #include "targets/shell/Qiv.Enumerators.Shell.h"
 #include "targets/smb/Qiv.Enumerators.Network.h"
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
+#include "targets/vdisk/Qiv.Enumerators.VirtualDisk.h"
 #include "targets/zip/Qiv.Enumerators.ZipFiles.h"
 #include "targets/zip/Qiv.ZipFile.h"
 #include "treemap/Korvalin.Presenter.Charts.Treemap.h"
@@ -244,6 +245,7 @@ void RegisterServices()
   RegisterZipTarget();                         // targets/zip: archives scanned as folders ("zip:", asked first)
   RegisterOutlookTarget();                     // targets/outlook: mailbox files read-only ("outlook:", asked first)
   RegisterShellTarget();                       // targets/shell: the places of "shell:" (asked first)
+  TVirtualDiskEnumerator::Register();          // targets/vdisk: VHD and VHDX images read-only ("vdisk:", asked first)
   RegisterScanTargetBrowser();                 // gui/pickers: the one way windows ask for a scan target
   RegisterOptionsDialogProvider();             // gui/options: the options dialog the main window opens
   RegisterFileOperationFeedback();             // gui/fileops: the end of the dialogs' file operations

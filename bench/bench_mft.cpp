@@ -12,9 +12,15 @@
 // - BM_AddFiles: the file dictionary alone with every name in a random folder (no two
 //   neighbours share one): the worst case of its lookups.
 //
+// - BM_ReadTableVirtualDisk, BM_FillIndexVirtualDisk: the same through the "vdisk:" target,
+//   the image made a dynamic VHD (argument 0), a VHDX (argument 1) and a fixed VHD
+//   (argument 2) by qemu-img (skipped without it): the rate of reading through libvhdi
+//   beside the raw image's.
+//
 //   bench_mft [--benchmark_filter=...]
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftReader.h"
+#include "targets/vdisk/Qiv.Enumerators.VirtualDisk.h"
 #include "tests/enumerators/MftReaderTestSeam.h"
 #include "tests/enumerators/NtfsRecordBuilder.h"
 
@@ -247,6 +253,71 @@ void BM_FillIndex(benchmark::State& pState)
   pState.SetBytesProcessed(pState.iterations() * lImage.TableBytes());
 }
 BENCHMARK(BM_FillIndex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The bench image as a virtual disk, made once per kind (0 dynamic VHD, 1 VHDX, 2 fixed VHD); the
+// drive path of its volume, or empty when qemu-img failed.
+QString VirtualDiskVolume(int pKind)
+{
+  static QString sVolumes[3];
+  static bool sMade[3] = {false, false, false};
+  TBenchImage& lImage = TBenchImage::Instance();
+  if (!sMade[pKind]) {
+    sMade[pKind] = true;
+    TVirtualDiskEnumerator::Register();
+    const QString lDisk = lImage.Image() + QStringLiteral("-%1").arg(pKind) +
+                          (pKind == 1 ? QStringLiteral(".vhdx") : QStringLiteral(".vhd"));
+    const QByteArray lCommand = "qemu-img convert -f raw -O " +
+                                QByteArray(pKind == 0 ? "vpc -o force_size=on" : "vhdx") + " '" +
+                                lImage.Image().toUtf8() + "' '" + lDisk.toUtf8() + "' 2>/dev/null";
+    if (std::system(lCommand.constData()) == 0)
+      sVolumes[pKind] = TVirtualDiskEnumerator::ProtocolPrefix() + lDisk + QStringLiteral("/Volume 1");
+  }
+  return sVolumes[pKind];
+}
+
+void BM_ReadTableVirtualDisk(benchmark::State& pState)
+{
+  TBenchImage& lImage = TBenchImage::Instance();
+  const QString lVolume = lImage.Ok() ? VirtualDiskVolume(int(pState.range(0))) : QString();
+  if (lVolume.isEmpty()) {
+    pState.SkipWithError("the virtual disk could not be made (xz, the fixtures and qemu-img are needed)");
+    return;
+  }
+  int64_t lDelivered = 0;
+  for (auto _ : pState) {
+    TReadFileMftEnumerator lReader(lVolume, nullptr);
+    lDelivered = 0;
+    while (lReader.Next())
+      ++lDelivered;
+    benchmark::DoNotOptimize(lDelivered);
+  }
+  pState.counters["records"] = double(lDelivered);
+  pState.SetBytesProcessed(pState.iterations() * lImage.TableBytes());
+}
+BENCHMARK(BM_ReadTableVirtualDisk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_FillIndexVirtualDisk(benchmark::State& pState)
+{
+  TBenchImage& lImage = TBenchImage::Instance();
+  const QString lVolume = lImage.Ok() ? VirtualDiskVolume(int(pState.range(0))) : QString();
+  if (lVolume.isEmpty()) {
+    pState.SkipWithError("the virtual disk could not be made (xz, the fixtures and qemu-img are needed)");
+    return;
+  }
+  uint64_t lFiles = 0;
+  Ref<THierarchicalMftRoot> lRoot;
+  for (auto _ : pState) {
+    pState.PauseTiming();
+    lRoot = nullptr;
+    pState.ResumeTiming();
+    lRoot = Make<THierarchicalMftRoot>(lVolume, false);
+    lRoot->Scan();
+    lFiles = lRoot->GetFiles()->GetFileCount();
+  }
+  pState.counters["files"] = double(lFiles);
+  pState.SetBytesProcessed(pState.iterations() * lImage.TableBytes());
+}
+BENCHMARK(BM_FillIndexVirtualDisk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // The file dictionary alone: 900,000 names added to 100,000 folders in random order.
 void BM_AddFiles(benchmark::State& pState)

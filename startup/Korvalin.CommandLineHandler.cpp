@@ -191,13 +191,16 @@ QString Expanded(const QString& pText)
 QString CommandLinePath(const QString& pText)
 {
   const QString lPath = Expanded(RemoveEnclosingQuotes(pText));
-  // A snapshot address names its file as a path does, and so does a mailbox file's
-  // ("outlook:" without "//").
+  // A snapshot address names its file as a path does, and so do a mailbox file's
+  // ("outlook:" without "//") and a virtual disk's ("vdisk:").
   const QString lSnapshot = TSQLiteEnumerator::ProtocolPrefix();
   const QString lMailbox = QStringLiteral("outlook:");
+  const QString lDisk = QStringLiteral("vdisk:");
   qsizetype lPrefix = lPath.startsWith(lSnapshot, Qt::CaseInsensitive) ? lSnapshot.size() : 0;
   if (lPath.startsWith(lMailbox, Qt::CaseInsensitive) && !QStringView(lPath).sliced(lMailbox.size()).startsWith(u"//"))
     lPrefix = lMailbox.size();
+  if (lPath.startsWith(lDisk, Qt::CaseInsensitive))
+    lPrefix = lDisk.size();
   const QString lFile = lPath.mid(lPrefix);
   if (lFile.isEmpty() || TPath::IsRooted(lFile) || lFile.startsWith(QStringLiteral("::")))
     return lPath;

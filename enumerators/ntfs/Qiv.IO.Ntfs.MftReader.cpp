@@ -86,6 +86,8 @@ bool TMftVolumeInformation::IsImageFolder(const QString& pDrive)
 QString TMftVolumeInformation::ResolveVolumeSource(const QString& pDrive)
 {
   const QString lDrive = WithoutTrailingDelimiter(pDrive);
+  if (TNtfsDeviceSources::Find(lDrive))
+    return lDrive;
   {
     std::lock_guard lGuard(gTestSourcesLock);
     const auto lFound = TestSources().constFind(lDrive);
@@ -113,7 +115,10 @@ std::shared_ptr<TNtfsVolume> TMftVolumeInformation::GetVolume()
     if (lSource.isEmpty())
       throw EOSError::CreateFromCodeWithInfo(ERROR_PATH_NOT_FOUND, fDrive);
     try {
-      fVolume = std::make_shared<TNtfsVolume>(lSource);
+      if (const TNtfsDeviceOpener lOpener = TNtfsDeviceSources::Find(lSource))
+        fVolume = std::make_shared<TNtfsVolume>(lSource, lOpener(lSource));
+      else
+        fVolume = std::make_shared<TNtfsVolume>(lSource);
     } catch (...) {
       fOpenFailed = true;
       throw;
@@ -338,6 +343,21 @@ void TReadFileMftEnumerator::Open()
   TMftVolumeInformationCache::RemoveMftVolumeInformation(fMountpoint);
   fVolumeInformation = TMftVolumeInformationCache::GetMftVolumeInformation(fMountpoint);
   fVolume = fVolumeInformation->GetVolume();
+  if (const std::shared_ptr<INtfsDevice> lDevice = fVolume->GetDevice())
+    fRead = [lDevice](int, void* pBuffer, size_t pLength, off_t pOffset) {
+      // A device answers short only at its end; the ring treats that as a short read.
+      size_t lDone = 0;
+      while (lDone < pLength) {
+        const ssize_t lRead =
+            lDevice->ReadAt(static_cast<uint8_t*>(pBuffer) + lDone, pLength - lDone, uint64_t(pOffset) + lDone);
+        if (lRead < 0)
+          return lRead;
+        if (lRead == 0)
+          break;
+        lDone += size_t(lRead);
+      }
+      return ssize_t(lDone);
+    };
   fRecordSize = fVolume->GetBytesPerFileRecordSegment();
   fClusterSize = fVolume->GetBytesPerCluster();
   fRuns = fVolume->GetMftDataRuns().GetRuns();

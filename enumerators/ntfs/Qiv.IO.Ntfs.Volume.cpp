@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -120,16 +121,31 @@ TNtfsVolume::TNtfsVolume(const QString& pPath)
     } else {
       RaiseCorrupt(pPath, QStringLiteral("neither an image file nor a block device"));
     }
-    if (fDeviceSize < cBootSectorSize)
-      RaiseCorrupt(pPath, QStringLiteral("too small for a volume"));
-    std::array<uint8_t, cBootSectorSize> lSector{};
-    ReadAt(0, lSector);
-    fBootSector = TNtfsBootSector::Parse(lSector, fDeviceSize, pPath);
-    LoadMftExtents();
+    Load();
   } catch (...) {
     ::close(fHandle);
     throw;
   }
+}
+
+TNtfsVolume::TNtfsVolume(const QString& pPath, std::shared_ptr<INtfsDevice> pDevice)
+    : fPath(pPath)
+    , fDevice(std::move(pDevice))
+{
+  if (!fDevice)
+    RaiseErrno(ENODEV, pPath);
+  fDeviceSize = fDevice->GetSize();
+  Load();
+}
+
+void TNtfsVolume::Load()
+{
+  if (fDeviceSize < cBootSectorSize)
+    RaiseCorrupt(fPath, QStringLiteral("too small for a volume"));
+  std::array<uint8_t, cBootSectorSize> lSector{};
+  ReadAt(0, lSector);
+  fBootSector = TNtfsBootSector::Parse(lSector, fDeviceSize, fPath);
+  LoadMftExtents();
 }
 
 TNtfsVolume::~TNtfsVolume()
@@ -147,6 +163,15 @@ void TNtfsVolume::ReadAt(uint64_t pOffset, std::span<uint8_t> pBuffer) const
 {
   size_t lDone = 0;
   while (lDone < pBuffer.size()) {
+    if (fDevice) {
+      const ssize_t lRead = fDevice->ReadAt(pBuffer.data() + lDone, pBuffer.size() - lDone, pOffset + lDone);
+      if (lRead < 0)
+        RaiseErrno(int(-lRead), fPath);
+      if (lRead == 0)
+        RaiseErrno(EIO, fPath);
+      lDone += size_t(lRead);
+      continue;
+    }
     const ssize_t lRead = ::pread(fHandle, pBuffer.data() + lDone, pBuffer.size() - lDone, off_t(pOffset + lDone));
     if (lRead < 0) {
       if (errno == EINTR)

@@ -11,10 +11,12 @@
 #pragma once
 
 #include "core/base/Qiv.Exceptions.h"
+#include "enumerators/ntfs/Qiv.IO.Ntfs.Device.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.FileRecords.h"
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -50,6 +52,9 @@ public:
   // EOSError when the path cannot be opened or read, ENtfsVolumeError when the volume is
   // not a sound NTFS volume.
   explicit TNtfsVolume(const QString& pPath);
+  // The same over a device that is read through its own interface (a virtual disk's
+  // volume); pPath names it in errors.
+  TNtfsVolume(const QString& pPath, std::shared_ptr<INtfsDevice> pDevice);
   ~TNtfsVolume();
   TNtfsVolume(const TNtfsVolume&) = delete;
   TNtfsVolume& operator=(const TNtfsVolume&) = delete;
@@ -70,6 +75,9 @@ public:
   // reads; valid as long as this object).
   const QString& GetPath() const noexcept { return fPath; }
   int GetHandle() const noexcept { return fHandle; }
+  // The device the volume is read through (the handle is then -1); nil when it is read
+  // through its handle.
+  const std::shared_ptr<INtfsDevice>& GetDevice() const noexcept { return fDevice; }
   uint64_t GetDeviceSize() const noexcept { return fDeviceSize; }
 
   // Reads the raw bytes of record pRecordNumber (no fix-up) into pBuffer, which is resized
@@ -88,6 +96,8 @@ private:
   // Reads pLength bytes at pOffset of the device; raises EOSError on a read error or a
   // short read.
   void ReadAt(uint64_t pOffset, std::span<uint8_t> pBuffer) const;
+  // Reads and checks the boot sector and the table's extents of a device of fDeviceSize.
+  void Load();
   void LoadMftExtents();
   // The extents of the table kept in extension records that the attribute list of record
   // 0 names (a fragmented table).
@@ -99,6 +109,7 @@ private:
 
   QString fPath;
   int fHandle = -1;
+  std::shared_ptr<INtfsDevice> fDevice;
   uint64_t fDeviceSize = 0;
   TNtfsBootSector fBootSector;
   TDataRuns fMftDataRuns;

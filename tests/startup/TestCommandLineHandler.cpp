@@ -585,6 +585,9 @@ TEST_F(CommandLineHandler, APathToScanIsTakenTheSameWayWhereverItIsNamed)
       {S("outlook:mail/a.pst"), S("outlook:") + QDir::current().absoluteFilePath(S("mail/a.pst"))},
       {S("outlook:%KORVALIN_SCAN_ROOT%/b.pst"), S("outlook:") + InWork("b.pst")},
       {S("outlook://*"), S("outlook://*")},
+      // So does a virtual disk's.
+      {S("vdisk:disks/a.vhdx"), S("vdisk:") + QDir::current().absoluteFilePath(S("disks/a.vhdx"))},
+      {S("vdisk:%KORVALIN_SCAN_ROOT%/b.vhd"), S("vdisk:") + InWork("b.vhd")},
   };
   const QString lList = InWork("paths.txt");
   for (const auto& lCase : cCases) {

@@ -1,0 +1,309 @@
+#include "targets/vdisk/Qiv.VhdiFile.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+// libvhdi.h asks for libbfio's header only when its switch for those calls is on; this unit
+// uses none of them.
+#include <libvhdi.h>
+
+namespace {
+
+// Owns one error of the library.
+struct TVhdiError
+{
+  libvhdi_error_t* Error = nullptr;
+  ~TVhdiError()
+  {
+    if (Error)
+      libvhdi_error_free(&Error);
+  }
+  QString Text() const
+  {
+    if (!Error)
+      return QString();
+    char lBuffer[4096] = {};
+    libvhdi_error_backtrace_sprint(Error, lBuffer, sizeof(lBuffer));
+    // The first line names the failing step (the rest climbs the call chain), after the
+    // library's function name.
+    QString lLine = QString::fromUtf8(lBuffer).section(u'\n', 0, 0).trimmed();
+    if (lLine.startsWith(QStringLiteral("libvhdi_")) && lLine.contains(QStringLiteral(": ")))
+      lLine = lLine.section(QStringLiteral(": "), 1);
+    while (lLine.endsWith(u'.'))
+      lLine.chop(1);
+    return lLine;
+  }
+};
+
+[[noreturn]] void Refuse(const QString& pPath, const QString& pWhy, uint32_t pCode = ERROR_INVALID_DATA)
+{
+  throw EOSError(QStringLiteral("%1: %2").arg(pPath, pWhy), pCode);
+}
+
+// The parent's file as the child names it (see the header).
+QString ParentPath(const QString& pChild, QString pName)
+{
+  pName.replace(u'\\', u'/');
+  const bool lDriveLetter = pName.size() >= 2 && pName[1] == u':' && pName[0].isLetter();
+  if (lDriveLetter || pName.startsWith(u'/'))
+    pName = pName.section(u'/', -1);
+  return QDir::cleanPath(QFileInfo(pChild).absolutePath() + u'/' + pName);
+}
+
+} // namespace
+
+// The opened files of one chain, the child first.
+struct TVhdiImage::TChain
+{
+  struct TLink
+  {
+    QString Path;
+    int Fd = -1;
+    libvhdi_file_t* File = nullptr;
+    bool Opened = false;
+  };
+  std::vector<TLink> Links;
+
+  ~TChain()
+  {
+    // The child reads through its parent: children go first.
+    for (TLink& lLink : Links) {
+      if (lLink.File) {
+        if (lLink.Opened)
+          libvhdi_file_close(lLink.File, nullptr);
+        libvhdi_file_free(&lLink.File, nullptr);
+      }
+      if (lLink.Fd >= 0)
+        ::close(lLink.Fd);
+    }
+  }
+
+  // Opens pPath as the next link; pSeen holds the files of the chain so far. pChild is the
+  // disk that names pPath as its parent (empty for the first link): errors of a parent
+  // name the child first.
+  TLink& OpenLink(const QString& pPath, const QString& pChild, std::set<std::pair<dev_t, ino_t>>& pSeen)
+  {
+    auto lFail = [&](uint32_t pCode, const QString& pWhy) {
+      if (pChild.isEmpty())
+        Refuse(pPath, pWhy, pCode);
+      throw EOSError(QStringLiteral("%1: its parent disk %2 cannot be read: %3").arg(pChild, pPath, pWhy), pCode);
+    };
+    Links.push_back({pPath});
+    TLink& lLink = Links.back();
+    lLink.Fd = TFile::OpenReadHandle(pPath, false);
+    if (lLink.Fd < 0) {
+      const uint32_t lCode = GetLastError();
+      lFail(lCode, SysErrorMessage(lCode));
+    }
+    struct stat lStat
+    {
+    };
+    if (::fstat(lLink.Fd, &lStat) != 0) {
+      const uint32_t lCode = WindowsErrorFromErrno(errno);
+      lFail(lCode, SysErrorMessage(lCode));
+    }
+    if (!S_ISREG(lStat.st_mode))
+      lFail(ERROR_INVALID_DATA, QStringLiteral("not a regular file"));
+    if (!pSeen.insert({lStat.st_dev, lStat.st_ino}).second)
+      Refuse(pChild, QStringLiteral("the chain of parent disks leads back into itself (at %1)").arg(pPath));
+    TVhdiError lError;
+    if (libvhdi_file_initialize(&lLink.File, &lError.Error) != 1)
+      lFail(ERROR_OUTOFMEMORY, lError.Text());
+    // The library opens the descriptor's file, not the name again: the checked file is the
+    // one it reads.
+    const QByteArray lProcPath = "/proc/self/fd/" + QByteArray::number(lLink.Fd);
+    if (libvhdi_file_open(lLink.File, lProcPath.constData(), LIBVHDI_OPEN_READ, &lError.Error) != 1)
+      lFail(ERROR_INVALID_DATA, QStringLiteral("no VHD or VHDX disk image, or a damaged one (%1)").arg(lError.Text()));
+    lLink.Opened = true;
+    return lLink;
+  }
+};
+
+// A further set of library handles over the checked chain's descriptors (the library
+// reopens each through /proc/self/fd, the same files), parents set as in the first.
+std::unique_ptr<TVhdiImage::TChain> TVhdiImage::CopyChain() const
+{
+  auto lCopy = std::make_unique<TChain>();
+  lCopy->Links.reserve(fChain->Links.size());
+  TVhdiError lError;
+  for (const TChain::TLink& lLink : fChain->Links) {
+    lCopy->Links.push_back({lLink.Path});
+    TChain::TLink& lNew = lCopy->Links.back();
+    const QByteArray lProcPath = "/proc/self/fd/" + QByteArray::number(lLink.Fd);
+    if (libvhdi_file_initialize(&lNew.File, &lError.Error) != 1 ||
+        libvhdi_file_open(lNew.File, lProcPath.constData(), LIBVHDI_OPEN_READ, &lError.Error) != 1)
+      return nullptr;
+    lNew.Opened = true;
+  }
+  for (size_t i = 0; i + 1 < lCopy->Links.size(); ++i)
+    if (libvhdi_file_set_parent_file(lCopy->Links[i].File, lCopy->Links[i + 1].File, &lError.Error) != 1)
+      return nullptr;
+  return lCopy;
+}
+
+TVhdiImage::TVhdiImage(std::unique_ptr<TChain> pChain)
+    : fChain(std::move(pChain))
+    , fPath(fChain->Links.front().Path)
+    , fParentCount(int(fChain->Links.size()) - 1)
+{
+  fFree.push_back(fChain.get());
+}
+
+TVhdiImage::~TVhdiImage()
+{
+  // The copies read the first chain's descriptors: they go first.
+  fCopies.clear();
+}
+
+std::shared_ptr<TVhdiImage> TVhdiImage::Open(const QString& pPath)
+{
+  auto lChain = std::make_unique<TChain>();
+  // Room for the whole chain: links never move while it is built.
+  lChain->Links.reserve(cMaxParentDepth + 1);
+  std::set<std::pair<dev_t, ino_t>> lSeen;
+  TVhdiError lError;
+  size64_t lMediaSize = 0;
+  {
+    TChain::TLink& lTop = lChain->OpenLink(pPath, QString(), lSeen);
+    if (libvhdi_file_get_media_size(lTop.File, &lMediaSize, &lError.Error) != 1)
+      Refuse(pPath, lError.Text());
+    if (lMediaSize == 0 || lMediaSize > cMaxMediaSize)
+      Refuse(pPath, QStringLiteral("a disk of %1 bytes (at most %2 are read)").arg(lMediaSize).arg(cMaxMediaSize));
+  }
+  for (int lDepth = 0;; ++lDepth) {
+    const size_t lChildIndex = lChain->Links.size() - 1;
+    const QString lChildPath = lChain->Links[lChildIndex].Path;
+    libvhdi_file_t* lChild = lChain->Links[lChildIndex].File;
+    uint32_t lDiskType = 0;
+    if (libvhdi_file_get_disk_type(lChild, &lDiskType, &lError.Error) != 1)
+      Refuse(lChildPath, lError.Text());
+    if (lDiskType != LIBVHDI_DISK_TYPE_DIFFERENTIAL)
+      break;
+    if (lDepth >= cMaxParentDepth)
+      Refuse(pPath, QStringLiteral("more than %1 parent disks").arg(cMaxParentDepth));
+    size_t lNameSize = 0;
+    if (libvhdi_file_get_utf8_parent_filename_size(lChild, &lNameSize, &lError.Error) != 1 || lNameSize == 0 ||
+        lNameSize > 65536)
+      Refuse(lChildPath, QStringLiteral("a differencing disk that names no parent"));
+    QByteArray lName(qsizetype(lNameSize), '\0');
+    if (libvhdi_file_get_utf8_parent_filename(lChild, reinterpret_cast<uint8_t*>(lName.data()), lNameSize,
+                                              &lError.Error) != 1)
+      Refuse(lChildPath, QStringLiteral("a differencing disk that names no parent"));
+    lName.truncate(qsizetype(qstrnlen(lName.constData(), size_t(lName.size()))));
+    if (lName.isEmpty())
+      Refuse(lChildPath, QStringLiteral("a differencing disk that names no parent"));
+    std::array<uint8_t, 16> lWanted{};
+    if (libvhdi_file_get_parent_identifier(lChild, lWanted.data(), lWanted.size(), &lError.Error) != 1)
+      Refuse(lChildPath, lError.Text());
+    const QString lParentPath = ParentPath(lChildPath, QString::fromUtf8(lName));
+    TChain::TLink& lParent = lChain->OpenLink(lParentPath, lChildPath, lSeen);
+    std::array<uint8_t, 16> lFound{};
+    if (libvhdi_file_get_identifier(lParent.File, lFound.data(), lFound.size(), &lError.Error) != 1)
+      Refuse(lParentPath, lError.Text());
+    if (lFound != lWanted)
+      Refuse(lChildPath, QStringLiteral("its parent %1 is not the disk it was made from").arg(lParentPath));
+    size64_t lParentSize = 0;
+    if (libvhdi_file_get_media_size(lParent.File, &lParentSize, &lError.Error) != 1 || lParentSize != lMediaSize)
+      Refuse(lChildPath, QStringLiteral("its parent %1 holds a disk of another size").arg(lParentPath));
+    if (libvhdi_file_set_parent_file(lChild, lParent.File, &lError.Error) != 1)
+      Refuse(lChildPath, lError.Text());
+  }
+  auto lImage = std::shared_ptr<TVhdiImage>(new TVhdiImage(std::move(lChain)));
+  lImage->fMediaSize = lMediaSize;
+  return lImage;
+}
+
+QString TVhdiImage::GetFormatText() const
+{
+  libvhdi_file_t* lFile = fChain->Links.front().File;
+  int lFileType = 0;
+  uint32_t lDiskType = 0;
+  libvhdi_file_get_file_type(lFile, &lFileType, nullptr);
+  libvhdi_file_get_disk_type(lFile, &lDiskType, nullptr);
+  const QString lFormat = lFileType == LIBVHDI_FILE_TYPE_VHDX ? QStringLiteral("VHDX") : QStringLiteral("VHD");
+  switch (lDiskType) {
+  case LIBVHDI_DISK_TYPE_FIXED: return lFormat + QStringLiteral(", fixed");
+  case LIBVHDI_DISK_TYPE_DYNAMIC: return lFormat + QStringLiteral(", dynamic");
+  case LIBVHDI_DISK_TYPE_DIFFERENTIAL: return lFormat + QStringLiteral(", differencing");
+  default: return lFormat;
+  }
+}
+
+ssize_t TVhdiImage::ReadAt(void* pBuffer, size_t pLength, uint64_t pOffset)
+{
+  if (pOffset >= fMediaSize)
+    return 0;
+  pLength = size_t(std::min<uint64_t>(pLength, fMediaSize - pOffset));
+  TChain* lChain = TakeChain();
+  TVhdiError lError;
+  size_t lDone = 0;
+  ssize_t lResult = 0;
+  while (lDone < pLength) {
+    const ssize_t lRead =
+        libvhdi_file_read_buffer_at_offset(lChain->Links.front().File, static_cast<uint8_t*>(pBuffer) + lDone,
+                                           pLength - lDone, off64_t(pOffset + lDone), &lError.Error);
+    if (lRead < 0) {
+      lResult = -EIO;
+      break;
+    }
+    if (lRead == 0)
+      break;
+    lDone += size_t(lRead);
+  }
+  GiveBack(lChain);
+  return lResult < 0 ? lResult : ssize_t(lDone);
+}
+
+TVhdiImage::TChain* TVhdiImage::TakeChain()
+{
+  std::unique_lock lGuard(fPoolLock);
+  for (;;) {
+    if (!fFree.empty()) {
+      TChain* lChain = fFree.back();
+      fFree.pop_back();
+      return lChain;
+    }
+    if (!fCopyFailed && int(fCopies.size()) + fCopiesBeingMade < cMaxReaders - 1) {
+      ++fCopiesBeingMade;
+      lGuard.unlock();
+      std::unique_ptr<TChain> lCopy = CopyChain();
+      lGuard.lock();
+      --fCopiesBeingMade;
+      if (lCopy) {
+        fCopies.push_back(std::move(lCopy));
+        return fCopies.back().get();
+      }
+      // No further handles: this reader waits for one of the others.
+      fCopyFailed = true;
+    }
+    fPoolChanged.wait(lGuard, [this] { return !fFree.empty(); });
+  }
+}
+
+void TVhdiImage::GiveBack(TChain* pChain)
+{
+  {
+    std::lock_guard lGuard(fPoolLock);
+    fFree.push_back(pChain);
+  }
+  fPoolChanged.notify_one();
+}
+
+QString TVhdiImage::LibraryVersion()
+{
+  return QString::fromLatin1(libvhdi_get_version());
+}

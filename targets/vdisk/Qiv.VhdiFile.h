@@ -1,0 +1,76 @@
+// The one door to libvhdi (libvhdi.h is included by Qiv.VhdiFile.cpp alone): a VHD or VHDX
+// image opened read-only, with the chain of parents of a differencing disk, whose media
+// (the disk the image holds) is read by byte offset.
+//
+// Every file of the chain is opened without following a final link and checked to be a
+// regular file before the library reads a byte of it; the library is handed the opened
+// file (/proc/self/fd/N), not the name. A differencing disk's parent is the file the child
+// names, resolved relative to the child's folder (a name with a drive letter or an
+// absolute path: its last part, in the child's folder); the parent must carry the
+// identifier the child records. A chain that leads back into itself or is deeper than
+// cMaxParentDepth is refused, and so is a media size beyond cMaxMediaSize.
+//
+// Threads: any thread. The library's handles read one request at a time; up to
+// cMaxReaders requests run at once, each on a set of handles of its own over the same
+// checked descriptors.
+#pragma once
+
+#include <QString>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <sys/types.h>
+#include <vector>
+
+class TVhdiImage
+{
+public:
+  // Disks below a child, counting from its parent.
+  static constexpr int cMaxParentDepth = 16;
+  // The largest disk a VHDX holds (64 TiB); a VHD holds less.
+  static constexpr uint64_t cMaxMediaSize = uint64_t(64) << 40;
+  // Requests read at once (the table reader keeps up to four in flight).
+  static constexpr int cMaxReaders = 4;
+
+  // Opens pPath and its parents. Raises EOSError naming the file: 2/3 when it is missing, 5
+  // when it cannot be read, 13 when it is no VHD or VHDX, a damaged one, or its chain of
+  // parents is broken, loops or is too deep.
+  static std::shared_ptr<TVhdiImage> Open(const QString& pPath);
+  ~TVhdiImage();
+  TVhdiImage(const TVhdiImage&) = delete;
+  TVhdiImage& operator=(const TVhdiImage&) = delete;
+
+  const QString& GetPath() const noexcept { return fPath; }
+  uint64_t GetMediaSize() const noexcept { return fMediaSize; }
+  // "VHD" or "VHDX", and "fixed", "dynamic" or "differencing".
+  QString GetFormatText() const;
+  // The number of disks below this one (0 for a disk without parent).
+  int GetParentCount() const noexcept { return fParentCount; }
+  // Reads up to pLength bytes of the media at pOffset: the bytes read (fewer only at the
+  // media's end) or -EIO when the library fails (a block outside the file, a broken
+  // parent).
+  ssize_t ReadAt(void* pBuffer, size_t pLength, uint64_t pOffset);
+
+  // The library's version text.
+  static QString LibraryVersion();
+
+private:
+  struct TChain;
+  explicit TVhdiImage(std::unique_ptr<TChain> pChain);
+  std::unique_ptr<TChain> CopyChain() const;
+  // A set of handles for one request, waiting while all are busy; GiveBack returns it.
+  TChain* TakeChain();
+  void GiveBack(TChain* pChain);
+
+  std::unique_ptr<TChain> fChain; // the checked chain; owns the descriptors
+  std::mutex fPoolLock;
+  std::condition_variable fPoolChanged;
+  std::vector<std::unique_ptr<TChain>> fCopies; // further handles, made when needed
+  std::vector<TChain*> fFree;                   // the chains no request reads
+  int fCopiesBeingMade = 0;
+  bool fCopyFailed = false;
+  QString fPath;
+  uint64_t fMediaSize = 0;
+  int fParentCount = 0;
+};

@@ -1,0 +1,123 @@
+// The built korvalin scanning a virtual disk from outside, without a display: the CSV
+// report of a dynamic VHD given as "vdisk:" and a relative path lists every folder of its
+// volume with the file counts and sizes the MFT reader finds in the raw image; a damaged
+// disk ends the run with an error naming it.
+#include "enumerators/ntfs/Qiv.Enumerators.Mft.h"
+#include "tests/app/KorvalinRunSupport.h"
+#include "tests/enumerators/NtfsImageSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/targets/vdisk/VhdTestWriter.h"
+
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TFolderRow
+{
+  qint64 Size = 0;
+  qint64 Files = 0;
+  bool operator==(const TFolderRow&) const = default;
+};
+using TFolderRows = QMap<QString, TFolderRow>; // folder path below the volume ("" the volume)
+
+void PrintTo(const TFolderRow& pRow, std::ostream* pOut)
+{
+  *pOut << pRow.Files << " files, " << pRow.Size << " bytes";
+}
+
+// Each folder's files and their sizes, counted over the folder and its sub-folders.
+void Count(const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPath, TFolderRows& pRows, int pDepth = 0)
+{
+  ASSERT_LT(pDepth, 64);
+  pRows[pPath];
+  while (pLevel->Next()) {
+    if (pPath.isEmpty() && pLevel->GetObjectName() == u".")
+      continue; // the root's entry for itself
+    if (pLevel->IsFolder()) {
+      const QString lPath = pPath.isEmpty() ? pLevel->GetObjectName() : pPath + u'/' + pLevel->GetObjectName();
+      if (const Ref<IHierarchicalEnumerator> lChild = pLevel->GetChildHierarchicalEnumerator())
+        Count(lChild, lPath, pRows, pDepth + 1);
+      else
+        pRows[lPath];
+      continue;
+    }
+    for (QString lFolder = pPath;; lFolder = lFolder.section(u'/', 0, -2)) {
+      pRows[lFolder].Files += 1;
+      pRows[lFolder].Size += pLevel->GetSize();
+      if (lFolder.isEmpty())
+        break;
+    }
+  }
+}
+
+// The report's folder rows below pVolume: path, size, files.
+TFolderRows ReportFolders(const QString& pCsv, const QString& pVolume)
+{
+  const QString lScript = S("import csv,sys\n"
+                            "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                            "head=next(i for i,r in enumerate(rows) if r and r[0]=='Path')\n"
+                            "h=rows[head]\n"
+                            "for r in rows[head+1:]:\n"
+                            "  if r and r[0].endswith('/'):\n"
+                            "    sys.stdout.write(r[0]+'\\t'+r[h.index('Size')]+'\\t'+r[h.index('Files')]+'\\n')\n");
+  const TProgramRun lPython = RunProgram(S("/usr/bin/python3"), {S("-c"), lScript, pCsv});
+  EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
+  TFolderRows lRows;
+  for (const QString& lLine : QString::fromUtf8(lPython.Output).split(u'\n', Qt::SkipEmptyParts)) {
+    const QStringList lParts = lLine.split(u'\t');
+    if (lParts.size() != 3 || !lParts[0].startsWith(pVolume))
+      continue;
+    lRows.insert(lParts[0].mid(pVolume.size()).chopped(1), TFolderRow{lParts[1].toLongLong(), lParts[2].toLongLong()});
+  }
+  return lRows;
+}
+
+class VirtualDiskScanRun : public ::testing::Test
+{
+protected:
+  void SetUp() override { ASSERT_TRUE(fHome.isValid()); }
+
+  QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
+
+  KorvalinRun::TRun Run(const QStringList& pArguments) const
+  {
+    return KorvalinRun::Run(pArguments, KorvalinRun::Options(fHome.path()));
+  }
+
+  QTemporaryDir fHome;
+};
+
+TEST_F(VirtualDiskScanRun, TheReportListsEveryFolderOfTheVolumeAsTheRawImageHoldsIt)
+{
+  NtfsTest::TExpandedImage lImage(S("ntfs/ntfs-512.img.xz"));
+  if (lImage.NoXz())
+    GTEST_SKIP() << "xz is not installed";
+  ASSERT_FALSE(lImage.Path().isEmpty());
+  TFolderRows lExpected;
+  Count(Make<THierarchicalMftEnumerator>(
+            lImage.Path(), THierarchicalEnumeratorOptions::Create(THierarchicalEnumeratorFlags{heoDefault})),
+        QString(), lExpected);
+  ASSERT_GT(lExpected.size(), 3);
+  ASSERT_TRUE(VhdTest::WriteFile(InHome(S("disk.vhd")), VhdTest::MakeVhd(VhdTest::ReadFile(lImage.Path()),
+                                                                         VhdTest::cDynamic, VhdTest::Identifier(5))));
+  const QString lCsv = InHome(S("disk.csv"));
+  // Relative to the run's working folder, its home.
+  const KorvalinRun::TRun lRun = Run(
+      {S("/SCAN"), S("vdisk:disk.vhd"), S("/NOGUI"), S("/NOUNITS"), S("/ExportFiles"), S("/EXPAND"), S("/CSV"), lCsv});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  EXPECT_EQ(ReportFolders(lCsv, S("vdisk:") + InHome(S("disk.vhd/Volume 1/"))), lExpected);
+}
+
+TEST_F(VirtualDiskScanRun, ADamagedDiskEndsTheRunWithAnErrorNamingIt)
+{
+  const QString lDisk = InHome(S("cut.vhd"));
+  ASSERT_TRUE(VhdTest::WriteFile(lDisk, QByteArray(3000, 'x')));
+  const QString lCsv = InHome(S("cut.csv"));
+  const KorvalinRun::TRun lRun = Run({S("/SCAN"), S("vdisk:") + lDisk, S("/NOGUI"), S("/CSV"), lCsv});
+  EXPECT_NE(lRun.ExitCode, 0);
+  EXPECT_TRUE(lRun.ErrorText().contains(lDisk.toUtf8())) << lRun.ErrorText().toStdString();
+}
+
+} // namespace
