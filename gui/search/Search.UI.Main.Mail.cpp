@@ -133,8 +133,7 @@ bool TSearchForm::ReadPaths(const QString& pFileName, bool pExcludeNonExistingPa
   if (fDisposed || IsAnySearchRunning())
     return false;
   const std::shared_ptr<std::atomic<TSearchForm*>> lSelf = fSelf;
-  const bool lStarted = fCore->ReadPaths(pFileName, pExcludeNonExistingPaths,
-                                         Make<TSearchFormPresenterProvider>(this),
+  const bool lStarted = fCore->ReadPaths(pFileName, pExcludeNonExistingPaths, Make<TSearchFormPresenterProvider>(this),
                                          [lSelf](const TPresenterID& pSearchID) {
                                            if (TSearchForm* lForm = lSelf->load())
                                              lForm->PathImportFinished(pSearchID);
@@ -186,7 +185,8 @@ void TSearchForm::PathImportFinished(const TPresenterID& pSearchID)
       TSearchResultCommands::CheckMatching(*lList, TSearchResultCommands::CreateMatchAllExpression(), ms_All,
                                            !lWindow || lWindow->CheckImportedPaths);
   }
-  const QString lText = QString(ResStr("{0} file(s) have been imported")).replace(QStringLiteral("{0}"), QString::number(lCount));
+  const QString lText =
+      QString(ResStr("{0} file(s) have been imported")).replace(QStringLiteral("{0}"), QString::number(lCount));
   TQIVNotification::Notify(TPath::ApplicationTitle(), lText, false, false);
   RebuildFolderLists();
   UpdateResultCounts();

@@ -350,6 +350,7 @@ void TSearchForm::CreateActions()
   CreateFileCommands();
   CreateLockCommands();
   CreateExportCommands();
+  CreateMailAndImportCommands();
   CreateResultListPopup();
 }
 

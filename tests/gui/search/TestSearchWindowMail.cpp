@@ -301,7 +301,8 @@ TEST_F(SearchWindowMailAndImport, RefusedMailNamesTheServerAndUnusableSettingsAs
   MailAndWait(*lSink);
   const QStringList lErrors = fDialogs->Errors();
   ASSERT_EQ(lErrors.size(), 1) << lErrors.join(u'\n').toStdString();
-  EXPECT_TRUE(lErrors.constFirst().contains(S("127.0.0.1:%1").arg(lSink->Port()))) << lErrors.constFirst().toStdString();
+  EXPECT_TRUE(lErrors.constFirst().contains(S("127.0.0.1:%1").arg(lSink->Port())))
+      << lErrors.constFirst().toStdString();
   EXPECT_FALSE(lErrors.constFirst().contains(cPassword));
   EXPECT_EQ(lSink->Messages().size(), 0);
   EXPECT_TRUE(lSink->Log(S("auth.log")).isEmpty());
@@ -327,8 +328,8 @@ TEST_F(SearchWindowMailAndImport, RefusedMailNamesTheServerAndUnusableSettingsAs
 TEST_F(SearchWindowMailAndImport, ImportFillsAListOfItsOwnAsTheSearchWithoutAWindow)
 {
   ASSERT_TRUE(WriteSizedFiles(fHome.path(), {S("L/one.bin=10"), S("L/deep/two.bin=20"), S("L/three.dat=30")}));
-  const QString lList = WriteList(S("list.txt"), {InHome(S("L/one.bin")), InHome(S("L/deep/two.bin")),
-                                                  S(""), InHome(S("L/three.dat"))});
+  const QString lList =
+      WriteList(S("list.txt"), {InHome(S("L/one.bin")), InHome(S("L/deep/two.bin")), S(""), InHome(S("L/three.dat"))});
   const qsizetype lTypes = fForm->SearchTypes().Entries().size();
   const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
   for (const bool lCheck : {true, false}) {
@@ -376,8 +377,8 @@ TEST_F(SearchWindowMailAndImport, ImportFillsAListOfItsOwnAsTheSearchWithoutAWin
 TEST_F(SearchWindowMailAndImport, TheDialogKeepsItsChoicesAndVanishedPathsStayOut)
 {
   ASSERT_TRUE(WriteSizedFiles(fHome.path(), {S("V/here.txt=10"), S("V/also.txt=20")}));
-  const QString lList = WriteList(S("vanished.lst"), {InHome(S("V/here.txt")), InHome(S("V/gone.txt")),
-                                                      InHome(S("V/also.txt"))});
+  const QString lList =
+      WriteList(S("vanished.lst"), {InHome(S("V/here.txt")), InHome(S("V/gone.txt")), InHome(S("V/also.txt"))});
   const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
   lWindow->ImportExcludeNonExistingPaths = false;
   lWindow->CheckImportedPaths = true;
@@ -403,9 +404,9 @@ TEST_F(SearchWindowMailAndImport, TheDialogKeepsItsChoicesAndVanishedPathsStayOu
   ASSERT_TRUE(fForm->Action("ImportPathsAction")->isEnabled());
   fForm->Action("ImportPathsAction")->trigger();
   ASSERT_TRUE(lImported.count() > 0 || SearchRunTest::WaitOnMainThreadUntil([&lImported] {
-    QCoreApplication::processEvents();
-    return lImported.count() > 0;
-  }));
+                QCoreApplication::processEvents();
+                return lImported.count() > 0;
+              }));
   EXPECT_EQ(lAsked, 1);
   EXPECT_TRUE(lWindow->ImportExcludeNonExistingPaths);
   EXPECT_FALSE(lWindow->CheckImportedPaths);
