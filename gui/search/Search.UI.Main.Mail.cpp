@@ -22,6 +22,7 @@
 #include "windows/search/Search.UI.Options.Core.h"
 
 #include <QAction>
+#include <QDir>
 #include <QPointer>
 
 namespace {
@@ -111,6 +112,7 @@ bool TSearchForm::ShowImportDialog()
     lTypes.Include(lType);
   lProperties.Create(DialogTitleOfCaption(Action("ImportPathsAction")->text()), lTypes, ffText);
   lProperties.FileName.clear();
+  lProperties.DefaultFolder = QDir::homePath();
   lProperties.CheckBoxCaption1 = ResStr("Exclude non existing paths");
   lProperties.CheckState1 = lWindow ? lWindow->ImportExcludeNonExistingPaths : true;
   lProperties.CheckBoxCaption2 = ResStr("Checkmark imported files");

@@ -76,8 +76,7 @@ TEST_F(SearchOptionsFramesTest, TheFiveSwitchesAreStoredWithTheMainSettings)
        [](const TGlobalOptions& pMain) { return pMain.TraverseContainerFiles(); }},
       {"ExportDuplicatesWithGroupsCheckBox", sopExport,
        [](const TGlobalOptions& pMain) { return pMain.SaveDuplicatesWithGroups(); }},
-      {"CheckResultsByDefaultCheckBox", sopView,
-       [](const TGlobalOptions& pMain) { return pMain.AutoCheckResults(); }},
+      {"CheckResultsByDefaultCheckBox", sopView, [](const TGlobalOptions& pMain) { return pMain.AutoCheckResults(); }},
       {"HighlightSearchResultsCheckbox", sopView,
        [](const TGlobalOptions& pMain) { return pMain.HighLightingMode() != hlNone; }},
   };
@@ -177,9 +176,10 @@ TEST_F(SearchOptionsFramesTest, TheLanguageListAndTheFramesFollowTheMode)
       qobject_cast<QRadioButton*>(lForm->Control(S(lCase.Mode)))->click();
       EXPECT_EQ(!lForm->SignInFrame()->isHidden(), lCase.SignIn);
       EXPECT_EQ(!lForm->EmailFrame()->isHidden(), lCase.Mail);
-      for (QWidget* lControl : {static_cast<QWidget*>(lForm->EmailFrame()->ServerAddressEdit()),
-                                static_cast<QWidget*>(lForm->EmailFrame()->PasswordQivEdit()),
-                                static_cast<QWidget*>(lForm->SignInFrame()->findChild<QLineEdit*>(S("RedirectURIEdit")))})
+      for (QWidget* lControl :
+           {static_cast<QWidget*>(lForm->EmailFrame()->ServerAddressEdit()),
+            static_cast<QWidget*>(lForm->EmailFrame()->PasswordQivEdit()),
+            static_cast<QWidget*>(lForm->SignInFrame()->findChild<QLineEdit*>(S("RedirectURIEdit")))})
         EXPECT_FALSE(lControl->accessibleName().isEmpty()) << lControl->objectName().toStdString();
     });
   }
