@@ -48,6 +48,7 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "windows/main/Korvalin.UI.Main.Core.h"
 #include "windows/search/Search.Presenters.h"
+#include "windows/search/Search.UI.Main.ResultCommands.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -1518,14 +1519,31 @@ void TSearchFormCore::FileOperationFinished(const TFileOperationOptions& pOption
         lAffectedPaths.insert(lItem->GetFullPath());
       }
     const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists = fContainer->SearchCollection();
+    QList<Ref<TSearchResults>> lResultLists;
+    qint64 lRows = 0;
     for (const TPresenterID& lID : AllSearchTypeIDs(*TFileSearchOptions::Instance()) + TPresenterIDs{fImportedID})
-      if (Ref<TSearchResults> lList; !lID.isNull() && lLists->TryGetValue(lID, lList) && lList)
-        for (const Ref<IHierarchicalObject>& lRow : lList->ToArray())
-          if (lAffected.contains(lRow.get()) ||
-              (!Supports<IFileGroup>(lRow) && lAffectedPaths.contains(lRow->GetFullPath()))) {
-            DissolveResultGroups({lRow}); // a group and its members hold each other
-            lList->Remove(lRow);
-          }
+      if (Ref<TSearchResults> lList; !lID.isNull() && lLists->TryGetValue(lID, lList) && lList) {
+        lResultLists.append(lList);
+        lRows += lList->GetCount();
+      }
+    // A run with a user watches the lists being walked and may stop it: the rows not yet
+    // reached stay.
+    const Ref<IQivProgressControl> lProgress =
+        fUnattendedRun ? nullptr : TSearchResultCommands::UpdatingResultListsProgress(lRows);
+    for (const Ref<TSearchResults>& lList : std::as_const(lResultLists))
+      for (const Ref<IHierarchicalObject>& lRow : lList->ToArray()) {
+        if (lProgress && lProgress->IsCancellationRequested())
+          break;
+        if (lAffected.contains(lRow.get()) ||
+            (!Supports<IFileGroup>(lRow) && lAffectedPaths.contains(lRow->GetFullPath()))) {
+          DissolveResultGroups({lRow}); // a group and its members hold each other
+          lList->Remove(lRow);
+        }
+        if (lProgress)
+          lProgress->StepIt(1, QString(), QString());
+      }
+    if (lProgress)
+      lProgress->Close();
   }
   LogScanErrors(pOptions);
   // A window reports the end of its operations through the file-operation feedback; a run

@@ -4,10 +4,13 @@
 // never the password; settings that cannot be used send nothing and ask. The import reads
 // the list the command line's IMPORT reads into a list of its own, with the rows korvalin
 // finds for the same list without a window; its rows are checked or not as asked, the
-// vanished paths left out when asked; a file that cannot be read changes nothing.
+// vanished paths left out when asked; a file that cannot be read changes nothing. Taking the
+// vanished rows out walks every list under the "Updating result lists" progress, and its
+// cancel leaves the rows.
 #include "classification/Qiv.SaveDialogProperties.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/threading/Qiv.Progress.h"
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/search/Search.UI.Main.h"
 #include "model/Qiv.ModelSettings.h"
@@ -469,6 +472,57 @@ TEST_F(SearchWindowMailAndImport, AnUnreadableOrMalformedListChangesNothing)
   EXPECT_EQ(Rows(PresenterIDBasicSearch), lBasicRows);
   ASSERT_FALSE(fDialogs->Tasks().isEmpty());
   EXPECT_EQ(fDialogs->Tasks().constLast().Title, S("No files imported"));
+}
+
+// The progress of a walk through the result lists: its caption and rows recorded, cancelled
+// at once when asked.
+class TListsProgress : public TDummyProgressControl
+{
+public:
+  void Show() override
+  {
+    TDummyProgressControl::Show();
+    ++sShown;
+    sCaption = GetCaption();
+    sMax = GetMax();
+    if (sCancelAtStart)
+      Cancel();
+  }
+  void Close() override { ++sClosed; }
+
+  static inline int sShown = 0;
+  static inline int sClosed = 0;
+  static inline QString sCaption;
+  static inline int sMax = 0;
+  static inline bool sCancelAtStart = false;
+};
+
+// "Remove vanished": every list's rows walked under the progress; a cancel keeps them all.
+TEST_F(SearchWindowMailAndImport, RemovingVanishedRowsShowsTheProgressAndItsCancelKeepsThem)
+{
+  ASSERT_TRUE(SearchTextFiles());
+  ASSERT_EQ(Rows(PresenterIDBasicSearch).size(), 3);
+  ASSERT_TRUE(QFile::remove(InHome(S("T/sub/b.txt"))));
+  ASSERT_TRUE(QFile::remove(InHome(S("T/sub/c.txt"))));
+  RegisterProgressDialogCreator(
+      [](QObject*, TProgressDialogOptions pOptions, uint32_t, const QString&) -> Ref<IQivProgressControl> {
+        EXPECT_NE(pOptions & PROGDLG_MODAL, 0);
+        return Make<TListsProgress>();
+      });
+  for (const bool lCancel : {true, false}) {
+    SCOPED_TRACE(lCancel ? "cancelled" : "to its end");
+    TListsProgress::sShown = TListsProgress::sClosed = 0;
+    TListsProgress::sCancelAtStart = lCancel;
+    EXPECT_EQ(fForm->RemoveNonExisting(), lCancel ? 0 : 2);
+    EXPECT_EQ(TListsProgress::sShown, 1);
+    EXPECT_EQ(TListsProgress::sClosed, 1);
+    EXPECT_EQ(TListsProgress::sCaption, S("Updating result lists"));
+    EXPECT_EQ(TListsProgress::sMax, 3);
+    EXPECT_EQ(Rows(PresenterIDBasicSearch),
+              lCancel ? (QStringList{InHome(S("T/a.txt")), InHome(S("T/sub/b.txt")), InHome(S("T/sub/c.txt"))})
+                      : QStringList{InHome(S("T/a.txt"))});
+  }
+  RegisterProgressDialogCreator(nullptr);
 }
 
 } // namespace
