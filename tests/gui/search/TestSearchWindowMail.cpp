@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTableView>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -427,6 +428,27 @@ TEST_F(SearchWindowMailAndImport, TheDialogKeepsItsChoicesAndVanishedPathsStayOu
   EXPECT_TRUE(lWindow->ImportExcludeNonExistingPaths);
 }
 
+// A list of duplicate groups (a name line, its files indented) fills the duplicate search's
+// list: no list of its own.
+TEST_F(SearchWindowMailAndImport, AListOfGroupsFillsTheDuplicateSearch)
+{
+  ASSERT_TRUE(WriteSizedFiles(fHome.path(), {S("G/a/same.bin=40"), S("G/b/same.bin=40")}));
+  const QString lList = WriteList(
+      S("groups.txt"), {S("same.bin"), S("   ") + InHome(S("G/a/same.bin")), S("   ") + InHome(S("G/b/same.bin"))});
+  const qsizetype lTypes = fForm->SearchTypes().Entries().size();
+  TPresenterID lID;
+  EXPECT_GT(Import(lList, false, &lID), 0);
+  EXPECT_EQ(lID, PresenterIDDuplicatesSearch);
+  EXPECT_EQ(fForm->SearchTypes().Entries().size(), lTypes);
+  EXPECT_EQ(fForm->GetCurrentSearchType(), PresenterIDDuplicatesSearch);
+  QStringList lFiles;
+  for (const QString& lPath : Rows(PresenterIDDuplicatesSearch))
+    if (lPath.endsWith(S(".bin")) && lPath.contains(u'/'))
+      lFiles.append(lPath);
+  EXPECT_TRUE(lFiles.contains(InHome(S("G/a/same.bin")))) << lFiles.join(u' ').toStdString();
+  EXPECT_TRUE(lFiles.contains(InHome(S("G/b/same.bin")))) << lFiles.join(u' ').toStdString();
+}
+
 // A file that cannot be read or is no path list: its error, naming the file, and the
 // window as it was; a list without a path imports nothing and says so with the count 0.
 TEST_F(SearchWindowMailAndImport, AnUnreadableOrMalformedListChangesNothing)
@@ -476,25 +498,36 @@ TEST_F(SearchWindowMailAndImport, AnUnreadableOrMalformedListChangesNothing)
 
 // The progress of a walk through the result lists: its caption and rows recorded, cancelled
 // at once when asked.
+// Other progress (a file operation's, on its threads) is counted apart and never cancelled.
 class TListsProgress : public TDummyProgressControl
 {
 public:
   void Show() override
   {
     TDummyProgressControl::Show();
+    fOurs = GetCaption() == S("Updating result lists");
+    if (!fOurs)
+      return;
     ++sShown;
     sCaption = GetCaption();
     sMax = GetMax();
     if (sCancelAtStart)
       Cancel();
   }
-  void Close() override { ++sClosed; }
+  void Close() override
+  {
+    if (fOurs)
+      ++sClosed;
+  }
 
-  static inline int sShown = 0;
-  static inline int sClosed = 0;
+  static inline std::atomic<int> sShown = 0;
+  static inline std::atomic<int> sClosed = 0;
   static inline QString sCaption;
   static inline int sMax = 0;
-  static inline bool sCancelAtStart = false;
+  static inline std::atomic<bool> sCancelAtStart = false;
+
+private:
+  bool fOurs = false;
 };
 
 // "Remove vanished": every list's rows walked under the progress; a cancel keeps them all.
@@ -521,6 +554,49 @@ TEST_F(SearchWindowMailAndImport, RemovingVanishedRowsShowsTheProgressAndItsCanc
     EXPECT_EQ(Rows(PresenterIDBasicSearch),
               lCancel ? (QStringList{InHome(S("T/a.txt")), InHome(S("T/sub/b.txt")), InHome(S("T/sub/c.txt"))})
                       : QStringList{InHome(S("T/a.txt"))});
+  }
+  RegisterProgressDialogCreator(nullptr);
+}
+
+// The rows a move took away leave the lists under the same progress; cancelled, they stay.
+TEST_F(SearchWindowMailAndImport, MovedRowsLeaveUnderTheProgressAndItsCancelKeepsThem)
+{
+  RegisterProgressDialogCreator([](QObject*, TProgressDialogOptions, uint32_t,
+                                   const QString&) -> Ref<IQivProgressControl> { return Make<TListsProgress>(); });
+  for (const bool lCancel : {true, false}) {
+    SCOPED_TRACE(lCancel ? "cancelled" : "to its end");
+    ASSERT_TRUE(SearchTextFiles());
+    const QString lTarget = InHome(lCancel ? S("moved-1") : S("moved-2"));
+    ASSERT_TRUE(QDir().mkpath(lTarget));
+    const Ref<TFileSearchPresenter> lList = fForm->Presenter(PresenterIDBasicSearch);
+    TSearchResultCommands::CheckMatching(*lList, TSearchResultCommands::CreateMatchAllExpression(), ms_All, true);
+    fForm->UpdateFileCommands();
+    fMainSettings.SetLastUsedFileOperationOptions(
+        TFileOperationOptions::Create(lTarget, MoveOperation, {}, KeepExisting, 0));
+    fForm->SetFileOperationDialog([](TMoveToDialogCore&) { return TMoveDialogResult::Execute; });
+    TListsProgress::sShown = 0;
+    TListsProgress::sClosed = 0;
+    TListsProgress::sCancelAtStart = lCancel;
+    QSignalSpy lEnded(fForm.get(), &TSearchForm::FileOperationEnded);
+    ASSERT_EQ(fForm->RunOnChecked(TSearchFileCommand::MoveChecked), TMoveDialogResult::Execute);
+    ASSERT_TRUE(lEnded.count() > 0 || lEnded.wait(60000));
+    // The files went: the lists are out of date until their rows leave.
+    for (const char* lMoved : {"T/a.txt", "T/sub/b.txt", "T/sub/c.txt"})
+      EXPECT_FALSE(QFileInfo::exists(InHome(S(lMoved)))) << lMoved;
+    EXPECT_EQ(TListsProgress::sShown.load(), 1);
+    EXPECT_EQ(TListsProgress::sClosed.load(), 1);
+    EXPECT_EQ(TListsProgress::sMax, 3);
+    if (lCancel) {
+      QCoreApplication::processEvents();
+      EXPECT_EQ(Rows(PresenterIDBasicSearch).size(), 3);
+    } else {
+      EXPECT_TRUE(SearchRunTest::WaitOnMainThreadUntil([&] {
+        QCoreApplication::processEvents();
+        return Rows(PresenterIDBasicSearch).isEmpty();
+      })) << Rows(PresenterIDBasicSearch).join(u' ').toStdString();
+    }
+    fForm->ClearResults({});
+    QDir(InHome(S("T"))).removeRecursively();
   }
   RegisterProgressDialogCreator(nullptr);
 }
