@@ -50,6 +50,7 @@ class TQIVCommonGlobalOptions : public TQivGlobalOptions
   Q_PROPERTY(TUserIDState UserState READ UserState WRITE SetUserState)
   Q_PROPERTY(QString UserIDExtendedContext READ UserIDExtendedContext WRITE SetUserIDExtendedContext)
   Q_PROPERTY(bool SendAnonymousUserStatistics READ GetSendAnonymousUserStatistics WRITE SetSendAnonymousUserStatistics)
+  Q_PROPERTY(bool DoNotDownloadOfflineFiles READ DoNotDownloadOfflineFiles WRITE SetDoNotDownloadOfflineFiles)
 
 public:
   // Create(pOwner): the default configuration, read after creation.

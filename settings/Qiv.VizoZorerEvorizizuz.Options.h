@@ -136,6 +136,11 @@ class TQIVDiskSpaceGlobalOptions : public TQIVCommonGlobalOptions
   Q_PROPERTY(bool IncludeColumnHeaderWhenResizing READ IncludeColumnHeaderWhenResizing WRITE
                  SetIncludeColumnHeaderWhenResizing)
   Q_PROPERTY(int LineHeight READ LineHeight WRITE SetLineHeight STORED false)
+  // The search window's switches kept with these settings.
+  Q_PROPERTY(bool TraverseContainerFiles READ TraverseContainerFiles WRITE SetTraverseContainerFiles)
+  Q_PROPERTY(bool AutoCheckResults READ AutoCheckResults WRITE SetAutoCheckResults)
+  Q_PROPERTY(bool SaveDuplicatesWithGroups READ SaveDuplicatesWithGroups WRITE SetSaveDuplicatesWithGroups)
+  Q_PROPERTY(THighlight HighLightingMode READ HighLightingMode WRITE SetHighLightingMode)
 
 public:
   using TUserLoginDictionary = ::TUserLoginDictionary;

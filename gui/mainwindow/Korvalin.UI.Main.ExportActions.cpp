@@ -18,6 +18,7 @@
 #include "gui/mainwindow/Korvalin.UI.Main.ListActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanControlActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.SettingsActions.h"
+#include "gui/options/Korvalin.UI.InvalidMailSettings.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/framework/Qiv.Presenter.Kinds.Interfaces.h"
@@ -51,9 +52,6 @@ namespace ExportActionsDetail {
 // The options-dialog pages the customize action is opened at while a print or a mail runs.
 constexpr int cPrintOptionsPage = 8;
 constexpr int cEmailOptionsPage = 16;
-// The buttons of the invalid mail settings question.
-constexpr int cReviewSettings = 100;
-constexpr int cCancelReview = 101;
 
 const char* const cTagProperty = "Tag";
 
@@ -410,16 +408,7 @@ void PrintReportForAll(IMainWindowContext& pForm)
 // (the window's customize action, at the e-mail page).
 void ShowInvalidEmailSettingsDialog(const QString& pMessage, QAction* pAction)
 {
-  TTaskDialogProperties lDialog;
-  lDialog.Caption = ResStr("Invalid email settings");
-  lDialog.Title = ResStr("Invalid email settings");
-  lDialog.Text = pMessage;
-  lDialog.IconType = diWarning;
-  lDialog.CommandButtons = {{ResStr("Review settings"), ResStr("Go to the email settings page."), cReviewSettings},
-                            {ResStr("&Cancel"), ResStr("Cancel and go back."), cCancelReview}};
-  lDialog.DefaultButton = cReviewSettings;
-  lDialog.EscapeAnswer = cCancelReview;
-  if (TDialog::ShowTaskDialog(lDialog) != cReviewSettings || !pAction)
+  if (!AskToReviewMailSettings(pMessage) || !pAction)
     return;
   if (auto* lCustom = qobject_cast<TQivCustomAction*>(pAction)) {
     lCustom->Update();

@@ -267,12 +267,13 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
   TRibbonMarkupTab lApplicationMenu = w.Tab("DummyAppMenu", {w.Group("DummyAppMenu", {"ExitAction"})});
   lApplicationMenu.Caption = QStringLiteral("&File");
   lMarkup.append(lApplicationMenu);
-  lMarkup.append(w.Tab(
-      "HomeTab", {w.Group("GrpSearch", {"StartSearchAction", "StopSearchAction"}),
-                  w.Group("GrpOptions", {"NewCustomSearchAction"}),
-                  w.Group("GrpExport", {"SaveResultsAction", "ExportSaveAsExcelAction", "ExportSaveAsCsvAction",
-                                        "ExportSaveAsHtmlAction", "ExportSaveAsPDFAction", "ExportSaveAsTextAction",
-                                        "ExportPathsAction", "CopyCheckedItemsAction"})}));
+  lMarkup.append(
+      w.Tab("HomeTab", {w.Group("GrpSearch", {"StartSearchAction", "StopSearchAction"}),
+                        w.Group("GrpOptions", {"NewCustomSearchAction"}),
+                        w.Group("GrpExport", {"SaveResultsAction", "ExportSaveAsExcelAction", "ExportSaveAsCsvAction",
+                                              "ExportSaveAsHtmlAction", "ExportSaveAsPDFAction",
+                                              "ExportSaveAsTextAction", "ExportPathsAction", "CopyCheckedItemsAction",
+                                              "ExportEmailAction", "ImportPathsAction"})}));
   // The file commands: on the selected rows, then on the checked ones.
   lMarkup.append(
       w.Tab("GrpFileOperations",

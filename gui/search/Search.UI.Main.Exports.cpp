@@ -107,6 +107,7 @@ void TSearchForm::UpdateExportCommands()
        {"SaveResultsAction", "ExportSaveAsExcelAction", "ExportSaveAsCsvAction", "ExportSaveAsHtmlAction",
         "ExportSaveAsPDFAction", "ExportSaveAsTextAction", "ExportPathsAction"})
     Action(lName)->setEnabled(lResults);
+  UpdateMailAndImportCommands(lResults);
   Action("CopyCheckedItemsAction")->setEnabled(lChecked);
   const Ref<TFileSearchPresenter> lCurrent = fDisposed ? nullptr : Presenter(GetCurrentSearchType());
   const bool lSelected =

@@ -402,10 +402,14 @@ TMoveDialogResult TSearchForm::RunOnChecked(TSearchFileCommand pCommand)
 
 int TSearchForm::RemoveNonExisting()
 {
+  const Ref<IFileSearchPresenterManager> lManager = fCore->PresenterManager();
+  const qint64 lRows = lManager ? lManager->GetSummaryInformation({})->NumberOfItems(ms_All) : 0;
+  const Ref<IQivProgressControl> lProgress = TSearchResultCommands::UpdatingResultListsProgress(lRows);
   int lRemoved = 0;
   for (const TPresenterID& lID : fTypes.IDs())
     if (const Ref<TFileSearchPresenter> lList = Presenter(lID))
-      lRemoved += TSearchFileCommands::RemoveNonExisting(*lList);
+      lRemoved += TSearchFileCommands::RemoveNonExisting(*lList, lProgress);
+  lProgress->Close();
   UpdateResultCounts();
   return lRemoved;
 }

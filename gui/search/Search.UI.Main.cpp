@@ -351,6 +351,7 @@ void TSearchForm::CreateActions()
   CreateFileCommands();
   CreateLockCommands();
   CreateExportCommands();
+  CreateMailAndImportCommands();
   CreateResultListPopup();
 }
 

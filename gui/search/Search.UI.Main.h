@@ -230,6 +230,28 @@ public:
   // Their commands' states from the lists (they follow them once per turn of the event loop).
   void UpdateExportCommands();
 
+  // ---- e-mail and path-list import (Search.UI.Main.Mail.cpp)
+  // "Send by E-mail": the report of the current list (of every enabled list with the
+  // settings' EmailExportAllLists), only its checked rows with EmailCheckedItemsOnly, mailed
+  // as the command line's e-mail mails it. Mail settings that cannot be used send nothing
+  // and offer the options dialog's e-mail page.
+  void SendResultsByEmail();
+  // The search ids a mail holds, in panel order.
+  TPresenterIDs MailedSearchIDs() const;
+  // "Import path list...": the open dialog (the file, "Exclude non existing paths" and
+  // "Checkmark imported files", kept in the settings), then ReadPaths. False when cancelled
+  // or refused.
+  bool ShowImportDialog();
+  // Replaces the open dialog (tests): fills in the file and the check boxes, answers OK.
+  void SetImportDialog(TExportDialog pDialog) { fImportDialog = std::move(pDialog); }
+  // The path list pFileName into a result list of its own (a list of duplicate groups into
+  // the duplicate search's): not while a search or an import runs; a file that cannot be
+  // read or is not a path list is refused with its error and changes nothing. False then.
+  // PathListImported follows once the rows are in.
+  bool ReadPaths(const QString& pFileName, bool pExcludeNonExistingPaths);
+  // The list the import fills (made, as an advanced search named pTitle, for a new id).
+  Ref<TFileSearchPresenter> ImportedListPresenter(const TPresenterID& pID, const QString& pTitle);
+
 Q_SIGNALS:
   // The searches of a start have all finished (after the window showed their results).
   void SearchesFinished();
@@ -237,6 +259,8 @@ Q_SIGNALS:
   void FileOperationEnded();
   // An emptying of the trash has ended.
   void TrashEmptied(int pRemovedItems, int pError);
+  // A path-list import has ended: pCount rows in the list of pSearchID (null: no path).
+  void PathListImported(const TPresenterID& pSearchID, int pCount);
 
 protected:
   void closeEvent(QCloseEvent* pEvent) override;
@@ -277,6 +301,12 @@ private:
   void LockOrRemoveByFilter(bool pLock);
   // The export and clipboard commands.
   void CreateExportCommands();
+  // The e-mail and import commands, and their states (pHasResults: some list has rows).
+  void CreateMailAndImportCommands();
+  void UpdateMailAndImportCommands(bool pHasResults);
+  // The import's end: the list enabled and shown, its rows checked or unchecked as the
+  // settings' CheckImportedPaths says, the count as a notification.
+  void PathImportFinished(const TPresenterID& pSearchID);
   void UpdateFocusedRowCommands();
   void AddFileCommandsToPopup();
   // The end of a command on pList's selection reaches the core's FileOperationFinished.
@@ -350,6 +380,7 @@ private:
   TTrashQuestion fTrashQuestion;
   TTrashMounts fTrashMounts;
   TExportDialog fExportDialog;
+  TExportDialog fImportDialog;
   bool fTrashEmptying = false;
 };
 

@@ -3,15 +3,20 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/system/Qiv.Localization.h"
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
+#include "gui/options/Korvalin.UI.AzureConfigurationFrame.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
+#include "gui/options/Korvalin.UI.MailFrame.h"
 #include "gui/options/Korvalin.UI.OptionsPage.h"
 #include "gui/options/Qiv.UI.DateFormatComboBox.h"
 #include "gui/shell/QivControls.PathEdit.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.h"
 #include "settings/Korvalin.Options.h"
+#include "windows/options/Korvalin.UI.AzureConfigurationFrame.Core.h"
 #include "windows/options/Korvalin.UI.FileGroupEdit.Core.h"
+#include "windows/options/Korvalin.UI.MailFrame.Core.h"
 #include "windows/options/Korvalin.UI.Options.Core.h"
 
 #include <QAction>
@@ -24,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopedValueRollback>
@@ -45,6 +51,8 @@ int LastSearchOptionsPageIndex()
 TSearchOptionsForm::TSearchOptionsForm(TGlobalOptions* pMain, TGlobalSearchOptions* pWindow, TFileSearchOptions* pFiles,
                                        TSearchOptionsDialogCore::TSearchSettingsWriter pWriteSearchSettings)
     : fCore(std::make_unique<TSearchOptionsDialogCore>(pMain, pWindow, pFiles, std::move(pWriteSearchSettings)))
+    , fEmailFrameCore(std::make_unique<TEmailFrameCore>())
+    , fSignInFrameCore(std::make_unique<TAzureConfigFrameCore>())
 {
   setObjectName(QStringLiteral("SearchOptionsForm"));
   gLastSearchOptionsPageIndex = 0;
@@ -159,6 +167,7 @@ QWidget* TSearchOptionsForm::MakePage(TSearchOptionsPage pPage)
     }
     }
   }
+  AddFrames(pPage, lLayout, lContent);
   if (pPage == sopSearchEngine) {
     // The two modes of the search configuration, explained.
     if (QFormLayout* lForm = lGroups.value(ResStr("Search configuration mode"))) {
@@ -188,6 +197,61 @@ QWidget* TSearchOptionsForm::MakePage(TSearchOptionsPage pPage)
   if (pPage != sopFileGroups && pPage != sopTemplates && pPage != sopExcludeFilter)
     lLayout->addStretch(1);
   return lContent;
+}
+
+void TSearchOptionsForm::AddFrames(TSearchOptionsPage pPage, QVBoxLayout* pLayout, QWidget* pContent)
+{
+  if (pPage == sopEmail) {
+    fEmailFrame = new TEmailFrame(fEmailFrameCore.get(), pContent);
+    fEmailFrame->setObjectName(QStringLiteral("EmailFrame"));
+    fControls.insert(QStringLiteral("EmailFrame"), fEmailFrame);
+    pLayout->addWidget(fEmailFrame);
+  } else if (pPage == sopSearchEngine) {
+    fSignInFrame = new TAzureConfigFrame(fSignInFrameCore.get(), pContent);
+    fSignInFrame->setObjectName(QStringLiteral("AzureConfigurationFrame"));
+    fControls.insert(QStringLiteral("AzureConfigurationFrame"), fSignInFrame);
+    pLayout->addWidget(fSignInFrame);
+  } else if (pPage == sopView) {
+    auto* lBox = new QGroupBox(ResStr("Language"), pContent);
+    lBox->setObjectName(QStringLiteral("LanguageGroupBox"));
+    auto* lBoxLayout = new QVBoxLayout(lBox);
+    fLanguageComboBox = new QComboBox(lBox);
+    fLanguageComboBox->setObjectName(QStringLiteral("UILanguageComboBox"));
+    fLanguageComboBox->setAccessibleName(ResStr("Language"));
+    fControls.insert(QStringLiteral("UILanguageComboBox"), fLanguageComboBox);
+    lBoxLayout->addWidget(fLanguageComboBox);
+    pLayout->addWidget(lBox);
+  }
+}
+
+void TSearchOptionsForm::FillLanguageList()
+{
+  // Filled once: the languages do not change while the program runs.
+  if (fLanguageComboBox->count() > 0)
+    return;
+  const QString lCurrent = TLocalization::GetCurrentLanguage();
+  for (const QString& lCode : TLocalization::GetAvailableLanguages()) {
+    QString lName = TLocalization::GetNativeName(lCode);
+    if (!lName.isEmpty())
+      lName = QLocale().toUpper(lName.left(1)) + lName.mid(1);
+    fLanguageComboBox->addItem(lName, lCode);
+    if (lCode.compare(lCurrent, Qt::CaseInsensitive) == 0)
+      fLanguageComboBox->setCurrentIndex(fLanguageComboBox->count() - 1);
+  }
+}
+
+void TSearchOptionsForm::ApplyFramesToSettings()
+{
+  TGlobalOptions* lMain = fCore->Copies().Main;
+  // Incomplete mail settings are kept as entered: the frame's answer does not stop OK.
+  QString lMailError;
+  fEmailFrameCore->TryApplySettings(lMailError);
+  if (lMain->Mail() && fEmailFrameCore->Mail())
+    lMain->Mail()->Assign(fEmailFrameCore->Mail());
+  if (lMain->MailTransportSettings() && fEmailFrameCore->SMTPTransportSettings())
+    lMain->MailTransportSettings()->Assign(fEmailFrameCore->SMTPTransportSettings());
+  lMain->SetEmailTransportType(fEmailFrameCore->TransportType());
+  fSignInFrameCore->ApplyFrameToOptions(lMain);
 }
 
 void TSearchOptionsForm::AddExcludeFilterPage(QVBoxLayout* pLayout, QWidget* pPage)
@@ -382,6 +446,15 @@ void TSearchOptionsForm::ShowValues()
   fFileGroupsEditor = std::make_unique<TFileGroupsEditCore>();
   fFileGroupsEditor->Assign(Ref<IFileTypeGroups>(fCore->Copies().Main->FileTypes()));
   fFileGroupsEditFrame->SetEditor(fFileGroupsEditor.get());
+  // The SMTP settings before the mail, both before the transport, as the main dialog does.
+  TGlobalOptions* lMain = fCore->Copies().Main;
+  fEmailFrameCore->SetSMTPTransportSettings(lMain->MailTransportSettings());
+  fEmailFrameCore->SetMail(lMain->Mail());
+  fEmailFrameCore->SetTransportType(lMain->EmailTransportType());
+  fEmailFrame->ShowValues();
+  fSignInFrameCore->ApplyOptionsToFrame(lMain);
+  fSignInFrame->ShowValues();
+  FillLanguageList();
   FillTemplatesList();
 }
 
@@ -415,6 +488,7 @@ void TSearchOptionsForm::ApplyUILevelToControls()
   for (const QString& lName : lRules.AboveSimpleControls)
     if (QWidget* lControl = Control(lName))
       lControl->setVisible(lAboveSimple);
+  fSignInFrame->setVisible(lExpert);
   TNavigationItems& lItems = Navigation()->MenuItems();
   const QList<TSearchOptionsNavigationItem>& lEntries = TSearchOptionsDialogCore::Items();
   for (int lIndex = 0; lIndex < lItems.size() && lIndex < lEntries.size(); ++lIndex)
@@ -438,7 +512,15 @@ void TSearchOptionsForm::Save()
   fCore->SetExcludeExpression(lMulti && lMulti->ActiveCount() == 0 ? Ref<IExpression>() : lFilter);
   if (fFileGroupsEditor)
     fCore->Copies().Main->FileTypes()->Assign(fFileGroupsEditor->FileTypeGroups());
+  ApplyFramesToSettings();
   fCore->Save();
+  // The language chosen applies at once.
+  const QString lLanguage = fLanguageComboBox->currentData().toString();
+  if (!lLanguage.isEmpty() && lLanguage.compare(TLocalization::GetCurrentLanguage(), Qt::CaseInsensitive) != 0) {
+    if (TGlobalOptions* lMain = MainSettings())
+      lMain->SetLanguage(lLanguage);
+    TLocalization::SetCurrentLanguage(lLanguage);
+  }
   FillTemplatesList();
 }
 

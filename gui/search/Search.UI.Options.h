@@ -29,6 +29,11 @@ class QListWidget;
 class QVBoxLayout;
 class QWidget;
 class TExpressionBuilder;
+class QComboBox;
+class TAzureConfigFrame;
+class TAzureConfigFrameCore;
+class TEmailFrame;
+class TEmailFrameCore;
 class TFileGroupsEditCore;
 class TFileGroupsEditFrame;
 
@@ -57,6 +62,15 @@ public:
   TExpressionBuilder* ExcludeEditor() const { return fExcludeEditor; }
   TFileGroupsEditFrame* FileGroupsEditFrame() const { return fFileGroupsEditFrame; }
   QListWidget* TemplatesList() const { return fTemplatesList; }
+  // The e-mail frame of the Email page and the directory sign-in frame of the Search Engine
+  // page, the main dialog's frames over the main settings' copy (taken back by OK and Apply).
+  TEmailFrame* EmailFrame() const { return fEmailFrame; }
+  TEmailFrameCore& EmailFrameCore() { return *fEmailFrameCore; }
+  TAzureConfigFrame* SignInFrame() const { return fSignInFrame; }
+  TAzureConfigFrameCore& SignInFrameCore() { return *fSignInFrameCore; }
+  // The View page's language list: the native name of each available language, the current
+  // one chosen; OK and Apply switch to the language chosen.
+  QComboBox* LanguageComboBox() const { return fLanguageComboBox; }
   QAction* TemplateAction(const QString& pName) const;
   // Whether a search has run in the window: then OK and Apply ask whether to run it again
   // when a changed setting changes what it finds (a task dialog unless pAsk is given).
@@ -82,8 +96,18 @@ private:
   // Shows what the application mode shows (the expert-only groups, the groups, controls and
   // pages above the simple mode).
   void ApplyUILevelToControls();
+  // The frames of the Email and Search Engine pages, the language list of the View page.
+  void AddFrames(TSearchOptionsPage pPage, QVBoxLayout* pLayout, QWidget* pContent);
+  void FillLanguageList();
+  // The frames' and the language list's edits into the main settings' copy (before Save).
+  void ApplyFramesToSettings();
 
   std::unique_ptr<TSearchOptionsDialogCore> fCore;
+  std::unique_ptr<TEmailFrameCore> fEmailFrameCore;
+  std::unique_ptr<TAzureConfigFrameCore> fSignInFrameCore;
+  TEmailFrame* fEmailFrame = nullptr;
+  TAzureConfigFrame* fSignInFrame = nullptr;
+  QComboBox* fLanguageComboBox = nullptr;
   QHash<QString, QWidget*> fControls;
   QWidget* fExcludeBoxesPanel = nullptr;
   QList<QWidget*> fExcludeBoxes;

@@ -54,12 +54,18 @@ void WriteMailBodyFile(const QString& pPath, const QString& pText)
   lFile.Commit();
 }
 
-void ReportMailResult(const Ref<IWorkItem>& pItem, TEmailTransportType pTransport, bool pShowDialogs)
+// pServer: the SMTP server as "host:port" (empty with the mail program), which a failure
+// names first.
+void ReportMailResult(const Ref<IWorkItem>& pItem, TEmailTransportType pTransport, bool pShowDialogs,
+                      const QString& pServer)
 {
   const Ref<IHasErrorMessage> lResult = Supports<IHasErrorMessage>(pItem);
   const QString lError = lResult ? lResult->ErrorMessage() : QString();
   if (!lError.isEmpty()) {
-    TEmailExportBase::ReportFailure(lError);
+    TEmailExportBase::ReportFailure(
+        pServer.isEmpty() ? lError
+                          : Format(ResStr("The mail was not sent through the SMTP server %s."), {pServer}) +
+                                QStringLiteral("\r\n") + lError);
     return;
   }
   // The mail program cannot say whether the mail went out.
@@ -140,10 +146,18 @@ void TEmailExportBase::PerformExport(const TExportSettings& pExportSettings)
   if (fEmailTransportType != ettSmtp)
     return;
   const Ref<TSmtpMetaMail> lSmtp = Ref<TSmtpMetaMail>(dynamic_cast<TSmtpMetaMail*>(fMail.get()));
+  // Refused settings send nothing. With a user the caller shows the refusal (and offers the
+  // settings): Dispose after the failure does not report it a second time. A run without a
+  // user keeps the report of Dispose, which ends it with the failure.
+  const auto lRefuse = [this](const QString& pMessage) {
+    if (!TRunMode::Unattended())
+      Abandon();
+    throw EInvalidMailSettings(pMessage);
+  };
   if (lSmtp && !lSmtp->TransportSettings()->IsValid())
-    throw EInvalidMailSettings(lSmtp->TransportSettings()->ErrorMessage());
+    lRefuse(lSmtp->TransportSettings()->ErrorMessage());
   if (!fMail->IsValid())
-    throw EInvalidMailSettings(fMail->ErrorMessage());
+    lRefuse(fMail->ErrorMessage());
 }
 
 void TEmailExportBase::Dispose()
@@ -187,9 +201,13 @@ void TEmailExportBase::Send()
   }
   const TEmailTransportType lTransport = fEmailTransportType;
   const bool lShowDialogs = fShowDialogs;
+  QString lServer;
+  if (const auto* lSmtp = dynamic_cast<TSmtpMetaMail*>(lMessage.get()))
+    lServer = lSmtp->TransportSettings()->ServerAddress().trimmed() + QLatin1Char(':') +
+              QString::number(lSmtp->TransportSettings()->ServerPort());
   const Ref<TMailSendWorkerItem> lItem =
-      TMailSendWorkerItem::CreateNoAdd(lMessage, [lTransport, lShowDialogs](const Ref<IWorkItem>& pItem) {
-        ReportMailResult(pItem, lTransport, lShowDialogs);
+      TMailSendWorkerItem::CreateNoAdd(lMessage, [lTransport, lShowDialogs, lServer](const Ref<IWorkItem>& pItem) {
+        ReportMailResult(pItem, lTransport, lShowDialogs, lServer);
       });
   if (TRunMode::Unattended()) {
     lItem->DoWork();

@@ -254,7 +254,8 @@ void TFileSearchImportWorkItem::DoWork()
   } catch (const Exception& lError) {
     fProgressDialog->Close();
     fErrorText = lError.Message();
-    TDialog::ShowError(QString(), fErrorText);
+    // Not every reason names the file (an encoding that is not read, say): the title does.
+    TDialog::ShowError(Format(ResStr("The path list \"%s\" was not imported."), {fFileName}), fErrorText);
     return;
   }
   MakeRows(lLines, Make<TMatchResult>(ResStr("Imported from path list")));

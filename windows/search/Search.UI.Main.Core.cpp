@@ -48,6 +48,7 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "windows/main/Korvalin.UI.Main.Core.h"
 #include "windows/search/Search.Presenters.h"
+#include "windows/search/Search.UI.Main.ResultCommands.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -857,24 +858,44 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
     StartSearchAction();
 }
 
-bool TSearchFormCore::ImportPathListIntoResults(const QString& pFilePath)
+bool TSearchFormCore::ReadPaths(const QString& pFilePath, bool pExcludeNonExistingPaths,
+                                const Ref<IPresenterProvider>& pProvider, TImportFinished pOnFinished)
+{
+  if (fImportWorkItem || (fSearch && fSearch->GetState() == ssSearching) ||
+      TSearchContainer::Instance()->GetState() == ssSearching)
+    return false;
+  fOnImportFinished = std::move(pOnFinished);
+  if (!ImportPathListIntoResults(pFilePath, pExcludeNonExistingPaths, pProvider)) {
+    fOnImportFinished = nullptr;
+    return false;
+  }
+  // A list without a path ends without the import's handler (which clears the window's).
+  if (!fImportWorkItem)
+    if (const TImportFinished lDone = std::exchange(fOnImportFinished, nullptr))
+      lDone(TPresenterID());
+  return true;
+}
+
+bool TSearchFormCore::ImportPathListIntoResults(const QString& pFilePath, bool pExcludeNonExistingPaths,
+                                                const Ref<IPresenterProvider>& pProvider)
 {
   if (fSearch && fSearch->GetState() == ssSearching)
     return false;
   const std::shared_ptr<std::atomic<TSearchFormCore*>> lSelf = fSelf;
   // The command line runs no existence checks (they need the operations of the roots): a
   // listed path that is gone is a scan error when the list is read.
-  fImportWorkItem = Make<TFileSearchImportWorkItem>(pFilePath, nullptr, false, [lSelf](const Ref<IWorkItem>&) {
-    if (TSearchFormCore* lCore = lSelf->load())
-      lCore->PathImportFinished();
-  });
+  fImportWorkItem =
+      Make<TFileSearchImportWorkItem>(pFilePath, pProvider, pExcludeNonExistingPaths, [lSelf](const Ref<IWorkItem>&) {
+        if (TSearchFormCore* lCore = lSelf->load())
+          lCore->PathImportFinished();
+      });
   fPostSearchActionsDone = false;
   // The handler may run within DoWork and let the item go.
   const Ref<TFileSearchImportWorkItem> lImport = fImportWorkItem;
   lImport->DoWork();
   if (!lImport->ErrorText().isEmpty()) {
-    // DoWork has shown why the list cannot be read.
-    if (TRunMode::ExitCode() == 0)
+    // DoWork has shown why the list cannot be read; the window's import leaves the exit code.
+    if (!pProvider && TRunMode::ExitCode() == 0)
       TRunMode::SetExitCode(1);
     fImportWorkItem = nullptr;
     return false;
@@ -898,6 +919,11 @@ void TSearchFormCore::PathImportFinished()
   fSearch = fImportWorkItem->GetSearch();
   fImportedID = fImportWorkItem->GetPresenterID();
   fImportWorkItem = nullptr;
+  if (const TImportFinished lDone = std::exchange(fOnImportFinished, nullptr)) {
+    // The window's import: its list shows what it could not read.
+    lDone(fImportedID);
+    return;
+  }
   // A listed path that cannot be read is a scan error.
   ReportScanErrors();
   if (SearchRunIsSilent())
@@ -1058,12 +1084,18 @@ TPresenterIDs TSearchFormCore::RunSearchIDs() const
 
 Ref<IInterface> TSearchFormCore::ExportRows() const
 {
+  return ExportRows(RunSearchIDs(), ms_All, true);
+}
+
+Ref<IInterface> TSearchFormCore::ExportRows(const TPresenterIDs& pSearchIDs, TMarkState pMarkState,
+                                            bool pWithScanErrors) const
+{
   const Ref<IConcurrentList<Ref<IMetaDataFormatter>>> lRows = TConcurrentList<Ref<IMetaDataFormatter>>::CreateList();
   if (!fSearch || !fContainer)
     return lRows;
   const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists = fContainer->SearchCollection();
   const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
-  for (const TPresenterID& lID : RunSearchIDs()) {
+  for (const TPresenterID& lID : pSearchIDs) {
     // A window's list holds the rows its user kept (the container's list is emptied into it).
     Ref<IPresenter<IHierarchicalObject>> lShown;
     const auto* lWindowList = fPresenterManager && fPresenterManager->TryGetPresenter(lID, lShown)
@@ -1085,18 +1117,44 @@ Ref<IInterface> TSearchFormCore::ExportRows() const
     }
     if (fSortResults && lWindow && lWindow->SortBy.IsValid())
       SortResultRows(lItems, lWindow->SortBy);
+    // The marked rows of the window's list (a list without a window has no marks).
+    QSet<const IHierarchicalObject*> lMarked;
+    const bool lAll = pMarkState == ms_All || !lWindowList;
+    if (!lAll)
+      for (const Ref<IHierarchicalObject>& lItem :
+           const_cast<TFileSearchPresenter*>(lWindowList)->GetAsArray(pMarkState))
+        lMarked.insert(lItem.get());
     for (const Ref<IHierarchicalObject>& lItem : std::as_const(lItems)) {
-      lRows->Add(lItem);
       // The list holds a group of files, not its members: they follow it as rows.
+      QList<Ref<IHierarchicalObject>> lMembers;
       if (const Ref<IFileGroup> lGroup = Supports<IFileGroup>(lItem))
-        for (const Ref<IHierarchicalObject>& lMember : lGroup->GetChildList()->ToArray())
-          lRows->Add(lMember);
+        lMembers = lGroup->GetChildList()->ToArray();
+      if (!lAll)
+        lMembers.removeIf(
+            [&lMarked](const Ref<IHierarchicalObject>& pMember) { return !lMarked.contains(pMember.get()); });
+      if (!lAll && lMembers.isEmpty() && !lMarked.contains(lItem.get()))
+        continue;
+      lRows->Add(lItem);
+      for (const Ref<IHierarchicalObject>& lMember : std::as_const(lMembers))
+        lRows->Add(lMember);
     }
   }
-  if (const Ref<TSearchResults> lErrors = fSearch->GetScanErrors())
-    for (const Ref<IHierarchicalObject>& lItem : lErrors->ToArray())
-      lRows->Add(lItem);
+  if (pWithScanErrors)
+    if (const Ref<TSearchResults> lErrors = fSearch->GetScanErrors())
+      for (const Ref<IHierarchicalObject>& lItem : lErrors->ToArray())
+        lRows->Add(lItem);
   return lRows;
+}
+
+void TSearchFormCore::MailResults(const TPresenterIDs& pSearchIDs, TMarkState pMarkState) const
+{
+  TExportSettings lSettings;
+  lSettings.RecursionLevel = ResultListLevel();
+  lSettings.RootFolder = ExportRows(pSearchIDs, pMarkState, false);
+  lSettings.UseBoldTextAndColors = true;
+  // No file: the mailed report takes its recipients from the mail settings. A file or
+  // stream error of its body has been shown.
+  (void)TQivExportHelper::PerformExport(nullptr, QString(), cmMail, lSettings);
 }
 
 TExportResult TSearchFormCore::ExportResults(const QString& pFileName, TMediaType pMedium) const
@@ -1461,14 +1519,31 @@ void TSearchFormCore::FileOperationFinished(const TFileOperationOptions& pOption
         lAffectedPaths.insert(lItem->GetFullPath());
       }
     const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists = fContainer->SearchCollection();
+    QList<Ref<TSearchResults>> lResultLists;
+    qint64 lRows = 0;
     for (const TPresenterID& lID : AllSearchTypeIDs(*TFileSearchOptions::Instance()) + TPresenterIDs{fImportedID})
-      if (Ref<TSearchResults> lList; !lID.isNull() && lLists->TryGetValue(lID, lList) && lList)
-        for (const Ref<IHierarchicalObject>& lRow : lList->ToArray())
-          if (lAffected.contains(lRow.get()) ||
-              (!Supports<IFileGroup>(lRow) && lAffectedPaths.contains(lRow->GetFullPath()))) {
-            DissolveResultGroups({lRow}); // a group and its members hold each other
-            lList->Remove(lRow);
-          }
+      if (Ref<TSearchResults> lList; !lID.isNull() && lLists->TryGetValue(lID, lList) && lList) {
+        lResultLists.append(lList);
+        lRows += lList->GetCount();
+      }
+    // A run with a user watches the lists being walked and may stop it: the rows not yet
+    // reached stay.
+    const Ref<IQivProgressControl> lProgress =
+        fUnattendedRun ? nullptr : TSearchResultCommands::UpdatingResultListsProgress(lRows);
+    for (const Ref<TSearchResults>& lList : std::as_const(lResultLists))
+      for (const Ref<IHierarchicalObject>& lRow : lList->ToArray()) {
+        if (lProgress && lProgress->IsCancellationRequested())
+          break;
+        if (lAffected.contains(lRow.get()) ||
+            (!Supports<IFileGroup>(lRow) && lAffectedPaths.contains(lRow->GetFullPath()))) {
+          DissolveResultGroups({lRow}); // a group and its members hold each other
+          lList->Remove(lRow);
+        }
+        if (lProgress)
+          lProgress->StepIt(1, QString(), QString());
+      }
+    if (lProgress)
+      lProgress->Close();
   }
   LogScanErrors(pOptions);
   // A window reports the end of its operations through the file-operation feedback; a run

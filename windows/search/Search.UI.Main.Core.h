@@ -37,6 +37,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class IExpression;
@@ -188,6 +189,24 @@ public:
   void WritePathListFile(const QString& pFileName) const;
   // Some search of this run found something (the items that could not be read count).
   bool HasResults() const;
+  // The window's path-list import (the reader of the command line's IMPORT): the paths of
+  // pFilePath become the rows of the search id the import chooses (a new one titled with the
+  // file's name, or the duplicate search for a list of groups), whose presenter pProvider
+  // makes; with pExcludeNonExistingPaths a path that is gone is an unread item instead. Not
+  // while a search or another import runs. A file that cannot be read, or is not a path list,
+  // is refused with its error shown: false, and nothing changes. Otherwise pOnFinished runs
+  // on the main thread once the rows are in, with the id (null when the list held no path).
+  using TImportFinished = std::function<void(const TPresenterID& pSearchID)>;
+  bool ReadPaths(const QString& pFilePath, bool pExcludeNonExistingPaths, const Ref<IPresenterProvider>& pProvider,
+                 TImportFinished pOnFinished);
+  // A path-list import runs.
+  bool ImportRunning() const { return fImportWorkItem != nullptr; }
+  // The window's e-mail: the report of the rows with pMarkState (ms_All: every row; a group
+  // of duplicates goes with its marked files) of the result lists of pSearchIDs, in that
+  // order, mailed through the exporter and mail settings of the command line's e-mail. Raises
+  // EInvalidMailSettings (nothing is sent) when those settings cannot be used; the sending
+  // itself reports its end (an error names the server, never the password).
+  void MailResults(const TPresenterIDs& pSearchIDs, TMarkState pMarkState) const;
 
   // Waits while the global pool holds work that must finish (a file operation), then
   // unsubscribes from the search container, stops a running search and, in a run with a
@@ -198,7 +217,8 @@ private:
   // The path list pFilePath (IMPORT) as this run's results, instead of a search: the
   // post-search actions of a silent run follow once its rows are in. False after the
   // message (and the exit code) when the list cannot be read; nothing is imported then.
-  bool ImportPathListIntoResults(const QString& pFilePath);
+  bool ImportPathListIntoResults(const QString& pFilePath, bool pExcludeNonExistingPaths = false,
+                                 const Ref<IPresenterProvider>& pProvider = nullptr);
   // The import's work-done handler (main thread).
   void PathImportFinished();
   // The search's scan errors on standard error of a run without a window, the first one's
@@ -214,6 +234,9 @@ private:
   // The rows of the result lists of this run's searches, then the items that could not be
   // processed, as an export walks them.
   Ref<IInterface> ExportRows() const;
+  // The same over the lists of pSearchIDs, only the rows with pMarkState; the unread items
+  // with pWithScanErrors.
+  Ref<IInterface> ExportRows(const TPresenterIDs& pSearchIDs, TMarkState pMarkState, bool pWithScanErrors) const;
   // The path list of the results into pFileName; false after the message (and the exit
   // code) when it cannot be written.
   bool WritePathList(const QString& pFileName);
@@ -264,6 +287,8 @@ private:
   // The running path-list import, and the search id the last one filled.
   Ref<TFileSearchImportWorkItem> fImportWorkItem;
   TPresenterID fImportedID;
+  // The window's handler of the running import's end.
+  TImportFinished fOnImportFinished;
   Ref<IFileSearchPresenterManager> fPresenterManager;
   IPresenterView* fWindowView = nullptr;
   TFileOperationOptions fScheduledFileOperation = TFileOperationOptions::NoOperation();

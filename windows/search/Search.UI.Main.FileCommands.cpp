@@ -153,10 +153,17 @@ TPresenterIDs TSearchFileCommands::CheckedSearchIDs(const TPresenterID& pCurrent
   return pAll;
 }
 
-int TSearchFileCommands::RemoveNonExisting(TFileSearchPresenter& pList)
+int TSearchFileCommands::RemoveNonExisting(TFileSearchPresenter& pList, const Ref<IQivProgressControl>& pProgress)
 {
-  THierarchicalObjects lGone = pList.GetAsArray(ms_All);
-  lGone.removeIf([](const Ref<IHierarchicalObject>& pItem) { return !IsInvalidObject(pItem); });
+  THierarchicalObjects lGone;
+  for (const Ref<IHierarchicalObject>& lItem : pList.GetAsArray(ms_All)) {
+    if (pProgress && pProgress->IsCancellationRequested())
+      break;
+    if (IsInvalidObject(lItem))
+      lGone.append(lItem);
+    if (pProgress)
+      pProgress->StepIt(1, QString(), QString());
+  }
   if (lGone.isEmpty())
     return 0;
   return TSearchResultCommands::RemoveFromSearchResults(pList, lGone);

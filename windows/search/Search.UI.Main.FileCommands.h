@@ -13,6 +13,7 @@
 // Threads: main thread.
 #pragma once
 
+#include "core/threading/Qiv.Progress.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "model/Qiv.PresenterIDs.h"
 
@@ -96,6 +97,7 @@ struct TSearchFileCommands
   // (the settings' FileOperationsCurrentSearchOnly), else all of pAll.
   static TPresenterIDs CheckedSearchIDs(const TPresenterID& pCurrent, const TPresenterIDs& pAll, bool pCurrentOnly);
   // Takes the rows of pList whose files no longer exist out of the list (rows of targets
-  // that cannot tell stay); answers how many went.
-  static int RemoveNonExisting(TFileSearchPresenter& pList);
+  // that cannot tell stay); answers how many went. pProgress (may be nil) steps once a row;
+  // once it is cancelled the rows not yet looked at stay.
+  static int RemoveNonExisting(TFileSearchPresenter& pList, const Ref<IQivProgressControl>& pProgress = nullptr);
 };

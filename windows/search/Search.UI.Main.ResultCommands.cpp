@@ -8,6 +8,7 @@
 #include "windows/search/Search.Presenter.Duplicates.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -194,6 +195,20 @@ int TSearchResultCommands::RemoveFromSearchResults(TFileSearchPresenter& pList, 
     }
   lTree->EndUpdate();
   return static_cast<int>(pGoing.size());
+}
+
+Ref<IQivProgressControl> TSearchResultCommands::UpdatingResultListsProgress(qint64 pMax)
+{
+  const QString lCaption = ResStr("Updating result lists");
+  TProgressDialogStrings lStrings;
+  lStrings.Caption = lCaption;
+  // Modal, its time estimated, not to be minimised; shown at once.
+  const Ref<IQivProgressControl> lProgress = CreateProgressControl(
+      PROGDLG_MODAL | PROGDLG_AUTOTIME | PROGDLG_NOMINIMIZE | pdoShowImmediately, lStrings, nullptr);
+  lProgress->SetCaption(lCaption);
+  lProgress->SetMax(int32_t(std::clamp<qint64>(pMax, 0, INT32_MAX)));
+  lProgress->Show();
+  return lProgress;
 }
 
 int TSearchResultCommands::CheckMatching(TFileSearchPresenter& pList, const Ref<IExpression>& pExpression,

@@ -17,6 +17,7 @@
 // Threads: main thread (the list tree's).
 #pragma once
 
+#include "core/threading/Qiv.Progress.h"
 #include "model/Qiv.Search.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 
@@ -71,6 +72,9 @@ struct TSearchResultCommands
   // Takes the rows of pGoing out of pList as ExcludeFromSearchResults does; answers their
   // number.
   static int RemoveFromSearchResults(TFileSearchPresenter& pList, const THierarchicalObjects& pGoing);
+  // The modal progress of a walk through every result list, "Updating result lists", over
+  // pMax rows, shown; its cancel stops the walk (the rows not reached stay).
+  static Ref<IQivProgressControl> UpdatingResultListsProgress(qint64 pMax);
   // Checks (pCheck) or unchecks every row with pMarkState that pExpression matches; rows that
   // do not match keep their marks, group rows follow their files. Answers the number of rows
   // whose mark changed.

@@ -62,6 +62,17 @@ TSearchOptionBinding Check(const char* pControl, const char* pCaption, const cha
   return lBinding;
 }
 
+// A check box over a Boolean of the main settings' copy, through its accessors.
+TSearchOptionBinding MainCheck(const char* pControl, const char* pCaption, const char* pGroup,
+                               std::function<bool(const TGlobalOptions&)> pRead,
+                               std::function<void(TGlobalOptions&, bool)> pWrite)
+{
+  TSearchOptionBinding lBinding = Bound(pControl, pCaption, pGroup, K::Check);
+  lBinding.Read = [pRead](const TCopies& pCopies) { return QVariant(pRead(*pCopies.Main)); };
+  lBinding.Write = [pWrite](const TCopies& pCopies, const QVariant& pValue) { pWrite(*pCopies.Main, pValue.toBool()); };
+  return lBinding;
+}
+
 // Two radio buttons over a Boolean: the second button stands for pSecondMeans.
 TSearchOptionBinding RadioBool(const char* pGroup, TSettingsCopy pObject, const char* pProperty,
                                std::pair<const char*, const char*> pFirst, std::pair<const char*, const char*> pSecond,
@@ -193,6 +204,14 @@ QList<QList<TSearchOptionBinding>> MakePages()
   lPages[sopSearchEngine] = {
       Check("FollowLinksCheckBox", "Follow &mount points and external symbolic links to directories", cEngine,
             TSettingsCopy::Files, "FollowReparsePoints"),
+      MainCheck(
+          "ExcludeOfflineFilesCheckBox", "Skip &offline files for content search and checksums", cEngine,
+          [](const TGlobalOptions& pMain) { return pMain.DoNotDownloadOfflineFiles(); },
+          [](TGlobalOptions& pMain, bool pValue) { pMain.SetDoNotDownloadOfflineFiles(pValue); }),
+      MainCheck(
+          "SearchInZipFilesCheckBox", "Search inside of &Zip files", cEngine,
+          [](const TGlobalOptions& pMain) { return pMain.TraverseContainerFiles(); },
+          [](TGlobalOptions& pMain, bool pValue) { pMain.SetTraverseContainerFiles(pValue); }),
       Check("CheckboxTrackHardlinks", "Always track hard links during a search", cEngine, TSettingsCopy::Window,
             "TrackHardLinksAndADS"),
       RadioBool(cThreads, TSettingsCopy::Window, "InheritThreadOptions",
@@ -217,6 +236,10 @@ QList<QList<TSearchOptionBinding>> MakePages()
                              if (pType != cmScreen)
                                pMedium.SetIncludeUnits(pValue);
                            }),
+                       MainCheck(
+                           "ExportDuplicatesWithGroupsCheckBox", "Include duplicate groups", "Export path list",
+                           [](const TGlobalOptions& pMain) { return pMain.SaveDuplicatesWithGroups(); },
+                           [](TGlobalOptions& pMain, bool pValue) { pMain.SetSaveDuplicatesWithGroups(pValue); }),
                        MediaCheck(
                            "ExpandableReportCheckBox", "Expandable/&collapsible report", "Excel", cmExcel,
                            [](TMediaSettings& pMedium) { return pMedium.ExpandableReport(); },
@@ -268,23 +291,31 @@ QList<QList<TSearchOptionBinding>> MakePages()
     pCopies.Main->SetInternalUILevelOptions(
         TUILevelHelper::UIOptions(TSearchOptionsDialogCore::ApplicationModeLevel(pValue.toInt())).get());
   };
-  lPages[sopView] = {Check("DetermineIconsOnFileExtCheckbox", "Determine &icons based on file extension only (faster)",
-                           "File and Folder Options", TSettingsCopy::Main, "DetermineIconsOnFileExt"),
-                     Check("CompressedCheckBox", "Show compressed files and folders in &blue",
-                           "File and Folder Options", TSettingsCopy::Main, "ColorForCompressed"),
-                     lTooltips,
-                     Check("ExpandableFoldersCheckBox", "Make folders &expandable", "File and Folder Options",
-                           TSettingsCopy::Window, "ViewExpandable"),
-                     Choice("DateFormatComboBox", "Date/Time Format", "Date/Time Format", TSettingsCopy::Main,
-                            "DateTimeFormat", DateFormatCaptions(),
-                            {dfDate, dfDateTimeShort, dfDateTimeLong, dfDateTimeISO}),
-                     Choice("UsernameFormatComboBox", "Usernames Format", "Usernames Format", TSettingsCopy::Main,
-                            "UsernameFormat", UsernameFormatCaptions(), {unfUsernameOnly, 1, 2, unfUserAndFullName}),
-                     Check("SearchCompleteNotificationCheckbox", "&Notify, when the search has finished",
-                           "Notifications", TSettingsCopy::Main, "EnableNotifications"),
-                     Enumerated(lTheme, TSettingsCopy::Main, "UIStyle",
-                                {int(TUIStyle::Light), int(TUIStyle::Dark), int(TUIStyle::Auto)}),
-                     lMode};
+  lPages[sopView] = {
+      Check("DetermineIconsOnFileExtCheckbox", "Determine &icons based on file extension only (faster)",
+            "File and Folder Options", TSettingsCopy::Main, "DetermineIconsOnFileExt"),
+      Check("CompressedCheckBox", "Show compressed files and folders in &blue", "File and Folder Options",
+            TSettingsCopy::Main, "ColorForCompressed"),
+      MainCheck(
+          "CheckResultsByDefaultCheckBox", "C&heck results by default", "File and Folder Options",
+          [](const TGlobalOptions& pMain) { return pMain.AutoCheckResults(); },
+          [](TGlobalOptions& pMain, bool pValue) { pMain.SetAutoCheckResults(pValue); }),
+      lTooltips,
+      Check("ExpandableFoldersCheckBox", "Make folders &expandable", "File and Folder Options", TSettingsCopy::Window,
+            "ViewExpandable"),
+      MainCheck(
+          "HighlightSearchResultsCheckbox", "&Highlight search terms in results", "File and Folder Options",
+          [](const TGlobalOptions& pMain) { return pMain.HighLightingMode() != hlNone; },
+          [](TGlobalOptions& pMain, bool pValue) { pMain.SetHighLightingMode(pValue ? hlDefault : hlNone); }),
+      Choice("DateFormatComboBox", "Date/Time Format", "Date/Time Format", TSettingsCopy::Main, "DateTimeFormat",
+             DateFormatCaptions(), {dfDate, dfDateTimeShort, dfDateTimeLong, dfDateTimeISO}),
+      Choice("UsernameFormatComboBox", "Usernames Format", "Usernames Format", TSettingsCopy::Main, "UsernameFormat",
+             UsernameFormatCaptions(), {unfUsernameOnly, 1, 2, unfUserAndFullName}),
+      Check("SearchCompleteNotificationCheckbox", "&Notify, when the search has finished", "Notifications",
+            TSettingsCopy::Main, "EnableNotifications"),
+      Enumerated(lTheme, TSettingsCopy::Main, "UIStyle",
+                 {int(TUIStyle::Light), int(TUIStyle::Dark), int(TUIStyle::Auto)}),
+      lMode};
 
   TSearchOptionBinding lStart = Bound("LoadLastSearchSettingsRadioButton", "&Load the last search settings",
                                       "Action at Application Start", K::Radio);
@@ -367,9 +398,10 @@ const TSearchOptionsLevelRules& TSearchOptionsDialogCore::LevelRules()
 {
   static const TSearchOptionsLevelRules cRules{
       {ResStr("Duplicate Search - File Content"), ResStr("Search configuration mode"),
-       ResStr("Folder date calculation"), ResStr("Thread Options ")},
+       ResStr("Folder date calculation"), ResStr("Thread Options "), ResStr("Export path list")},
       {ResStr("File and Folder Options"), ResStr("Date/Time Format"), ResStr("Usernames Format")},
-      {QStringLiteral("FollowLinksCheckBox")},
+      {QStringLiteral("FollowLinksCheckBox"), QStringLiteral("ExcludeOfflineFilesCheckBox"),
+       QStringLiteral("EmailFrame")},
       {sopFileGroups, sopTemplates, sopApplication}};
   return cRules;
 }

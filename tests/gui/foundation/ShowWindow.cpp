@@ -123,11 +123,13 @@
 //   of them locked, with the popup menu open; "search-basic-written-filter": the question for
 //   a written filter, asked again with the message of a text that does not parse;
 //   "search-basic-export": the export dialog over the basic search's results;
+//   "search-basic-import": the open dialog of the path-list import over them;
 //   "search-wizard": the first-run wizard's first card over the basic search's results,
 //   "search-wizard-step": its card that marks the files of "Find and delete temporary files",
 //   with the frame around the Check menu.
-// - "search-options-engine", "search-options-filter", "search-options-view",
-//   "search-options-templates", "search-options-application" (and "search-options-view-expert":
+// - "search-options-engine", "search-options-filter", "search-options-export",
+//   "search-options-email", "search-options-view", "search-options-templates",
+//   "search-options-application" (and "search-options-view-expert", "search-options-engine-expert":
 //   in expert mode, scrolled to the end): the search window's options
 //   dialog on that page over new settings (one advanced search; the Templates page with its
 //   second template selected).
@@ -412,13 +414,17 @@ const char* const cKnownWindows[] = {
     "search-basic-locks",
     "search-basic-written-filter",
     "search-basic-export",
+    "search-basic-import",
     "search-advanced",
     "search-duplicates",
     "search-duplicates-checked",
     "search-duplicates-columns",
     "search-duplicates-check-filter",
     "search-options-engine",
+    "search-options-engine-expert",
     "search-options-filter",
+    "search-options-export",
+    "search-options-email",
     "search-options-view",
     "search-options-view-expert",
     "search-options-templates",
@@ -1484,6 +1490,8 @@ int main(int argc, char** argv)
   if (lName.startsWith(QLatin1String("search-options-"))) {
     const std::pair<const char*, int> cSearchOptionPages[] = {{"search-options-engine", sopSearchEngine},
                                                               {"search-options-filter", sopExcludeFilter},
+                                                              {"search-options-export", sopExport},
+                                                              {"search-options-email", sopEmail},
                                                               {"search-options-view", sopView},
                                                               {"search-options-templates", sopTemplates},
                                                               {"search-options-application", sopApplication}};

@@ -90,6 +90,8 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
   const bool lWritten = pKind == QLatin1String("basic-written-filter");
   // "basic-export": the export dialog of the basic search's results.
   const bool lExport = pKind == QLatin1String("basic-export");
+  // "basic-import": the open dialog of the path-list import.
+  const bool lImport = pKind == QLatin1String("basic-import");
   // "wizard": the first-run wizard's first card over the window; "wizard-step": its card that
   // marks the files, with the frame around the Check menu.
   const bool lWizard = pKind.startsWith(QLatin1String("wizard"));
@@ -107,14 +109,14 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
         Own(vt_Size), TOperator::LargerOrEqual, int64_t(lID == PresenterIDCustomSearch ? 10000 : 1000), false));
   QObject::connect(
       lForm, &TSearchForm::SearchesFinished, lForm,
-      [lForm, pReport, lCheck, lFilter, lPopup, lLocks, lWritten, lExport, lWizard, lWizardStep] {
-        if (lExport) {
+      [lForm, pReport, lCheck, lFilter, lPopup, lLocks, lWritten, lExport, lImport, lWizard, lWizardStep] {
+        if (lExport || lImport) {
           QTimer::singleShot(0, lForm, [pReport] {
             if (QWidget* lDialog = QApplication::activeModalWidget())
               pReport(lDialog);
           });
           lForm->UpdateExportCommands();
-          lForm->Action("SaveResultsAction")->trigger();
+          lForm->Action(lImport ? "ImportPathsAction" : "SaveResultsAction")->trigger();
           return;
         }
         if (lWizard) {
