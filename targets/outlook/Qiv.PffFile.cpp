@@ -95,7 +95,9 @@ public:
       throw EOSError::CreateFromCodeWithInfo(GetLastError(), fName);
     auto lListing = std::make_shared<TMailboxListing>();
     lListing->FileName = fName;
-    lListing->Unicode = CheckMailboxFile(fFd, fName).Unicode;
+    const TMailboxFileFacts lFacts = CheckMailboxFile(fFd, fName);
+    lListing->Unicode = lFacts.Unicode;
+    lListing->LargePages = lFacts.LargePages;
     TPffError lError;
     if (libpff_file_initialize(&fFile, &lError.Error) != 1)
       Fail(QStringLiteral("the mailbox library cannot start"), lError);

@@ -9,8 +9,9 @@
 // library reads a byte of it; the library is handed the opened file, not the name.
 //
 // Limits (the library's and ours): the 32-bit and 64-bit forms with 512-byte pages are read,
-// unencoded or with either of the two encodings. The 4 KiB-page form of newer OST files,
-// which the library knows, is refused by the check (it walks 512-byte pages only). Items
+// unencoded or with either of the two encodings, and the 4 KiB-page form of newer OST files
+// (format version 36) with its deflated data blocks, which the check walks with the same
+// rules; the library inflates those blocks itself. Items
 // are the folder's messages as the library lists them (associated contents, recipients
 // and attachments are not items); properties kept in sub-nodes the library reads itself.
 //
@@ -59,6 +60,7 @@ struct TMailboxListing
   QString FileName;
   QString StoreName; // the message store's display name (may be empty)
   bool Unicode = false;
+  bool LargePages = false;             // the newer OST form with 4 KiB pages
   std::vector<TMailboxFolder> Folders; // [0] is the root folder
 };
 

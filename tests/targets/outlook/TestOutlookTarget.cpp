@@ -2,10 +2,10 @@
 // test-only writer tests/fixtures/outlook/make-pst into the test's temporary folder, and
 // each is read by both outside readers of the format: the listing's item counts and sizes
 // per folder must equal what pffexport (pff-tools) exports and what readpst (pst-utils)
-// processes. Then the read-only operations, damaged files (a B-tree that leads back into
-// itself, a block past the end, a cut file) and a mutation test: mutated copies of a
-// fixture each open with a listing or a clear error naming the file, none hangs. The number
-// of copies is KORVALIN_PST_MUTATIONS (200 unless set).
+// processes (readpst does not know the 4 KiB-page OST form: pffexport alone there). Then the read-only operations,
+// damaged files (a B-tree that leads back into itself, a block past the end, a cut file) and a mutation test: mutated
+// copies of a fixture each open with a listing or a clear error naming the file, none hangs. The number of copies is
+// KORVALIN_PST_MUTATIONS (200 unless set), half of it for each of the three forms of the file.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
@@ -190,6 +190,7 @@ struct TFixtureCase
   const char* Name;
   QStringList Arguments;
   int ExpectedItems;
+  bool ReadPst = true; // readpst knows the form (not the 4 KiB-page OST form)
 };
 
 void PrintTo(const TFixtureCase& pCase, std::ostream* pOut)
@@ -204,9 +205,9 @@ class OutlookTargetFixtures : public OutlookTarget, public ::testing::WithParamI
 // The listing of each fixture equals what the writer wrote and what both readers see.
 TEST_P(OutlookTargetFixtures, CountsAndSizesPerFolderEqualBothReaders)
 {
-  if (!HaveTool("pffexport") || !HaveTool("readpst"))
-    GTEST_SKIP() << "pffexport (pff-tools) or readpst (pst-utils) is not installed";
   const TFixtureCase& lCase = GetParam();
+  if (!HaveTool("pffexport") || (lCase.ReadPst && !HaveTool("readpst")))
+    GTEST_SKIP() << "pffexport (pff-tools) or readpst (pst-utils) is not installed";
   const QString lFile = MakeFixture(QString::fromLatin1(lCase.Name), lCase.Arguments);
   QString lStore;
   const TTotals lOurs = Listing(lFile, &lStore);
@@ -218,6 +219,8 @@ TEST_P(OutlookTargetFixtures, CountsAndSizesPerFolderEqualBothReaders)
   EXPECT_EQ(lItems, lCase.ExpectedItems);
 
   EXPECT_EQ(lOurs, PffExportTotals(lFile));
+  if (!lCase.ReadPst)
+    return;
 
   // readpst names the top folder by the store and counts a folder's subfolders with its
   // items; folder names are unique in the fixtures.
@@ -246,20 +249,40 @@ INSTANTIATE_TEST_SUITE_P(
     Fixtures, OutlookTargetFixtures,
     ::testing::Values(TFixtureCase{"ansi.pst", {QStringLiteral("--ansi"), QStringLiteral("--small")}, 7},
                       TFixtureCase{"unicode.pst", {QStringLiteral("--small")}, 7},
-                      TFixtureCase{"many.pst", {QStringLiteral("--many"), QStringLiteral("10000")}, 10000}),
+                      TFixtureCase{"many.pst", {QStringLiteral("--many"), QStringLiteral("10000")}, 10000},
+                      TFixtureCase{"largepages.ost", {QStringLiteral("--4k"), QStringLiteral("--small")}, 7, false},
+                      TFixtureCase{"largepagesmany.ost",
+                                   {QStringLiteral("--4k"), QStringLiteral("--many"), QStringLiteral("10000")},
+                                   10000,
+                                   false}),
     [](const ::testing::TestParamInfo<TFixtureCase>& pInfo) {
       return QString::fromLatin1(pInfo.param.Name).section(u'.', 0, 0).toStdString();
     });
+
+// The three forms of the file the writer knows; the 4 KiB-page form is an OST.
+struct TForm
+{
+  const char* Name;
+  QString Flag; // empty for the 64-bit form with 512-byte pages
+  QString Suffix;
+  QStringList With(QStringList pArguments) const
+  {
+    if (!Flag.isEmpty())
+      pArguments.prepend(Flag);
+    return pArguments;
+  }
+};
+const TForm cForms[] = {{"Unicode", QString(), QStringLiteral(".pst")},
+                        {"ANSI", QStringLiteral("--ansi"), QStringLiteral("-ansi.pst")},
+                        {"4 KiB pages", QStringLiteral("--4k"), QStringLiteral("-4k.ost")}};
 
 // What the tree shows of the items and folders: names by subject, class and contact name,
 // the hidden attribute, the message class, sizes; a folder address lists that folder.
 TEST_F(OutlookTarget, NamesAttributesAndFolderAddresses)
 {
-  for (const bool lAnsi : {false, true}) {
-    SCOPED_TRACE(lAnsi ? "ANSI" : "Unicode");
-    const QString lFile = MakeFixture(lAnsi ? QStringLiteral("names-ansi.pst") : QStringLiteral("names.pst"),
-                                      lAnsi ? QStringList{QStringLiteral("--ansi"), QStringLiteral("--small")}
-                                            : QStringList{QStringLiteral("--small")});
+  for (const TForm& lForm : cForms) {
+    SCOPED_TRACE(lForm.Name);
+    const QString lFile = MakeFixture(QStringLiteral("names") + lForm.Suffix, lForm.With({QStringLiteral("--small")}));
     QString lAddress =
         TRDOEnumerator::ProtocolPrefix() + lFile + QStringLiteral("/Test mailbox/Top of Personal Folders");
     const Ref<IHierarchicalEnumerator> lTop = TRDOStoreEnumerator::CreateForPath(lAddress, {});
@@ -323,7 +346,8 @@ TEST_F(OutlookTarget, NamesAttributesAndFolderAddresses)
     EXPECT_EQ(lAll.value(QStringLiteral("Top of Personal Folders/Inbox")),
               (TFolderTotals{4, 1234 + 2048 + 777 + 4100}));
     const std::shared_ptr<const TMailboxListing> lListing = ReadMailboxFile(lFile);
-    EXPECT_EQ(lListing->Unicode, !lAnsi);
+    EXPECT_EQ(lListing->Unicode, lForm.Flag != QStringLiteral("--ansi"));
+    EXPECT_EQ(lListing->LargePages, lForm.Flag == QStringLiteral("--4k"));
     QStringList lOthers;
     for (const TMailboxFolder& lFolder : lListing->Folders)
       for (const TMailboxItem& lItem : lFolder.Items)
@@ -480,17 +504,20 @@ TEST_F(OutlookTarget, DamagedFilesAreRefused)
     const char* Name;
     const char* Fault;
   };
-  for (const TDamage& lDamage : {TDamage{"cycle", "leads back"}, TDamage{"past-end", "past the end of the file"},
-                                 TDamage{"truncated", "past the end of the file"}}) {
-    for (const bool lAnsi : {false, true}) {
-      SCOPED_TRACE(std::string(lDamage.Name) + (lAnsi ? " ANSI" : " Unicode"));
-      QStringList lArguments{QStringLiteral("--damage"), QString::fromLatin1(lDamage.Name), QStringLiteral("--small")};
-      if (lAnsi)
-        lArguments.prepend(QStringLiteral("--ansi"));
+  for (const TDamage& lDamage :
+       {TDamage{"cycle", "leads back"}, TDamage{"kind", "not a B-tree page of the kind expected"},
+        TDamage{"level", "has the wrong level"}, TDamage{"past-end", "past the end of the file"},
+        TDamage{"truncated", "past the end of the file"}}) {
+    for (const TForm& lForm : cForms) {
+      SCOPED_TRACE(std::string(lDamage.Name) + ' ' + lForm.Name);
+      // The node tree needs a second level for the cycle, kind and level: the 4 KiB pages
+      // hold more.
+      const QStringList lLayout = lForm.Flag == QStringLiteral("--4k")
+                                      ? QStringList{QStringLiteral("--many"), QStringLiteral("300")}
+                                      : QStringList{QStringLiteral("--small")};
       const QString lFile =
-          MakeFixture(QStringLiteral("%1%2.pst")
-                          .arg(QString::fromLatin1(lDamage.Name), lAnsi ? QStringLiteral("-ansi") : QString()),
-                      lArguments);
+          MakeFixture(QString::fromLatin1(lDamage.Name) + lForm.Suffix,
+                      lForm.With(QStringList{QStringLiteral("--damage"), QString::fromLatin1(lDamage.Name)} + lLayout));
       QString lAddress = TRDOEnumerator::ProtocolPrefix() + lFile;
       const Ref<IHierarchicalEnumerator> lStores = TRDOStoreEnumerator::CreateForPath(lAddress, {});
       try {
@@ -531,14 +558,15 @@ TEST_F(OutlookTarget, MutatedCopiesOpenOrFailCleanly)
   const int lCount = qEnvironmentVariableIsSet("KORVALIN_PST_MUTATIONS")
                          ? qEnvironmentVariableIntValue("KORVALIN_PST_MUTATIONS")
                          : 200;
-  for (const bool lAnsi : {false, true}) {
-    const QString lFile = MakeFixture(lAnsi ? QStringLiteral("seed-ansi.pst") : QStringLiteral("seed.pst"),
-                                      lAnsi ? QStringList{QStringLiteral("--ansi"), QStringLiteral("--small")}
-                                            : QStringList{QStringLiteral("--small")});
+  const uint32_t cSeeds[] = {1601u, 2027u, 4096u}; // one per form: the same copies every run
+  for (size_t lFormIndex = 0; lFormIndex < std::size(cForms); ++lFormIndex) {
+    const TForm& lForm = cForms[lFormIndex];
+    SCOPED_TRACE(lForm.Name);
+    const QString lFile = MakeFixture(QStringLiteral("seed") + lForm.Suffix, lForm.With({QStringLiteral("--small")}));
     QFile lSeed(lFile);
     ASSERT_TRUE(lSeed.open(QIODevice::ReadOnly));
     const QByteArray lBytes = lSeed.readAll();
-    std::mt19937 lRandom(lAnsi ? 2027u : 1601u); // the same copies every run
+    std::mt19937 lRandom(cSeeds[lFormIndex]);
     int lOpened = 0;
     int lRefused = 0;
     for (int i = 0; i < lCount / 2; ++i) {
