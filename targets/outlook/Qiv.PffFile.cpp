@@ -31,6 +31,12 @@ constexpr uint32_t cDisplayBcc = 0x0E02;
 constexpr uint32_t cClientSubmitTime = 0x0039;
 constexpr uint32_t cMessageDeliveryTime = 0x0E06;
 constexpr uint32_t cAttrHidden = 0x10F4;
+constexpr uint32_t cRecipientType = 0x0C15;
+constexpr uint32_t cEmailAddress = 0x3003;
+constexpr uint32_t cSmtpAddress = 0x39FE;
+constexpr uint32_t cAttachSize = 0x0E20;
+constexpr uint32_t cAttachFileName = 0x3704;
+constexpr uint32_t cAttachLongFileName = 0x3707;
 constexpr uint32_t cFolderType = 0x3601;
 constexpr uint32_t cFolderSearch = 2;
 // A tree deeper than this is refused rather than walked (the file check has refused
@@ -201,15 +207,64 @@ private:
     lItem.DisplayBcc = Text(pItem, cDisplayBcc);
     lItem.SubmitTime = FileTime(pItem, cClientSubmitTime);
     lItem.DeliveryTime = FileTime(pItem, cMessageDeliveryTime);
+    ReadRecipients(pItem, lItem);
+    ReadAttachments(pItem, lItem);
     return lItem;
   }
 
-  // The entry of the first record set; nullptr when the item has none of that type. Read
-  // errors of single properties leave the property empty: the item stays listed.
-  static libpff_record_entry_t* Entry(libpff_item_t* pItem, uint32_t pType)
+  // The recipient table: one record set a recipient.
+  static void ReadRecipients(libpff_item_t* pItem, TMailboxItem& pInto)
+  {
+    TPffItemHandle lTable;
+    if (libpff_message_get_recipients(pItem, &lTable.Item, nullptr) != 1 || !lTable.Item)
+      return;
+    int lCount = 0;
+    if (libpff_item_get_number_of_record_sets(lTable.Item, &lCount, nullptr) != 1)
+      return;
+    for (int i = 0; i < lCount; ++i) {
+      TMailboxRecipient lRecipient;
+      lRecipient.Type = int(Integer(lTable.Item, cRecipientType, i));
+      lRecipient.Name = Text(lTable.Item, cDisplayName, i);
+      lRecipient.Address = Text(lTable.Item, cSmtpAddress, i);
+      if (lRecipient.Address.isEmpty())
+        lRecipient.Address = Text(lTable.Item, cEmailAddress, i);
+      pInto.Recipients.push_back(std::move(lRecipient));
+    }
+  }
+
+  static void ReadAttachments(libpff_item_t* pItem, TMailboxItem& pInto)
+  {
+    int lCount = 0;
+    if (libpff_message_get_number_of_attachments(pItem, &lCount, nullptr) != 1)
+      return;
+    for (int i = 0; i < lCount; ++i) {
+      TPffItemHandle lAttachment;
+      if (libpff_message_get_attachment(pItem, i, &lAttachment.Item, nullptr) != 1)
+        continue;
+      TMailboxAttachment lEntry;
+      lEntry.Name = Text(lAttachment.Item, cAttachLongFileName);
+      if (lEntry.Name.isEmpty())
+        lEntry.Name = Text(lAttachment.Item, cAttachFileName);
+      if (lEntry.Name.isEmpty())
+        lEntry.Name = Text(lAttachment.Item, cDisplayName);
+      int lType = 0;
+      size64_t lSize = 0;
+      if (libpff_attachment_get_type(lAttachment.Item, &lType, nullptr) == 1 && lType == LIBPFF_ATTACHMENT_TYPE_DATA &&
+          libpff_attachment_get_data_size(lAttachment.Item, &lSize, nullptr) == 1)
+        lEntry.Size = int64_t(lSize);
+      else
+        lEntry.Size = int64_t(Integer(lAttachment.Item, cAttachSize));
+      pInto.Attachments.push_back(std::move(lEntry));
+    }
+  }
+
+  // The entry of record set pSet (the first holds the item's own properties; a table has one
+  // a row); nullptr when the item has none of that type. Read errors of single properties
+  // leave the property empty: the item stays listed.
+  static libpff_record_entry_t* Entry(libpff_item_t* pItem, uint32_t pType, int pSet = 0)
   {
     libpff_record_set_t* lSet = nullptr;
-    if (libpff_item_get_record_set_by_index(pItem, 0, &lSet, nullptr) != 1)
+    if (libpff_item_get_record_set_by_index(pItem, pSet, &lSet, nullptr) != 1)
       return nullptr;
     libpff_record_entry_t* lEntry = nullptr;
     const int lFound = libpff_record_set_get_entry_by_type(lSet, pType, 0, &lEntry,
@@ -218,9 +273,9 @@ private:
     return lFound == 1 ? lEntry : nullptr;
   }
 
-  static QString Text(libpff_item_t* pItem, uint32_t pType)
+  static QString Text(libpff_item_t* pItem, uint32_t pType, int pSet = 0)
   {
-    libpff_record_entry_t* lEntry = Entry(pItem, pType);
+    libpff_record_entry_t* lEntry = Entry(pItem, pType, pSet);
     if (!lEntry)
       return QString();
     QString lText;
@@ -236,9 +291,9 @@ private:
     return lText;
   }
 
-  static uint32_t Integer(libpff_item_t* pItem, uint32_t pType)
+  static uint32_t Integer(libpff_item_t* pItem, uint32_t pType, int pSet = 0)
   {
-    libpff_record_entry_t* lEntry = Entry(pItem, pType);
+    libpff_record_entry_t* lEntry = Entry(pItem, pType, pSet);
     if (!lEntry)
       return 0;
     uint32_t lValue = 0;

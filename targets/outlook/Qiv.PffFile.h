@@ -11,9 +11,12 @@
 // Limits (the library's and ours): the 32-bit and 64-bit forms with 512-byte pages are read,
 // unencoded or with either of the two encodings, and the 4 KiB-page form of newer OST files
 // (format version 36) with its deflated data blocks, which the check walks with the same
-// rules; the library inflates those blocks itself. Items
-// are the folder's messages as the library lists them (associated contents, recipients
-// and attachments are not items); properties kept in sub-nodes the library reads itself.
+// rules; the library inflates those blocks itself. Items are the folder's messages as the
+// library lists them (associated contents are not items); an item's recipients and
+// attachments are read with it (names, addresses, sizes; not the attachments' data, which
+// ReadAttachmentData reads when asked). Properties kept in sub-nodes the library reads
+// itself. A recipient table or attachment the library cannot read leaves the item listed
+// without it, as a single unreadable property does.
 //
 // Threads: any thread; a listing is read only once made.
 #pragma once
@@ -25,6 +28,23 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// One recipient of an item, as its recipient table gives it.
+struct TMailboxRecipient
+{
+  int Type = 0; // 1 To, 2 CC, 3 BCC
+  QString Name;
+  QString Address; // the SMTP address (PR_SMTP_ADDRESS), else the e-mail address
+};
+
+// One attachment of an item: its long file name (else its short one, else its display
+// name) and the size of its data (for an attached item or a reference, the attachment's
+// size property).
+struct TMailboxAttachment
+{
+  QString Name;
+  int64_t Size = 0;
+};
 
 struct TMailboxItem
 {
@@ -42,6 +62,8 @@ struct TMailboxItem
   uint64_t SubmitTime = 0;   // sent
   uint64_t DeliveryTime = 0; // received
   uint32_t Identifier = 0;   // the item's node identifier: its entry identifier here
+  std::vector<TMailboxRecipient> Recipients;
+  std::vector<TMailboxAttachment> Attachments;
 };
 
 struct TMailboxFolder

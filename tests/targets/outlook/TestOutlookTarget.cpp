@@ -8,6 +8,7 @@
 // KORVALIN_PST_MUTATIONS (200 unless set), half of it for each of the three forms of the file.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "enumerators/Qiv.Net.URL.h"
 #include "platform/Platform.Errors.h"
@@ -105,6 +106,69 @@ protected:
     return lTotals;
   }
 
+  // pffexport's recipients and attachments per folder: "To|Ann|ann@example.org" for each
+  // recipient and "report.txt|720" for each attachment (its exported file, whose name
+  // pffexport prefixes with the attachment's number and "_"), sorted.
+  QMap<QString, QStringList> PffExportParts(const QString& pFile)
+  {
+    const QString lTarget = PathOf(QStringLiteral("pffexport-parts-") + QFileInfo(pFile).fileName());
+    const TProgramRun lRun =
+        RunProgram(QStringLiteral("pffexport"), {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("items"),
+                                                 QStringLiteral("-t"), lTarget, pFile});
+    EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
+    const QString lTop = lTarget + QStringLiteral(".export");
+    static const QRegularExpression cItemFolder(QStringLiteral("^[A-Z][a-z]+\\d{5}$"));
+    static const QRegularExpression cRecipient(
+        QStringLiteral("Display name:\\s*(.*)\\nEmail address:\\s*(.*)\\n(?:.*\\n)*?Recipient type:\\s*(\\S+)"));
+    QMap<QString, QStringList> lParts;
+    QDirIterator lWalk(lTop, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (lWalk.hasNext()) {
+      const QString lDir = lWalk.next();
+      if (!cItemFolder.match(lWalk.fileName()).hasMatch())
+        continue;
+      QStringList& lFolder = lParts[QFileInfo(lDir).path().mid(lTop.size() + 1)];
+      QFile lRecipients(lDir + QStringLiteral("/Recipients.txt"));
+      if (lRecipients.open(QIODevice::ReadOnly)) {
+        auto lMatches = cRecipient.globalMatch(QString::fromUtf8(lRecipients.readAll()));
+        while (lMatches.hasNext()) {
+          const QRegularExpressionMatch lMatch = lMatches.next();
+          lFolder.append(lMatch.captured(3) + u'|' + lMatch.captured(1).trimmed() + u'|' +
+                         lMatch.captured(2).trimmed());
+        }
+      }
+      for (const QFileInfo& lFile : QDir(lDir + QStringLiteral("/Attachments")).entryInfoList(QDir::Files))
+        lFolder.append(lFile.fileName().section(u'_', 1) + u'|' + QString::number(lFile.size()));
+    }
+    for (QStringList& lFolder : lParts)
+      lFolder.sort();
+    return lParts;
+  }
+
+  // The same from our listing.
+  static QMap<QString, QStringList> OurParts(const TMailboxListing& pListing)
+  {
+    static const char* const cTypes[] = {"", "To", "CC", "BCC"};
+    QMap<QString, QStringList> lParts;
+    for (const TMailboxFolder& lFolder : pListing.Folders) {
+      QString lPath;
+      for (const TMailboxFolder* lAt = &lFolder; lAt->Parent >= 0; lAt = &pListing.Folders[size_t(lAt->Parent)])
+        lPath = lPath.isEmpty() ? lAt->Name : lAt->Name + u'/' + lPath;
+      if (lFolder.Items.empty())
+        continue;
+      QStringList& lInto = lParts[lPath];
+      for (const TMailboxItem& lItem : lFolder.Items) {
+        for (const TMailboxRecipient& lRecipient : lItem.Recipients)
+          lInto.append(
+              QString::fromLatin1(lRecipient.Type >= 1 && lRecipient.Type <= 3 ? cTypes[lRecipient.Type] : "?") + u'|' +
+              lRecipient.Name + u'|' + lRecipient.Address);
+        for (const TMailboxAttachment& lAttachment : lItem.Attachments)
+          lInto.append(lAttachment.Name + u'|' + QString::number(lAttachment.Size));
+      }
+      lInto.sort();
+    }
+    return lParts;
+  }
+
   // pffexport's items: each folder a folder, each item a folder "Message00001" (or
   // "Appointment", "Contact", ...) whose text file gives "Size:".
   TTotals PffExportTotals(const QString& pFile)
@@ -124,7 +188,10 @@ protected:
       const QString lName = lWalk.fileName();
       const QString lParent = QFileInfo(lDir).path().mid(lTop.size() + 1);
       if (!cItemFolder.match(lName).hasMatch()) {
-        if (!QFileInfo(lDir).path().contains(cItemFolder)) // not inside an item (attachments)
+        const QStringList lAbove = QFileInfo(lDir).path().mid(lTop.size() + 1).split(u'/');
+        if (std::none_of(lAbove.cbegin(), lAbove.cend(), [](const QString& pPart) {
+              return cItemFolder.match(pPart).hasMatch();
+            })) // not inside an item (its attachments)
           lTotals[lDir.mid(lTop.size() + 1)];
         continue;
       }
@@ -219,6 +286,12 @@ TEST_P(OutlookTargetFixtures, CountsAndSizesPerFolderEqualBothReaders)
   EXPECT_EQ(lItems, lCase.ExpectedItems);
 
   EXPECT_EQ(lOurs, PffExportTotals(lFile));
+  const QMap<QString, QStringList> lParts = OurParts(*ReadMailboxFile(lFile));
+  EXPECT_EQ(lParts, PffExportParts(lFile));
+  if (lCase.ExpectedItems == 7) { // the small layout: its first mail has both
+    EXPECT_TRUE(
+        lParts.value(QStringLiteral("Top of Personal Folders/Inbox")).contains(QStringLiteral("report.txt|720")));
+  }
   if (!lCase.ReadPst)
     return;
 
@@ -368,6 +441,64 @@ TEST_F(OutlookTarget, NamesAttributesAndFolderAddresses)
 
 // A level that reaches its end goes back before its first entry and keeps the scan's flags,
 // so the next pass lists the same entries again.
+// Recipients' addresses and attachments as columns: the addresses of each recipient type
+// joined with ";" (quoted where an address holds a blank or ";", so that they split back),
+// whether there are attachments, and their names; in each form of the file.
+TEST_F(OutlookTarget, RecipientsAndAttachmentsAsColumns)
+{
+  const struct
+  {
+    const char* Item;
+    TShellColumnId Column;
+    QString Text;
+  } cCases[] = {
+      {"Hello.msg", TShellColumns::ToAddresses(), QStringLiteral("ann@example.org;\"bob smith@example.org\"")},
+      {"Hello.msg", TShellColumns::CcAddress(), QStringLiteral("cy@example.org")},
+      {"Hello.msg", TShellColumns::BCcAddress(), QStringLiteral("\"dee;x@example.org\"")},
+      {"Hello.msg", TShellColumns::HasAttachments(), QStringLiteral("Yes")},
+      {"Hello.msg", TShellColumns::AttachmentNames(), QStringLiteral("report.txt, photo.jpg")},
+      {"abc.msg", TShellColumns::ToAddresses(), QString()},
+      {"abc.msg", TShellColumns::CcAddress(), QStringLiteral("cy@example.org")},
+      {"abc.msg", TShellColumns::BCcAddress(), QString()},
+      {"abc.msg", TShellColumns::HasAttachments(), QStringLiteral("No")},
+      {"abc.msg", TShellColumns::AttachmentNames(), QString()},
+  };
+  for (const TForm& lForm : cForms) {
+    SCOPED_TRACE(lForm.Name);
+    const QString lFile = MakeFixture(QStringLiteral("parts") + lForm.Suffix, lForm.With({QStringLiteral("--small")}));
+    QString lAddress =
+        TRDOEnumerator::ProtocolPrefix() + lFile + QStringLiteral("/Test mailbox/Top of Personal Folders/Inbox");
+    const Ref<IHierarchicalEnumerator> lInbox = TRDOStoreEnumerator::CreateForPath(lAddress, {});
+    ASSERT_TRUE(lInbox);
+    QMap<QString, QStringList> lSeen; // item name -> the texts of the cases' columns, in order
+    while (lInbox->Next()) {
+      const Ref<IHierarchicalBase> lItem = lInbox;
+      if (lItem->IsFolder())
+        continue;
+      EXPECT_TRUE(lItem->GetAdditionalMetaData().contains(TShellColumns::AttachmentNames()));
+      for (const auto& lCase : cCases)
+        lSeen[lItem->GetObjectName()].append(lItem->GetFormattedString(lCase.Column));
+    }
+    for (size_t i = 0; i < std::size(cCases); ++i) {
+      SCOPED_TRACE(cCases[i].Item);
+      ASSERT_TRUE(lSeen.contains(QString::fromLatin1(cCases[i].Item)));
+      EXPECT_EQ(lSeen[QString::fromLatin1(cCases[i].Item)].value(qsizetype(i)), cCases[i].Text);
+    }
+    // The quoted list splits back into the addresses.
+    EXPECT_EQ(SplitText(lSeen[QStringLiteral("Hello.msg")].value(0), u';', u'"'),
+              (QStringList{QStringLiteral("ann@example.org"), QStringLiteral("bob smith@example.org")}));
+    // The sizes of the attachments' data, as the writer wrote them.
+    const std::shared_ptr<const TMailboxListing> lListing = ReadMailboxFile(lFile);
+    QList<std::pair<QString, int64_t>> lAttachments;
+    for (const TMailboxFolder& lFolder : lListing->Folders)
+      for (const TMailboxItem& lItem : lFolder.Items)
+        for (const TMailboxAttachment& lAttachment : lItem.Attachments)
+          lAttachments.append({lAttachment.Name, lAttachment.Size});
+    EXPECT_EQ(lAttachments, (QList<std::pair<QString, int64_t>>{{QStringLiteral("report.txt"), 18 * 40},
+                                                                {QStringLiteral("photo.jpg"), 256 * 6}}));
+  }
+}
+
 TEST_F(OutlookTarget, ALevelAtItsEndStartsAgainWithItsFlags)
 {
   const QString lFile = MakeFixture(QStringLiteral("again.pst"), {QStringLiteral("--small")});
