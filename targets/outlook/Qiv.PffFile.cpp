@@ -42,6 +42,9 @@ constexpr uint32_t cFolderSearch = 2;
 // A tree deeper than this is refused rather than walked (the file check has refused
 // cycles already; this bounds what is left).
 constexpr int cMaxFolderDepth = 512;
+// A property value larger than this is not copied into a saved item (an attachment's data
+// of more than 256 MiB).
+constexpr size_t cMaxPropertySize = size_t(256) << 20;
 
 // Owns one error of the library.
 struct TPffError
@@ -96,14 +99,57 @@ public:
 
   std::shared_ptr<const TMailboxListing> Read()
   {
+    auto lListing = std::make_shared<TMailboxListing>();
+    lListing->FileName = fName;
+    const TMailboxFileFacts lFacts = Open();
+    lListing->Unicode = lFacts.Unicode;
+    lListing->LargePages = lFacts.LargePages;
+    ReadStoreName(*lListing);
+    TPffError lError;
+    TPffItemHandle lRoot;
+    const int lFound = libpff_file_get_root_folder(fFile, &lRoot.Item, &lError.Error);
+    if (lFound != 1)
+      Fail(QStringLiteral("it has no root folder"), lError);
+    ReadFolder(*lListing, lRoot.Item, -1, 0);
+    return lListing;
+  }
+
+  TMailboxMessage ReadMessage(uint32_t pIdentifier)
+  {
+    Open();
+    TPffError lError;
+    TPffItemHandle lItem;
+    if (libpff_file_get_item_by_identifier(fFile, pIdentifier, &lItem.Item, &lError.Error) != 1 || !lItem.Item)
+      throw EOSError(QStringLiteral("The mailbox file \"%1\" holds no item %2 any more.").arg(fName).arg(pIdentifier),
+                     ERROR_FILE_NOT_FOUND);
+    TMailboxMessage lMessage;
+    lMessage.Properties = Properties(lItem.Item, 0);
+    TPffItemHandle lTable;
+    int lCount = 0;
+    if (libpff_message_get_recipients(lItem.Item, &lTable.Item, nullptr) == 1 && lTable.Item &&
+        libpff_item_get_number_of_record_sets(lTable.Item, &lCount, nullptr) == 1)
+      for (int i = 0; i < lCount; ++i)
+        lMessage.Recipients.push_back(Properties(lTable.Item, i));
+    if (libpff_message_get_number_of_attachments(lItem.Item, &lCount, &lError.Error) != 1)
+      Fail(QStringLiteral("the attachments of item %1 cannot be read").arg(pIdentifier), lError);
+    for (int i = 0; i < lCount; ++i) {
+      TPffItemHandle lAttachment;
+      if (libpff_message_get_attachment(lItem.Item, i, &lAttachment.Item, &lError.Error) != 1)
+        Fail(QStringLiteral("an attachment of item %1 cannot be read").arg(pIdentifier), lError);
+      lMessage.Attachments.push_back(Properties(lAttachment.Item, 0));
+    }
+    return lMessage;
+  }
+
+private:
+  // Opens the file without following a final link, checks it and hands the library the
+  // opened file.
+  TMailboxFileFacts Open()
+  {
     fFd = TFile::OpenReadHandle(fName, false);
     if (fFd < 0)
       throw EOSError::CreateFromCodeWithInfo(GetLastError(), fName);
-    auto lListing = std::make_shared<TMailboxListing>();
-    lListing->FileName = fName;
     const TMailboxFileFacts lFacts = CheckMailboxFile(fFd, fName);
-    lListing->Unicode = lFacts.Unicode;
-    lListing->LargePages = lFacts.LargePages;
     TPffError lError;
     if (libpff_file_initialize(&fFile, &lError.Error) != 1)
       Fail(QStringLiteral("the mailbox library cannot start"), lError);
@@ -113,16 +159,42 @@ public:
     if (libpff_file_open(fFile, lPath.constData(), LIBPFF_OPEN_READ, &lError.Error) != 1)
       Fail(QStringLiteral("it cannot be read as a mailbox"), lError);
     fOpened = true;
-    ReadStoreName(*lListing);
-    TPffItemHandle lRoot;
-    const int lFound = libpff_file_get_root_folder(fFile, &lRoot.Item, &lError.Error);
-    if (lFound != 1)
-      Fail(QStringLiteral("it has no root folder"), lError);
-    ReadFolder(*lListing, lRoot.Item, -1, 0);
-    return lListing;
+    return lFacts;
   }
 
-private:
+  // Every property of record set pSet of the item, as it is stored: named properties
+  // (identifiers from 0x8000 on, which the file maps through its own table) and
+  // multi-valued ones are left out, as are values larger than cMaxPropertySize.
+  static TMailboxProperties Properties(libpff_item_t* pItem, int pSet)
+  {
+    TMailboxProperties lProperties;
+    libpff_record_set_t* lSet = nullptr;
+    if (libpff_item_get_record_set_by_index(pItem, pSet, &lSet, nullptr) != 1)
+      return lProperties;
+    int lCount = 0;
+    if (libpff_record_set_get_number_of_entries(lSet, &lCount, nullptr) == 1) {
+      for (int i = 0; i < lCount; ++i) {
+        libpff_record_entry_t* lEntry = nullptr;
+        if (libpff_record_set_get_entry_by_index(lSet, i, &lEntry, nullptr) != 1)
+          continue;
+        uint32_t lId = 0;
+        uint32_t lType = 0;
+        size_t lSize = 0;
+        if (libpff_record_entry_get_entry_type(lEntry, &lId, nullptr) == 1 &&
+            libpff_record_entry_get_value_type(lEntry, &lType, nullptr) == 1 && lId < 0x8000 && (lType & 0x1000) == 0 &&
+            libpff_record_entry_get_data_size(lEntry, &lSize, nullptr) == 1 && lSize <= cMaxPropertySize) {
+          TMailboxProperty lProperty{uint16_t(lId), uint16_t(lType), QByteArray(qsizetype(lSize), '\0')};
+          if (lSize == 0 || libpff_record_entry_get_data(lEntry, reinterpret_cast<uint8_t*>(lProperty.Data.data()),
+                                                         lSize, nullptr) == 1)
+            lProperties.push_back(std::move(lProperty));
+        }
+        libpff_record_entry_free(&lEntry, nullptr);
+      }
+    }
+    libpff_record_set_free(&lSet, nullptr);
+    return lProperties;
+  }
+
   [[noreturn]] void Fail(const QString& pWhat, const TPffError& pError) const
   {
     const QString lDetail = pError.Text();
@@ -329,6 +401,11 @@ private:
 std::shared_ptr<const TMailboxListing> ReadMailboxFile(const QString& pFileName)
 {
   return TPffReader(pFileName).Read();
+}
+
+TMailboxMessage ReadMailboxMessage(const QString& pFileName, uint32_t pIdentifier)
+{
+  return TPffReader(pFileName).ReadMessage(pIdentifier);
 }
 
 QString MailboxLibraryVersion()

@@ -86,8 +86,31 @@ struct TMailboxListing
   std::vector<TMailboxFolder> Folders; // [0] is the root folder
 };
 
+// One stored property: its identifier, its type and its value as the file keeps it (strings
+// in UTF-16 or, in the 32-bit form, in the file's code page; times as FILETIME).
+struct TMailboxProperty
+{
+  uint16_t Id = 0;
+  uint16_t Type = 0;
+  QByteArray Data;
+};
+using TMailboxProperties = std::vector<TMailboxProperty>;
+
+// One item whole, for saving it: its properties, one list for each recipient and one for
+// each attachment (the data of an attachment by value is its property 0x3701).
+struct TMailboxMessage
+{
+  TMailboxProperties Properties;
+  std::vector<TMailboxProperties> Recipients;
+  std::vector<TMailboxProperties> Attachments;
+};
+
 // Raises EOSError naming the file: 2/3 when it is missing, 5 when it cannot be read, 13
 // when it is no mailbox file or a damaged one (with the library's first error line).
 std::shared_ptr<const TMailboxListing> ReadMailboxFile(const QString& pFileName);
+// The item with the node identifier pIdentifier (TMailboxItem::Identifier), read now from
+// the file (checked again first): the errors of ReadMailboxFile, and 2 when the file holds
+// no such item (any more).
+TMailboxMessage ReadMailboxMessage(const QString& pFileName, uint32_t pIdentifier);
 // The library's version text.
 QString MailboxLibraryVersion();

@@ -9,10 +9,13 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.StringUtils.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "enumerators/Qiv.Net.URL.h"
 #include "platform/Platform.Errors.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
 #include "targets/outlook/Qiv.Enumerators.Outlook.h"
+#include "targets/outlook/Qiv.Outlook.MessageFile.h"
 #include "targets/outlook/Qiv.Outlook.Service.h"
 #include "targets/outlook/Qiv.PffFile.h"
 #include "targets/outlook/Qiv.RootOperations.Outlook.h"
@@ -21,11 +24,15 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <gtest/gtest.h>
 #include <random>
@@ -249,8 +256,40 @@ protected:
     return lView;
   }
 
+  // A message file as the test-only second reader reads it (tests/fixtures/outlook/read-msg):
+  // storages as objects, streams as hexadecimal text.
+  QJsonObject ReadMessageFile(const QString& pFile)
+  {
+    const TProgramRun lRun = RunProgram(QStringLiteral("/usr/bin/python3"),
+                                        {ProjectPath(QStringLiteral("tests/fixtures/outlook/read-msg")), pFile});
+    EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
+    return QJsonDocument::fromJson(lRun.Output).object();
+  }
+
+  // A tree object of the item or folder at pInside below the mailbox file pFile.
+  static Ref<IHierarchicalObject> ObjectAt(const QString& pFile, const QString& pInside, bool pFolder = false)
+  {
+    const Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(Ref<IHierarchicalRoot>());
+    lObject->SetFullPath(TRDOEnumerator::ProtocolPrefix() + pFile + u'/' + pInside);
+    lObject->SetValue(Own(vt_Attributes), QVariant::fromValue<qint64>(pFolder ? 0x10 : 0));
+    return lObject;
+  }
+
   QTemporaryDir fFolder;
 };
+
+// A stream of a read message file: its bytes; as text in the string type of pAnsi's form.
+QByteArray StreamBytes(const QJsonObject& pStorage, const QString& pName)
+{
+  return QByteArray::fromHex(pStorage.value(pName).toString().toLatin1());
+}
+QString StreamText(const QJsonObject& pStorage, const QString& pId, bool pAnsi)
+{
+  const QByteArray lBytes =
+      StreamBytes(pStorage, QStringLiteral("__substg1.0_") + pId + QLatin1String(pAnsi ? "001E" : "001F"));
+  return pAnsi ? QString::fromLatin1(lBytes)
+               : QString::fromUtf16(reinterpret_cast<const char16_t*>(lBytes.constData()), lBytes.size() / 2);
+}
 
 struct TFixtureCase
 {
@@ -499,6 +538,199 @@ TEST_F(OutlookTarget, RecipientsAndAttachmentsAsColumns)
   }
 }
 
+// An item saved out of the file is a message file: the item's properties, its recipients
+// and its attachments with their data, as a second reader of the compound file reads them;
+// the saved file is its owner's alone. In each form of the mailbox file.
+TEST_F(OutlookTarget, ASavedItemIsAMessageFile)
+{
+  for (const TForm& lForm : cForms) {
+    SCOPED_TRACE(lForm.Name);
+    const bool lAnsi = lForm.Flag == QStringLiteral("--ansi");
+    const QString lFile = MakeFixture(QStringLiteral("save") + lForm.Suffix, lForm.With({QStringLiteral("--small")}));
+    const Ref<TOutlookService> lService = Make<TOutlookService>(lFile);
+    const QString lTarget = PathOf(QStringLiteral("Hello") + lForm.Suffix + QStringLiteral(".msg"));
+    lService->Download(ObjectAt(lFile, QStringLiteral("Test mailbox/Top of Personal Folders/Inbox/Hello.msg")),
+                       lTarget);
+    EXPECT_EQ(QFileInfo(lTarget).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner));
+    const QJsonObject lMessage = ReadMessageFile(lTarget);
+    EXPECT_EQ(lMessage.value(QStringLiteral("#class")).toString(), QStringLiteral("0b0d020000000000c000000000000046"));
+    EXPECT_EQ(StreamText(lMessage, QStringLiteral("0037"), lAnsi), QStringLiteral("Hello"));
+    EXPECT_EQ(StreamText(lMessage, QStringLiteral("001A"), lAnsi), QStringLiteral("IPM.Note"));
+    EXPECT_EQ(StreamText(lMessage, QStringLiteral("0C1F"), lAnsi), QStringLiteral("tester@example.org"));
+    // The property stream: the counts in its header; the subject's entry counts the
+    // terminator; the message size (fixed, 32 bits) is in the entry itself.
+    const QByteArray lProperties = StreamBytes(lMessage, QStringLiteral("__properties_version1.0"));
+    ASSERT_GE(lProperties.size(), 32);
+    const auto lWord = [&](qsizetype pAt) {
+      uint32_t lValue = 0;
+      std::memcpy(&lValue, lProperties.constData() + pAt, 4);
+      return lValue;
+    };
+    EXPECT_EQ(lWord(16), 4u);                               // recipients
+    EXPECT_EQ(lWord(20), 2u);                               // attachments
+    QMap<uint32_t, std::pair<uint32_t, uint32_t>> lEntries; // tag -> (first, second value word)
+    for (qsizetype lAt = 32; lAt + 16 <= lProperties.size(); lAt += 16)
+      lEntries[lWord(lAt)] = {lWord(lAt + 8), lWord(lAt + 12)};
+    const uint32_t lString = lAnsi ? 0x001E : 0x001F;
+    EXPECT_EQ(lEntries.value((0x0037u << 16) | lString).first, lAnsi ? 5u + 1 : 10u + 2);
+    EXPECT_EQ(lEntries.value((0x0E08u << 16) | 0x0003).first, 1234u);
+
+    QStringList lAddresses;
+    QStringList lTypes;
+    for (int i = 0; i < 4; ++i) {
+      const QJsonObject lRecipient =
+          lMessage.value(QStringLiteral("__recip_version1.0_#%1").arg(i, 8, 10, QLatin1Char('0'))).toObject();
+      lAddresses.append(StreamText(lRecipient, QStringLiteral("39FE"), lAnsi));
+    }
+    EXPECT_EQ(lAddresses, (QStringList{QStringLiteral("ann@example.org"), QStringLiteral("bob smith@example.org"),
+                                       QStringLiteral("cy@example.org"), QStringLiteral("dee;x@example.org")}));
+    EXPECT_FALSE(lMessage.contains(QStringLiteral("__recip_version1.0_#00000004")));
+    const QJsonObject lReport = lMessage.value(QStringLiteral("__attach_version1.0_#00000000")).toObject();
+    const QJsonObject lPhoto = lMessage.value(QStringLiteral("__attach_version1.0_#00000001")).toObject();
+    EXPECT_EQ(StreamText(lReport, QStringLiteral("3707"), lAnsi), QStringLiteral("report.txt"));
+    EXPECT_EQ(StreamBytes(lReport, QStringLiteral("__substg1.0_37010102")),
+              QByteArray("Quarterly figures\n").repeated(40));
+    QByteArray lPhotoData;
+    for (int i = 0; i < 256 * 6; ++i)
+      lPhotoData.append(char(i % 256));
+    EXPECT_EQ(StreamBytes(lPhoto, QStringLiteral("__substg1.0_37010102")), lPhotoData);
+    EXPECT_TRUE(lMessage.value(QStringLiteral("__nameid_version1.0")).isObject());
+    // file(1) knows the kind of file, where it is installed.
+    if (HaveTool("file")) {
+      const TProgramRun lKind = RunProgram(QStringLiteral("file"), {QStringLiteral("-b"), lTarget});
+      EXPECT_TRUE(lKind.Output.contains("Microsoft Outlook Message")) << lKind.Output.toStdString();
+    }
+  }
+}
+
+// Values too large for the mini stream and an allocation table too large for the header
+// (more than 109 sectors of it): the second reader gets every byte back.
+TEST_F(OutlookTarget, LargeValuesOfASavedItem)
+{
+  TMailboxMessage lMessage;
+  const QString lSubject = QStringLiteral("Large");
+  lMessage.Properties.push_back(
+      {0x0037, 0x001F, QByteArray(reinterpret_cast<const char*>(lSubject.utf16()), lSubject.size() * 2)});
+  QByteArray lHtml(5000, 'h');
+  lMessage.Properties.push_back({0x1013, 0x0102, lHtml});
+  std::mt19937 lRandom(77u);
+  QByteArray lData(9 << 20, '\0');
+  for (char& c : lData)
+    c = char(lRandom());
+  lMessage.Attachments.push_back({{0x3701, 0x0102, lData}, {0x0E20, 0x0003, QByteArray("\x00\x00\x90\x00", 4)}});
+  const QString lTarget = PathOf(QStringLiteral("large.msg"));
+  {
+    QFile lOut(lTarget);
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+    lOut.write(MessageFileBytes(lMessage));
+  }
+  const QJsonObject lRead = ReadMessageFile(lTarget);
+  EXPECT_EQ(StreamText(lRead, QStringLiteral("0037"), false), lSubject);
+  EXPECT_EQ(StreamBytes(lRead, QStringLiteral("__substg1.0_10130102")), lHtml);
+  EXPECT_TRUE(StreamBytes(lRead.value(QStringLiteral("__attach_version1.0_#00000000")).toObject(),
+                          QStringLiteral("__substg1.0_37010102")) == lData);
+}
+
+// Saving goes through the program's safe writer: a link at the target is replaced, never
+// written through; an existing file is replaced whole; a failed save (an item that is not
+// there) leaves the former file and nothing beside it.
+TEST_F(OutlookTarget, SavingReplacesTheTargetNeverThroughALink)
+{
+  const QString lFile = MakeFixture(QStringLiteral("safe.pst"), {QStringLiteral("--small")});
+  const Ref<TOutlookService> lService = Make<TOutlookService>(lFile);
+  const QString lInbox = QStringLiteral("Test mailbox/Top of Personal Folders/Inbox/");
+  const auto lWrite = [](const QString& pPath, const QByteArray& pBytes) {
+    QFile lOut(pPath);
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+    lOut.write(pBytes);
+  };
+  const auto lContent = [](const QString& pPath) {
+    QFile lIn(pPath);
+    return lIn.open(QIODevice::ReadOnly) ? lIn.readAll() : QByteArray();
+  };
+  QDir().mkpath(PathOf(QStringLiteral("out")));
+  const QString lOther = PathOf(QStringLiteral("other.txt"));
+  lWrite(lOther, "keep");
+  const QString lLink = PathOf(QStringLiteral("out/link.msg"));
+  ASSERT_TRUE(QFile::link(lOther, lLink));
+  lService->Download(ObjectAt(lFile, lInbox + QStringLiteral("Hello.msg")), lLink);
+  EXPECT_FALSE(QFileInfo(lLink).isSymLink());
+  EXPECT_TRUE(lContent(lLink).startsWith("\xD0\xCF\x11\xE0"));
+  EXPECT_EQ(lContent(lOther), QByteArray("keep"));
+
+  const QString lExisting = PathOf(QStringLiteral("out/existing.msg"));
+  lWrite(lExisting, "old");
+  lService->Download(ObjectAt(lFile, lInbox + QStringLiteral("abc.msg")), lExisting);
+  EXPECT_TRUE(lContent(lExisting).startsWith("\xD0\xCF\x11\xE0"));
+
+  const QString lKept = PathOf(QStringLiteral("out/kept.msg"));
+  lWrite(lKept, "old");
+  for (const QString& lMissing : {lInbox + QStringLiteral("No such mail.msg"),
+                                  QStringLiteral("Test mailbox/Top of Personal Folders/No such folder/Hello.msg")}) {
+    try {
+      lService->Download(ObjectAt(lFile, lMissing), lKept);
+      ADD_FAILURE() << "saved " << lMissing.toStdString();
+    } catch (const EOSError& lError) {
+      EXPECT_TRUE(lError.ErrorCode == ERROR_FILE_NOT_FOUND || lError.ErrorCode == ERROR_PATH_NOT_FOUND)
+          << lError.ErrorCode;
+      EXPECT_TRUE(lError.Message().contains(lMissing.section(u'/', -1))) << lError.Message().toStdString();
+    }
+  }
+  EXPECT_EQ(lContent(lKept), QByteArray("old"));
+  QStringList lNames = QDir(PathOf(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden | QDir::System);
+  lNames.sort();
+  EXPECT_EQ(lNames,
+            (QStringList{QStringLiteral("existing.msg"), QStringLiteral("kept.msg"), QStringLiteral("link.msg")}));
+}
+
+// "Open" on an item: a temporary message file in the user's own temporary folder, handed
+// to the opener (put in place of the desktop's here); on a folder nothing. The stream of
+// an item is its message file; the mailbox file stays as it was.
+TEST_F(OutlookTarget, OpeningAnItemHandsATemporaryCopyToTheOpener)
+{
+  const QString lFile = MakeFixture(QStringLiteral("open.pst"), {QStringLiteral("--small")});
+  const QByteArray lBefore = [&] {
+    QFile lIn(lFile);
+    return lIn.open(QIODevice::ReadOnly) ? lIn.readAll() : QByteArray();
+  }();
+  QStringList lOpened;
+  TOutlookService::SetOpener([&](const QString& pFile) { lOpened.append(pFile); });
+  const auto lRestore = qScopeGuard([] { TOutlookService::SetOpener({}); });
+  const Ref<TOutlookOperations> lOperations = Make<TOutlookOperations>(Ref<IHierarchicalRoot>());
+  const Ref<IHierarchicalObject> lItem =
+      ObjectAt(lFile, QStringLiteral("Test mailbox/Top of Personal Folders/Inbox/Hello.msg"));
+  const Ref<IHierarchicalObject> lFolder =
+      ObjectAt(lFile, QStringLiteral("Test mailbox/Top of Personal Folders/Inbox"), true);
+  EXPECT_TRUE(lOperations->SupportsCommand(TShellCommand(saDefault), lItem));
+  EXPECT_TRUE(lOperations->SupportsCommand(TShellCommand(saDefault), nullptr));
+  EXPECT_FALSE(lOperations->SupportsCommand(TShellCommand(saDefault), lFolder));
+  EXPECT_EQ(lOperations->GetActionCaption(saDefault), QStringLiteral("Open"));
+
+  lOperations->InvokeOperation(lFolder, TShellCommand(saDefault));
+  EXPECT_TRUE(lOpened.isEmpty());
+  lOperations->InvokeOperation(lItem, TShellCommand(saDefault));
+  ASSERT_EQ(lOpened.size(), 1);
+  EXPECT_TRUE(lOpened[0].startsWith(TTemporaryFiles::GetUserTempPath())) << lOpened[0].toStdString();
+  EXPECT_TRUE(lOpened[0].endsWith(QStringLiteral(".msg"))) << lOpened[0].toStdString();
+  EXPECT_TRUE(TTemporaryFiles::ExitList().contains(lOpened[0]));
+  EXPECT_EQ(StreamText(ReadMessageFile(lOpened[0]), QStringLiteral("0037"), false), QStringLiteral("Hello"));
+
+  EXPECT_FALSE(lOperations->GetStream(lFolder, {}));
+  const Ref<IStream> lStream = lOperations->GetStream(lItem, {});
+  ASSERT_TRUE(lStream);
+  QFile lCopy(lOpened[0]);
+  ASSERT_TRUE(lCopy.open(QIODevice::ReadOnly));
+  const QByteArray lSaved = lCopy.readAll();
+  QByteArray lStreamed(qsizetype(lStream->Size()), '\0');
+  EXPECT_EQ(lStream->Read(lStreamed.data(), lStreamed.size()), lSaved.size());
+  EXPECT_EQ(lStreamed, lSaved);
+
+  QFile lAfter(lFile);
+  ASSERT_TRUE(lAfter.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lAfter.readAll(), lBefore);
+}
+
 TEST_F(OutlookTarget, ALevelAtItsEndStartsAgainWithItsFlags)
 {
   const QString lFile = MakeFixture(QStringLiteral("again.pst"), {QStringLiteral("--small")});
@@ -607,11 +839,12 @@ TEST_F(OutlookTarget, ChangesAreRefusedAsReadOnly)
     }
   }
 
-  // The root operations offer delete only, and refuse it.
+  // The root operations offer delete and refuse it (the default action, which opens an
+  // item and changes nothing, has a test of its own).
   const Ref<TOutlookOperations> lOperations = Make<TOutlookOperations>(Ref<IHierarchicalRoot>());
   for (const TShellAction lAction : {saDelete, saDeleteNoUndo})
     EXPECT_TRUE(lOperations->SupportsCommand(TShellCommand(lAction), nullptr)) << int(lAction);
-  for (const TShellAction lAction : {saDefault, saOpen, saCopy, saCut, saPaste, saRename, saCreateNewFolder})
+  for (const TShellAction lAction : {saOpen, saCopy, saCut, saPaste, saRename, saCreateNewFolder})
     EXPECT_FALSE(lOperations->SupportsCommand(TShellCommand(lAction), nullptr)) << int(lAction);
   EXPECT_FALSE(lOperations->GetStream(nullptr, {}));
   try {
