@@ -9,6 +9,7 @@
 #include "targets/outlook/Korvalin.Outlook.h"
 #include "targets/outlook/Qiv.RootOperations.Outlook.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -40,9 +41,38 @@ QString DateText(uint64_t pFileTime)
 // The mail columns an item answers, in the order the lists offer them.
 QList<TShellColumnId> MailColumns()
 {
-  return {TShellColumns::FromAddress(),  TShellColumns::FromName(), TShellColumns::ToName(),
-          TShellColumns::BccName(),      TShellColumns::CcName(),   TShellColumns::DateSend(),
-          TShellColumns::DateReceived(), TShellColumns::Store(),    TShellColumns::Subject()};
+  return {TShellColumns::FromAddress(), TShellColumns::ToAddresses(),     TShellColumns::FromName(),
+          TShellColumns::ToName(),      TShellColumns::BccName(),         TShellColumns::CcName(),
+          TShellColumns::DateSend(),    TShellColumns::DateReceived(),    TShellColumns::HasAttachments(),
+          TShellColumns::Store(),       TShellColumns::AttachmentNames(), TShellColumns::Subject(),
+          TShellColumns::CcAddress(),   TShellColumns::BCcAddress()};
+}
+
+// The addresses of the recipients of one type (1 To, 2 CC, 3 BCC) joined with ";"; an
+// address that holds a blank, a quotation mark or ";" is quoted (inner quotation marks
+// doubled), so that the text splits back into the same addresses.
+QString RecipientAddresses(const TMailboxItem& pItem, int pType)
+{
+  QStringList lAddresses;
+  for (const TMailboxRecipient& lRecipient : pItem.Recipients) {
+    if (lRecipient.Type != pType)
+      continue;
+    QString lAddress = lRecipient.Address;
+    const bool lQuote =
+        std::any_of(lAddress.cbegin(), lAddress.cend(), [](QChar c) { return c <= u' ' || c == u'"' || c == u';'; });
+    if (lQuote)
+      lAddress = u'"' + lAddress.replace(u'"', QStringLiteral("\"\"")) + u'"';
+    lAddresses.append(lAddress);
+  }
+  return lAddresses.join(u';');
+}
+
+QString AttachmentNames(const TMailboxItem& pItem)
+{
+  QStringList lNames;
+  for (const TMailboxAttachment& lAttachment : pItem.Attachments)
+    lNames.append(lAttachment.Name);
+  return lNames.join(QStringLiteral(", "));
 }
 
 QString StoreOwner(const TMailboxListing* pListing)
@@ -391,6 +421,16 @@ QString TRDOItemEnumerator::GetFormattedString(const TShellColumnId& pViewType)
       return lItem->DisplayCc;
     if (pViewType == TShellColumns::BccName())
       return lItem->DisplayBcc;
+    if (pViewType == TShellColumns::ToAddresses())
+      return RecipientAddresses(*lItem, 1);
+    if (pViewType == TShellColumns::CcAddress())
+      return RecipientAddresses(*lItem, 2);
+    if (pViewType == TShellColumns::BCcAddress())
+      return RecipientAddresses(*lItem, 3);
+    if (pViewType == TShellColumns::HasAttachments())
+      return lItem->Attachments.empty() ? QStringLiteral("No") : QStringLiteral("Yes");
+    if (pViewType == TShellColumns::AttachmentNames() && !lItem->Attachments.empty())
+      return AttachmentNames(*lItem);
     if (pViewType == TShellColumns::DateSend())
       return DateText(lItem->SubmitTime);
     if (pViewType == TShellColumns::DateReceived())

@@ -12,7 +12,9 @@
 
 namespace {
 
+// Pages of the two older forms; the newer OST form has pages of 4 KiB.
 constexpr int64_t cPageSize = 512;
+constexpr int64_t cLargePageSize = 4096;
 constexpr uint8_t cBlockTreePage = 0x80;
 constexpr uint8_t cNodeTreePage = 0x81;
 constexpr uint32_t cRootFolder = 0x122;
@@ -75,13 +77,17 @@ public:
     uint8_t lHeader[564] = {};
     if (fFacts.FileSize < 512 || !Read(0, lHeader, fFacts.FileSize >= 564 ? 564 : 512))
       Refuse(fName, QStringLiteral("the file is too short"));
-    if (std::memcmp(lHeader, "!BDN", 4) != 0 || At<uint16_t>(lHeader, 8) != 0x4D53)
+    // "SM" personal folders, "SO" offline folders.
+    const uint16_t lContent = At<uint16_t>(lHeader, 8);
+    if (std::memcmp(lHeader, "!BDN", 4) != 0 || (lContent != 0x4D53 && lContent != 0x4F53))
       Refuse(fName, QStringLiteral("it does not begin with the signature of a mailbox file"));
     const uint16_t lVersion = At<uint16_t>(lHeader, 10);
     if (lVersion == 14 || lVersion == 15)
       fFacts.Unicode = false;
     else if (lVersion == 21 || lVersion == 23)
       fFacts.Unicode = true;
+    else if (lVersion == 36)
+      fFacts.Unicode = fFacts.LargePages = true;
     else
       Refuse(fName, QStringLiteral("its format version %1 is not supported").arg(lVersion));
     if (fFacts.Unicode && fFacts.FileSize < 564)
@@ -138,26 +144,31 @@ private:
   // pLevel: the level the parent page expects (-1 for the root).
   void WalkTree(uint64_t pOffset, uint8_t pType, int pLevel)
   {
-    CheckRange(pOffset, cPageSize, "page");
-    if (pOffset % cPageSize != 0 && pOffset % 64 != 0)
+    const int64_t lPageSize = fFacts.LargePages ? cLargePageSize : cPageSize;
+    CheckRange(pOffset, uint64_t(lPageSize), "page");
+    if (fFacts.LargePages ? pOffset % cPageSize != 0 : (pOffset % cPageSize != 0 && pOffset % 64 != 0))
       Refuse(fName, QStringLiteral("a page at offset %1 is not aligned").arg(pOffset));
     if (fPages.contains(pOffset))
       Refuse(fName, QStringLiteral("a B-tree leads back to its page at offset %1").arg(pOffset));
     fPages.insert(pOffset);
-    uint8_t lPage[cPageSize];
-    if (!Read(int64_t(pOffset), lPage, cPageSize))
+    uint8_t lPage[cLargePageSize];
+    if (!Read(int64_t(pOffset), lPage, lPageSize))
       Refuse(fName, QStringLiteral("the page at offset %1 cannot be read").arg(pOffset));
-    const size_t lMeta = fFacts.Unicode ? 488 : 496;
-    const size_t lTrailer = fFacts.Unicode ? 496 : 500;
+    // Entries, then the page's counts and level, then its trailer (kind, kind, signature,
+    // check sum, ...; the 32-bit form has the check sum last).
+    const size_t lMeta = fFacts.LargePages ? 4056 : fFacts.Unicode ? 488 : 496;
+    const size_t lTrailer = fFacts.LargePages ? 4072 : fFacts.Unicode ? 496 : 500;
     if (lPage[lTrailer] != pType || lPage[lTrailer + 1] != pType)
       Refuse(fName, QStringLiteral("the page at offset %1 is not a B-tree page of the kind expected").arg(pOffset));
-    const uint32_t lCrc = fFacts.Unicode ? At<uint32_t>(lPage, 500) : At<uint32_t>(lPage, 508);
+    const uint32_t lCrc = fFacts.Unicode ? At<uint32_t>(lPage, lTrailer + 4) : At<uint32_t>(lPage, 508);
     if (Crc(lPage, lTrailer) != lCrc)
       Refuse(fName, QStringLiteral("the check sum of the page at offset %1 does not match").arg(pOffset));
-    const int lCount = lPage[lMeta];
-    const int lMax = lPage[lMeta + 1];
-    const int lEntrySize = lPage[lMeta + 2];
-    const int lLevel = lPage[lMeta + 3];
+    // The 4 KiB form counts entries in 16 bits.
+    const int lCount = fFacts.LargePages ? At<uint16_t>(lPage, lMeta) : lPage[lMeta];
+    const int lMax = fFacts.LargePages ? At<uint16_t>(lPage, lMeta + 2) : lPage[lMeta + 1];
+    const size_t lCounts = fFacts.LargePages ? 4 : 2;
+    const int lEntrySize = lPage[lMeta + lCounts];
+    const int lLevel = lPage[lMeta + lCounts + 1];
     if (lLevel > cMaxLevels || (pLevel >= 0 && lLevel != pLevel))
       Refuse(fName, QStringLiteral("the page at offset %1 has the wrong level").arg(pOffset));
     const int lExpected = lLevel > 0               ? (fFacts.Unicode ? 24 : 12)
@@ -178,7 +189,8 @@ private:
       } else {
         const uint64_t lBlock = fFacts.Unicode ? At<uint64_t>(lEntry, 8) : At<uint32_t>(lEntry, 4);
         const uint16_t lSize = fFacts.Unicode ? At<uint16_t>(lEntry, 16) : At<uint16_t>(lEntry, 8);
-        CheckRange(lBlock, uint64_t(lSize) + (fFacts.Unicode ? 16 : 12), "block");
+        // The size is what the block stores (deflated or not); its trailer follows.
+        CheckRange(lBlock, uint64_t(lSize) + (fFacts.LargePages ? 24 : fFacts.Unicode ? 16 : 12), "block");
         ++fFacts.Blocks;
       }
     }

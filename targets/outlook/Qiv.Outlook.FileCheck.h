@@ -2,7 +2,8 @@
 // trusts the file's page and block references, so a damaged or hostile file could make it
 // read past the end of the file or walk a B-tree that leads back into itself for ever. This
 // reader of our own walks the file's header and its two B-trees of pages (blocks and nodes)
-// once, and refuses, with an EOSError 13 naming the file:
+// once, and refuses, with an EOSError 13 naming the file (the same checks for the forms with
+// 512-byte pages and for the newer OST form with 4 KiB pages):
 // - a header without the mailbox signature, of a format version it does not know, or whose
 //   check sums do not match;
 // - a header that gives an end past the end of the file, or a page or block that lies
@@ -18,7 +19,8 @@
 
 struct TMailboxFileFacts
 {
-  bool Unicode = false; // the 64-bit form; false for the older 32-bit ("ANSI") form
+  bool Unicode = false;    // a 64-bit form; false for the older 32-bit ("ANSI") form
+  bool LargePages = false; // the newer OST form: 64-bit with 4 KiB pages
   int64_t FileSize = 0;
   int64_t Nodes = 0;  // entries of the node B-tree
   int64_t Blocks = 0; // entries of the block B-tree

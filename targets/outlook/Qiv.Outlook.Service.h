@@ -6,7 +6,9 @@
 // is the same (device, inode, size and modification time unchanged).
 //
 // The target is read-only: every operation that would change the file (delete, upload,
-// copy into it, new folder) raises EOSError 19 saying so, and nothing is written.
+// copy into it, new folder) raises EOSError 19 saying so, and nothing is written. An item
+// can be saved out of it as a message file (.msg, Qiv.Outlook.MessageFile.h), whatever its
+// kind, and opened: saved as a temporary message file that the desktop's opener opens.
 //
 // Threads: any thread; the listing is made under a lock and read only afterwards.
 #pragma once
@@ -15,6 +17,7 @@
 #include "targets/outlook/Qiv.PffFile.h"
 #include "targets/remote/Qiv.RemoteStorage.Service.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -36,8 +39,26 @@ public:
   void Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently) override;
   void Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
               bool pPreserveTimeStamps) override;
-  // Items cannot be saved out of the file as message files: EOSError 50.
+  // Saves the item behind pObject as a message file at pLocalPath, through the program's
+  // report writer: a new file beside the target renamed over it when complete (a link at
+  // the target is replaced, never written through; a failed save leaves the former file),
+  // readable by its owner only, as the mail it holds. Errors: those of ItemOf and of the
+  // mailbox reading; the writer's, naming pLocalPath.
   void Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath) override;
+  // The message file's bytes of the item behind pObject.
+  QByteArray MessageFileOf(const Ref<IHierarchicalBase>& pObject);
+  // Opens the item behind pObject: saved as a temporary message file (in the user's own
+  // temporary folder, removed when the program ends) and handed to the opener, by default
+  // the desktop's (TProcess::OpenDocument).
+  void DisplayItem(const Ref<IHierarchicalBase>& pObject);
+  using TOpener = std::function<void(const QString& pFileName)>;
+  // Puts pOpener in place of the desktop's opener (tests); an empty one restores it.
+  static void SetOpener(TOpener pOpener);
+
+  // The item behind pObject, found by its address below the file (store, folders, item
+  // name); an item name that a folder holds more than once is told apart by the object's
+  // vt_ObjectID. EOSError 3 for an address of another file or of no folder, 2 for no item.
+  TMailboxItem ItemOf(const Ref<IHierarchicalBase>& pObject);
   void CopyFile(const QString& pSource, const QString& pDestination) override;
   void CreateFolder(const QString& pBasePath, const QString& pRelativePath, const QString& pTemplateFolder) override;
 

@@ -31,11 +31,20 @@ constexpr uint32_t cDisplayBcc = 0x0E02;
 constexpr uint32_t cClientSubmitTime = 0x0039;
 constexpr uint32_t cMessageDeliveryTime = 0x0E06;
 constexpr uint32_t cAttrHidden = 0x10F4;
+constexpr uint32_t cRecipientType = 0x0C15;
+constexpr uint32_t cEmailAddress = 0x3003;
+constexpr uint32_t cSmtpAddress = 0x39FE;
+constexpr uint32_t cAttachSize = 0x0E20;
+constexpr uint32_t cAttachFileName = 0x3704;
+constexpr uint32_t cAttachLongFileName = 0x3707;
 constexpr uint32_t cFolderType = 0x3601;
 constexpr uint32_t cFolderSearch = 2;
 // A tree deeper than this is refused rather than walked (the file check has refused
 // cycles already; this bounds what is left).
 constexpr int cMaxFolderDepth = 512;
+// A property value larger than this is not copied into a saved item (an attachment's data
+// of more than 256 MiB).
+constexpr size_t cMaxPropertySize = size_t(256) << 20;
 
 // Owns one error of the library.
 struct TPffError
@@ -90,12 +99,57 @@ public:
 
   std::shared_ptr<const TMailboxListing> Read()
   {
+    auto lListing = std::make_shared<TMailboxListing>();
+    lListing->FileName = fName;
+    const TMailboxFileFacts lFacts = Open();
+    lListing->Unicode = lFacts.Unicode;
+    lListing->LargePages = lFacts.LargePages;
+    ReadStoreName(*lListing);
+    TPffError lError;
+    TPffItemHandle lRoot;
+    const int lFound = libpff_file_get_root_folder(fFile, &lRoot.Item, &lError.Error);
+    if (lFound != 1)
+      Fail(QStringLiteral("it has no root folder"), lError);
+    ReadFolder(*lListing, lRoot.Item, -1, 0);
+    return lListing;
+  }
+
+  TMailboxMessage ReadMessage(uint32_t pIdentifier)
+  {
+    Open();
+    TPffError lError;
+    TPffItemHandle lItem;
+    if (libpff_file_get_item_by_identifier(fFile, pIdentifier, &lItem.Item, &lError.Error) != 1 || !lItem.Item)
+      throw EOSError(QStringLiteral("The mailbox file \"%1\" holds no item %2 any more.").arg(fName).arg(pIdentifier),
+                     ERROR_FILE_NOT_FOUND);
+    TMailboxMessage lMessage;
+    lMessage.Properties = Properties(lItem.Item, 0);
+    TPffItemHandle lTable;
+    int lCount = 0;
+    if (libpff_message_get_recipients(lItem.Item, &lTable.Item, nullptr) == 1 && lTable.Item &&
+        libpff_item_get_number_of_record_sets(lTable.Item, &lCount, nullptr) == 1)
+      for (int i = 0; i < lCount; ++i)
+        lMessage.Recipients.push_back(Properties(lTable.Item, i));
+    if (libpff_message_get_number_of_attachments(lItem.Item, &lCount, &lError.Error) != 1)
+      Fail(QStringLiteral("the attachments of item %1 cannot be read").arg(pIdentifier), lError);
+    for (int i = 0; i < lCount; ++i) {
+      TPffItemHandle lAttachment;
+      if (libpff_message_get_attachment(lItem.Item, i, &lAttachment.Item, &lError.Error) != 1)
+        Fail(QStringLiteral("an attachment of item %1 cannot be read").arg(pIdentifier), lError);
+      lMessage.Attachments.push_back(Properties(lAttachment.Item, 0));
+    }
+    return lMessage;
+  }
+
+private:
+  // Opens the file without following a final link, checks it and hands the library the
+  // opened file.
+  TMailboxFileFacts Open()
+  {
     fFd = TFile::OpenReadHandle(fName, false);
     if (fFd < 0)
       throw EOSError::CreateFromCodeWithInfo(GetLastError(), fName);
-    auto lListing = std::make_shared<TMailboxListing>();
-    lListing->FileName = fName;
-    lListing->Unicode = CheckMailboxFile(fFd, fName).Unicode;
+    const TMailboxFileFacts lFacts = CheckMailboxFile(fFd, fName);
     TPffError lError;
     if (libpff_file_initialize(&fFile, &lError.Error) != 1)
       Fail(QStringLiteral("the mailbox library cannot start"), lError);
@@ -105,16 +159,42 @@ public:
     if (libpff_file_open(fFile, lPath.constData(), LIBPFF_OPEN_READ, &lError.Error) != 1)
       Fail(QStringLiteral("it cannot be read as a mailbox"), lError);
     fOpened = true;
-    ReadStoreName(*lListing);
-    TPffItemHandle lRoot;
-    const int lFound = libpff_file_get_root_folder(fFile, &lRoot.Item, &lError.Error);
-    if (lFound != 1)
-      Fail(QStringLiteral("it has no root folder"), lError);
-    ReadFolder(*lListing, lRoot.Item, -1, 0);
-    return lListing;
+    return lFacts;
   }
 
-private:
+  // Every property of record set pSet of the item, as it is stored: named properties
+  // (identifiers from 0x8000 on, which the file maps through its own table) and
+  // multi-valued ones are left out, as are values larger than cMaxPropertySize.
+  static TMailboxProperties Properties(libpff_item_t* pItem, int pSet)
+  {
+    TMailboxProperties lProperties;
+    libpff_record_set_t* lSet = nullptr;
+    if (libpff_item_get_record_set_by_index(pItem, pSet, &lSet, nullptr) != 1)
+      return lProperties;
+    int lCount = 0;
+    if (libpff_record_set_get_number_of_entries(lSet, &lCount, nullptr) == 1) {
+      for (int i = 0; i < lCount; ++i) {
+        libpff_record_entry_t* lEntry = nullptr;
+        if (libpff_record_set_get_entry_by_index(lSet, i, &lEntry, nullptr) != 1)
+          continue;
+        uint32_t lId = 0;
+        uint32_t lType = 0;
+        size_t lSize = 0;
+        if (libpff_record_entry_get_entry_type(lEntry, &lId, nullptr) == 1 &&
+            libpff_record_entry_get_value_type(lEntry, &lType, nullptr) == 1 && lId < 0x8000 && (lType & 0x1000) == 0 &&
+            libpff_record_entry_get_data_size(lEntry, &lSize, nullptr) == 1 && lSize <= cMaxPropertySize) {
+          TMailboxProperty lProperty{uint16_t(lId), uint16_t(lType), QByteArray(qsizetype(lSize), '\0')};
+          if (lSize == 0 || libpff_record_entry_get_data(lEntry, reinterpret_cast<uint8_t*>(lProperty.Data.data()),
+                                                         lSize, nullptr) == 1)
+            lProperties.push_back(std::move(lProperty));
+        }
+        libpff_record_entry_free(&lEntry, nullptr);
+      }
+    }
+    libpff_record_set_free(&lSet, nullptr);
+    return lProperties;
+  }
+
   [[noreturn]] void Fail(const QString& pWhat, const TPffError& pError) const
   {
     const QString lDetail = pError.Text();
@@ -199,15 +279,64 @@ private:
     lItem.DisplayBcc = Text(pItem, cDisplayBcc);
     lItem.SubmitTime = FileTime(pItem, cClientSubmitTime);
     lItem.DeliveryTime = FileTime(pItem, cMessageDeliveryTime);
+    ReadRecipients(pItem, lItem);
+    ReadAttachments(pItem, lItem);
     return lItem;
   }
 
-  // The entry of the first record set; nullptr when the item has none of that type. Read
-  // errors of single properties leave the property empty: the item stays listed.
-  static libpff_record_entry_t* Entry(libpff_item_t* pItem, uint32_t pType)
+  // The recipient table: one record set a recipient.
+  static void ReadRecipients(libpff_item_t* pItem, TMailboxItem& pInto)
+  {
+    TPffItemHandle lTable;
+    if (libpff_message_get_recipients(pItem, &lTable.Item, nullptr) != 1 || !lTable.Item)
+      return;
+    int lCount = 0;
+    if (libpff_item_get_number_of_record_sets(lTable.Item, &lCount, nullptr) != 1)
+      return;
+    for (int i = 0; i < lCount; ++i) {
+      TMailboxRecipient lRecipient;
+      lRecipient.Type = int(Integer(lTable.Item, cRecipientType, i));
+      lRecipient.Name = Text(lTable.Item, cDisplayName, i);
+      lRecipient.Address = Text(lTable.Item, cSmtpAddress, i);
+      if (lRecipient.Address.isEmpty())
+        lRecipient.Address = Text(lTable.Item, cEmailAddress, i);
+      pInto.Recipients.push_back(std::move(lRecipient));
+    }
+  }
+
+  static void ReadAttachments(libpff_item_t* pItem, TMailboxItem& pInto)
+  {
+    int lCount = 0;
+    if (libpff_message_get_number_of_attachments(pItem, &lCount, nullptr) != 1)
+      return;
+    for (int i = 0; i < lCount; ++i) {
+      TPffItemHandle lAttachment;
+      if (libpff_message_get_attachment(pItem, i, &lAttachment.Item, nullptr) != 1)
+        continue;
+      TMailboxAttachment lEntry;
+      lEntry.Name = Text(lAttachment.Item, cAttachLongFileName);
+      if (lEntry.Name.isEmpty())
+        lEntry.Name = Text(lAttachment.Item, cAttachFileName);
+      if (lEntry.Name.isEmpty())
+        lEntry.Name = Text(lAttachment.Item, cDisplayName);
+      int lType = 0;
+      size64_t lSize = 0;
+      if (libpff_attachment_get_type(lAttachment.Item, &lType, nullptr) == 1 && lType == LIBPFF_ATTACHMENT_TYPE_DATA &&
+          libpff_attachment_get_data_size(lAttachment.Item, &lSize, nullptr) == 1)
+        lEntry.Size = int64_t(lSize);
+      else
+        lEntry.Size = int64_t(Integer(lAttachment.Item, cAttachSize));
+      pInto.Attachments.push_back(std::move(lEntry));
+    }
+  }
+
+  // The entry of record set pSet (the first holds the item's own properties; a table has one
+  // a row); nullptr when the item has none of that type. Read errors of single properties
+  // leave the property empty: the item stays listed.
+  static libpff_record_entry_t* Entry(libpff_item_t* pItem, uint32_t pType, int pSet = 0)
   {
     libpff_record_set_t* lSet = nullptr;
-    if (libpff_item_get_record_set_by_index(pItem, 0, &lSet, nullptr) != 1)
+    if (libpff_item_get_record_set_by_index(pItem, pSet, &lSet, nullptr) != 1)
       return nullptr;
     libpff_record_entry_t* lEntry = nullptr;
     const int lFound = libpff_record_set_get_entry_by_type(lSet, pType, 0, &lEntry,
@@ -216,9 +345,9 @@ private:
     return lFound == 1 ? lEntry : nullptr;
   }
 
-  static QString Text(libpff_item_t* pItem, uint32_t pType)
+  static QString Text(libpff_item_t* pItem, uint32_t pType, int pSet = 0)
   {
-    libpff_record_entry_t* lEntry = Entry(pItem, pType);
+    libpff_record_entry_t* lEntry = Entry(pItem, pType, pSet);
     if (!lEntry)
       return QString();
     QString lText;
@@ -234,9 +363,9 @@ private:
     return lText;
   }
 
-  static uint32_t Integer(libpff_item_t* pItem, uint32_t pType)
+  static uint32_t Integer(libpff_item_t* pItem, uint32_t pType, int pSet = 0)
   {
-    libpff_record_entry_t* lEntry = Entry(pItem, pType);
+    libpff_record_entry_t* lEntry = Entry(pItem, pType, pSet);
     if (!lEntry)
       return 0;
     uint32_t lValue = 0;
@@ -272,6 +401,11 @@ private:
 std::shared_ptr<const TMailboxListing> ReadMailboxFile(const QString& pFileName)
 {
   return TPffReader(pFileName).Read();
+}
+
+TMailboxMessage ReadMailboxMessage(const QString& pFileName, uint32_t pIdentifier)
+{
+  return TPffReader(pFileName).ReadMessage(pIdentifier);
 }
 
 QString MailboxLibraryVersion()

@@ -9,10 +9,14 @@
 // library reads a byte of it; the library is handed the opened file, not the name.
 //
 // Limits (the library's and ours): the 32-bit and 64-bit forms with 512-byte pages are read,
-// unencoded or with either of the two encodings. The 4 KiB-page form of newer OST files,
-// which the library knows, is refused by the check (it walks 512-byte pages only). Items
-// are the folder's messages as the library lists them (associated contents, recipients
-// and attachments are not items); properties kept in sub-nodes the library reads itself.
+// unencoded or with either of the two encodings, and the 4 KiB-page form of newer OST files
+// (format version 36) with its deflated data blocks, which the check walks with the same
+// rules; the library inflates those blocks itself. Items are the folder's messages as the
+// library lists them (associated contents are not items); an item's recipients and
+// attachments are read with it (names, addresses, sizes; not the attachments' data, which
+// ReadAttachmentData reads when asked). Properties kept in sub-nodes the library reads
+// itself. A recipient table or attachment the library cannot read leaves the item listed
+// without it, as a single unreadable property does.
 //
 // Threads: any thread; a listing is read only once made.
 #pragma once
@@ -24,6 +28,23 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+// One recipient of an item, as its recipient table gives it.
+struct TMailboxRecipient
+{
+  int Type = 0; // 1 To, 2 CC, 3 BCC
+  QString Name;
+  QString Address; // the SMTP address (PR_SMTP_ADDRESS), else the e-mail address
+};
+
+// One attachment of an item: its long file name (else its short one, else its display
+// name) and the size of its data (for an attached item or a reference, the attachment's
+// size property).
+struct TMailboxAttachment
+{
+  QString Name;
+  int64_t Size = 0;
+};
 
 struct TMailboxItem
 {
@@ -41,6 +62,8 @@ struct TMailboxItem
   uint64_t SubmitTime = 0;   // sent
   uint64_t DeliveryTime = 0; // received
   uint32_t Identifier = 0;   // the item's node identifier: its entry identifier here
+  std::vector<TMailboxRecipient> Recipients;
+  std::vector<TMailboxAttachment> Attachments;
 };
 
 struct TMailboxFolder
@@ -59,11 +82,35 @@ struct TMailboxListing
   QString FileName;
   QString StoreName; // the message store's display name (may be empty)
   bool Unicode = false;
+  bool LargePages = false;             // the newer OST form with 4 KiB pages
   std::vector<TMailboxFolder> Folders; // [0] is the root folder
+};
+
+// One stored property: its identifier, its type and its value as the file keeps it (strings
+// in UTF-16 or, in the 32-bit form, in the file's code page; times as FILETIME).
+struct TMailboxProperty
+{
+  uint16_t Id = 0;
+  uint16_t Type = 0;
+  QByteArray Data;
+};
+using TMailboxProperties = std::vector<TMailboxProperty>;
+
+// One item whole, for saving it: its properties, one list for each recipient and one for
+// each attachment (the data of an attachment by value is its property 0x3701).
+struct TMailboxMessage
+{
+  TMailboxProperties Properties;
+  std::vector<TMailboxProperties> Recipients;
+  std::vector<TMailboxProperties> Attachments;
 };
 
 // Raises EOSError naming the file: 2/3 when it is missing, 5 when it cannot be read, 13
 // when it is no mailbox file or a damaged one (with the library's first error line).
 std::shared_ptr<const TMailboxListing> ReadMailboxFile(const QString& pFileName);
+// The item with the node identifier pIdentifier (TMailboxItem::Identifier), read now from
+// the file (checked again first): the errors of ReadMailboxFile, and 2 when the file holds
+// no such item (any more).
+TMailboxMessage ReadMailboxMessage(const QString& pFileName, uint32_t pIdentifier);
 // The library's version text.
 QString MailboxLibraryVersion();

@@ -88,11 +88,19 @@ protected:
 
 TEST_F(OutlookScanRun, TheReportListsEveryFolderWithItsItemsAndSizes)
 {
-  for (const bool lAnsi : {false, true}) {
-    SCOPED_TRACE(lAnsi ? "ANSI" : "Unicode");
-    const QString lName = lAnsi ? S("mail-ansi.pst") : S("mail.pst");
-    const TFolderRows lWritten =
-        MakeFixture(InHome(lName), lAnsi ? QStringList{S("--ansi"), S("--small")} : QStringList{S("--small")});
+  // The 64-bit and 32-bit forms, and the newer OST form with 4 KiB pages.
+  const struct
+  {
+    const char* Name;
+    const char* Flag;
+  } cForms[] = {{"mail.pst", nullptr}, {"mail-ansi.pst", "--ansi"}, {"mail-4k.ost", "--4k"}};
+  for (const auto& lForm : cForms) {
+    SCOPED_TRACE(lForm.Name);
+    const QString lName = S(lForm.Name);
+    QStringList lArguments{S("--small")};
+    if (lForm.Flag)
+      lArguments.prepend(S(lForm.Flag));
+    const TFolderRows lWritten = MakeFixture(InHome(lName), lArguments);
     ASSERT_FALSE(lWritten.isEmpty());
     const QString lCsv = InHome(lName + S(".csv"));
     // Relative to the run's working folder, its home.
