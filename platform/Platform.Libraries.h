@@ -24,3 +24,24 @@ bool ResolveLibraryEntry(void* pLibrary, const char* pName, TEntry& pEntry, QStr
   pEntry = reinterpret_cast<TEntry>(SharedLibraryEntry(pLibrary, pName, pError));
   return pEntry != nullptr;
 }
+
+// A library's table of entry points once it was loaded: complete, or the reason it is not.
+template <typename TTable>
+struct TLoadedLibrary
+{
+  TTable Table;
+  bool Complete = false;
+  QString Error;
+};
+
+// Loads pFileName and fills a new table through pResolve (void* library, TTable&, QString&
+// error) -> bool. The table lives until the process ends; callers keep it in a static of
+// their own, so that the library is loaded once, on the first call from any thread.
+template <typename TTable, typename TResolve>
+const TLoadedLibrary<TTable>* LoadLibraryTable(const char* pFileName, TResolve pResolve)
+{
+  auto* lLoaded = new TLoadedLibrary<TTable>;
+  void* const lHandle = LoadSharedLibrary(pFileName, lLoaded->Error);
+  lLoaded->Complete = lHandle && pResolve(lHandle, lLoaded->Table, lLoaded->Error);
+  return lLoaded;
+}

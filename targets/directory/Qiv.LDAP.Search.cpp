@@ -43,13 +43,6 @@ struct TLdapLibrary
   decltype(&::ber_memfree) BerMemFree = nullptr;
 };
 
-struct TLoadedLdap
-{
-  TLdapLibrary Library;
-  bool Complete = false;
-  QString Error;
-};
-
 // The process's libldap, loaded on the first call from any thread; raises
 // EADSISearchException with the loader's reason when it cannot be (every later call
 // answers the same). libldap sets up its process-wide options on its first call, and two
@@ -57,46 +50,42 @@ struct TLoadedLdap
 // saw the library's own mutex made twice): that first call is made here, once.
 const TLdapLibrary& Ldap()
 {
-  static const TLoadedLdap* const sLoaded = [] {
-    auto* lLoaded = new TLoadedLdap;
-    TLdapLibrary& l = lLoaded->Library;
-    QString& lError = lLoaded->Error;
-    void* const lHandle = LoadSharedLibrary(KORVALIN_LIBLDAP_SONAME, lError);
-    lLoaded->Complete =
-        lHandle && ResolveLibraryEntry(lHandle, "ldap_initialize", l.Initialize, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_get_option", l.GetOption, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_set_option", l.SetOption, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_sasl_bind_s", l.SaslBindS, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_unbind_ext_s", l.UnbindExtS, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_err2string", l.Err2String, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_create_page_control", l.CreatePageControl, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_search_ext_s", l.SearchExtS, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_control_free", l.ControlFree, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_controls_free", l.ControlsFree, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_control_find", l.ControlFind, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_parse_result", l.ParseResult, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_parse_pageresponse_control", l.ParsePageResponseControl, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_msgfree", l.MsgFree, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_first_entry", l.FirstEntry, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_next_entry", l.NextEntry, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_first_attribute", l.FirstAttribute, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_next_attribute", l.NextAttribute, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_get_values_len", l.GetValuesLen, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_value_free_len", l.ValueFreeLen, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_memfree", l.MemFree, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_str2dn", l.Str2Dn, lError) &&
-        ResolveLibraryEntry(lHandle, "ldap_dnfree", l.DnFree, lError) &&
-        ResolveLibraryEntry(lHandle, "ber_free", l.BerFree, lError) &&
-        ResolveLibraryEntry(lHandle, "ber_memfree", l.BerMemFree, lError);
-    if (lLoaded->Complete) {
-      int lVersion = 0;
-      l.GetOption(nullptr, LDAP_OPT_PROTOCOL_VERSION, &lVersion);
-    }
-    return lLoaded;
-  }();
+  static const TLoadedLibrary<TLdapLibrary>* const sLoaded =
+      LoadLibraryTable<TLdapLibrary>(KORVALIN_LIBLDAP_SONAME, [](void* pHandle, TLdapLibrary& pTable, QString& pError) {
+        if (!(ResolveLibraryEntry(pHandle, "ldap_initialize", pTable.Initialize, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_get_option", pTable.GetOption, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_set_option", pTable.SetOption, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_sasl_bind_s", pTable.SaslBindS, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_unbind_ext_s", pTable.UnbindExtS, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_err2string", pTable.Err2String, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_create_page_control", pTable.CreatePageControl, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_search_ext_s", pTable.SearchExtS, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_control_free", pTable.ControlFree, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_controls_free", pTable.ControlsFree, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_control_find", pTable.ControlFind, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_parse_result", pTable.ParseResult, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_parse_pageresponse_control", pTable.ParsePageResponseControl,
+                                  pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_msgfree", pTable.MsgFree, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_first_entry", pTable.FirstEntry, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_next_entry", pTable.NextEntry, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_first_attribute", pTable.FirstAttribute, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_next_attribute", pTable.NextAttribute, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_get_values_len", pTable.GetValuesLen, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_value_free_len", pTable.ValueFreeLen, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_memfree", pTable.MemFree, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_str2dn", pTable.Str2Dn, pError) &&
+              ResolveLibraryEntry(pHandle, "ldap_dnfree", pTable.DnFree, pError) &&
+              ResolveLibraryEntry(pHandle, "ber_free", pTable.BerFree, pError) &&
+              ResolveLibraryEntry(pHandle, "ber_memfree", pTable.BerMemFree, pError)))
+          return false;
+        int lVersion = 0;
+        pTable.GetOption(nullptr, LDAP_OPT_PROTOCOL_VERSION, &lVersion);
+        return true;
+      });
   if (!sLoaded->Complete)
     throw EADSISearchException(QStringLiteral("The directory client library cannot be loaded: %1").arg(sLoaded->Error));
-  return sLoaded->Library;
+  return sLoaded->Table;
 }
 
 void Wipe(QByteArray& pBytes)

@@ -39,43 +39,34 @@ struct TSmbClientLibrary
   decltype(&::smbc_getFunctionClosedir) GetFunctionClosedir = nullptr;
 };
 
-struct TLoadedSmbClient
-{
-  TSmbClientLibrary Library;
-  bool Complete = false;
-  QString Error;
-};
-
 // The process's libsmbclient, loaded on the first call from any thread; raises an EOSError
 // with the loader's reason when it cannot be (every later call answers the same).
 const TSmbClientLibrary& SmbClient()
 {
-  static const TLoadedSmbClient* const sLoaded = [] {
-    auto* lLoaded = new TLoadedSmbClient;
-    TSmbClientLibrary& l = lLoaded->Library;
-    QString& lError = lLoaded->Error;
-    void* const lHandle = LoadSharedLibrary(KORVALIN_SMBCLIENT_SONAME, lError);
-    lLoaded->Complete =
-        lHandle && ResolveLibraryEntry(lHandle, "smbc_new_context", l.NewContext, lError) &&
-        ResolveLibraryEntry(lHandle, "smbc_free_context", l.FreeContext, lError) &&
-        ResolveLibraryEntry(lHandle, "smbc_init_context", l.InitContext, lError) &&
-        ResolveLibraryEntry(lHandle, "smbc_setDebug", l.SetDebug, lError) &&
-        ResolveLibraryEntry(lHandle, "smbc_setTimeout", l.SetTimeout, lError) &&
-        ResolveLibraryEntry(lHandle, "smbc_setPort", l.SetPort, lError) &&
-        ResolveLibraryEntry(lHandle, "smbc_setOptionUseKerberos", l.SetOptionUseKerberos, lError) &&
-        ResolveLibraryEntry(lHandle, "smbc_setOptionFallbackAfterKerberos", l.SetOptionFallbackAfterKerberos, lError) &&
-        ResolveLibraryEntry(lHandle, "smbc_setOptionNoAutoAnonymousLogin", l.SetOptionNoAutoAnonymousLogin, lError) &&
-        ResolveLibraryEntry(lHandle, "smbc_setFunctionAuthDataWithContext", l.SetFunctionAuthDataWithContext, lError) &&
-        ResolveLibraryEntry(lHandle, "smbc_getFunctionOpendir", l.GetFunctionOpendir, lError) &&
-        ResolveLibraryEntry(lHandle, "smbc_getFunctionReaddir", l.GetFunctionReaddir, lError) &&
-        ResolveLibraryEntry(lHandle, "smbc_getFunctionReaddirPlus2", l.GetFunctionReaddirPlus2, lError) &&
-        ResolveLibraryEntry(lHandle, "smbc_getFunctionClosedir", l.GetFunctionClosedir, lError);
-    return lLoaded;
-  }();
+  static const TLoadedLibrary<TSmbClientLibrary>* const sLoaded = LoadLibraryTable<TSmbClientLibrary>(
+      KORVALIN_SMBCLIENT_SONAME, [](void* pHandle, TSmbClientLibrary& pTable, QString& pError) {
+        return ResolveLibraryEntry(pHandle, "smbc_new_context", pTable.NewContext, pError) &&
+               ResolveLibraryEntry(pHandle, "smbc_free_context", pTable.FreeContext, pError) &&
+               ResolveLibraryEntry(pHandle, "smbc_init_context", pTable.InitContext, pError) &&
+               ResolveLibraryEntry(pHandle, "smbc_setDebug", pTable.SetDebug, pError) &&
+               ResolveLibraryEntry(pHandle, "smbc_setTimeout", pTable.SetTimeout, pError) &&
+               ResolveLibraryEntry(pHandle, "smbc_setPort", pTable.SetPort, pError) &&
+               ResolveLibraryEntry(pHandle, "smbc_setOptionUseKerberos", pTable.SetOptionUseKerberos, pError) &&
+               ResolveLibraryEntry(pHandle, "smbc_setOptionFallbackAfterKerberos",
+                                   pTable.SetOptionFallbackAfterKerberos, pError) &&
+               ResolveLibraryEntry(pHandle, "smbc_setOptionNoAutoAnonymousLogin", pTable.SetOptionNoAutoAnonymousLogin,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "smbc_setFunctionAuthDataWithContext",
+                                   pTable.SetFunctionAuthDataWithContext, pError) &&
+               ResolveLibraryEntry(pHandle, "smbc_getFunctionOpendir", pTable.GetFunctionOpendir, pError) &&
+               ResolveLibraryEntry(pHandle, "smbc_getFunctionReaddir", pTable.GetFunctionReaddir, pError) &&
+               ResolveLibraryEntry(pHandle, "smbc_getFunctionReaddirPlus2", pTable.GetFunctionReaddirPlus2, pError) &&
+               ResolveLibraryEntry(pHandle, "smbc_getFunctionClosedir", pTable.GetFunctionClosedir, pError);
+      });
   if (!sLoaded->Complete)
     throw EOSError(QStringLiteral("The SMB client library cannot be loaded: %1").arg(sLoaded->Error),
                    ERROR_MOD_NOT_FOUND);
-  return sLoaded->Library;
+  return sLoaded->Table;
 }
 
 // The library keeps its configuration and its stack of temporary memory frames for the
