@@ -6,8 +6,8 @@
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.h"
 #include "settings/Korvalin.Options.h"
-#include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/windows/search/SearchOptionsTestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -25,24 +25,9 @@
 
 namespace {
 
-class SearchOptionsFormTest : public TSettingsTestBase
+class SearchOptionsFormTest : public TSearchSettingsTestBase
 {
 protected:
-  void SetUp() override
-  {
-    TSettingsTestBase::SetUp();
-    fMain = Make<TGlobalOptions>();
-    fMain->SetSaveOptionsBeforeDestroy(sbdNever);
-    fMain->WriteOptions();
-    fWindow = Make<TGlobalSearchOptions>();
-    fFiles = Make<TFileSearchOptions>();
-    fFiles->XMLFileName = fTemp.path() + S("/FileSearchOptions.xml");
-  }
-  void TearDown() override
-  {
-    fMain.Reset();
-    TSettingsTestBase::TearDown();
-  }
   Ref<TSearchOptionsForm> NewForm()
   {
     const Ref<TSearchOptionsForm> lForm = Make<TSearchOptionsForm>(fMain.get(), fWindow.get(), fFiles.get());
@@ -61,9 +46,6 @@ protected:
     return lRows;
   }
 
-  Ref<TGlobalOptions> fMain;
-  Ref<TGlobalSearchOptions> fWindow;
-  Ref<TFileSearchOptions> fFiles;
   QStringList fOfferedNames;
 };
 

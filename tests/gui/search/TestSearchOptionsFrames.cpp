@@ -12,8 +12,8 @@
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.h"
 #include "settings/Korvalin.Options.h"
-#include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/windows/search/SearchOptionsTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,24 +25,9 @@
 
 namespace {
 
-class SearchOptionsFramesTest : public TSettingsTestBase
+class SearchOptionsFramesTest : public TSearchSettingsTestBase
 {
 protected:
-  void SetUp() override
-  {
-    TSettingsTestBase::SetUp();
-    fMain = Make<TGlobalOptions>();
-    fMain->SetSaveOptionsBeforeDestroy(sbdNever);
-    fMain->WriteOptions();
-    fWindow = Make<TGlobalSearchOptions>();
-    fFiles = Make<TFileSearchOptions>();
-    fFiles->XMLFileName = fTemp.path() + S("/FileSearchOptions.xml");
-  }
-  void TearDown() override
-  {
-    fMain.Reset();
-    TSettingsTestBase::TearDown();
-  }
   Ref<TSearchOptionsForm> NewForm() { return Make<TSearchOptionsForm>(fMain.get(), fWindow.get(), fFiles.get()); }
   // Shows the dialog on pPage, runs pEdit on it, then presses OK.
   void EditAndOk(const Ref<TSearchOptionsForm>& pForm, int pPage, const std::function<void()>& pEdit)
@@ -53,10 +38,6 @@ protected:
     });
     pForm->ShowModal(pPage);
   }
-
-  Ref<TGlobalOptions> fMain;
-  Ref<TGlobalSearchOptions> fWindow;
-  Ref<TFileSearchOptions> fFiles;
 };
 
 // Each box shows its setting, and a click with OK stores the other value in the main

@@ -10,8 +10,8 @@
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.h"
 #include "settings/Korvalin.Options.h"
-#include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/windows/search/SearchOptionsTestSupport.h"
 #include "windows/search/Search.Presenters.h"
 #include "windows/search/Search.UI.Main.Core.h"
 #include "windows/search/Search.UI.Main.Templates.h"
@@ -47,25 +47,9 @@ QStringList Titles(const TFileSearchOptions& pOptions)
 }
 
 // The three settings objects of a search window, their files in the test's settings folder.
-class SearchOptionsDialogTest : public TSettingsTestBase
+class SearchOptionsDialogTest : public TSearchSettingsTestBase
 {
 protected:
-  void SetUp() override
-  {
-    TSettingsTestBase::SetUp();
-    fMain = Make<TGlobalOptions>();
-    fMain->SetSaveOptionsBeforeDestroy(sbdNever);
-    fMain->WriteOptions();
-    fWindow = Make<TGlobalSearchOptions>();
-    fFiles = Make<TFileSearchOptions>();
-    fFiles->XMLFileName = fTemp.path() + S("/FileSearchOptions.xml");
-  }
-  void TearDown() override
-  {
-    fMain.Reset();
-    TSettingsTestBase::TearDown();
-  }
-
   // The objects a new window reads from the files.
   struct TReadBack
   {
@@ -102,10 +86,6 @@ protected:
     }
     return pCurrent;
   }
-
-  Ref<TGlobalOptions> fMain;
-  Ref<TGlobalSearchOptions> fWindow;
-  Ref<TFileSearchOptions> fFiles;
 };
 
 TEST_F(SearchOptionsDialogTest, EveryControlWritesItsSettingAndTheFilesComeBackByteForByte)
