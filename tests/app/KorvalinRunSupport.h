@@ -12,9 +12,11 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace KorvalinRun {
 
@@ -111,6 +113,48 @@ inline void ExpectSecretNowhere(const TRun& pRun, const QString& pHome, const QB
     ++lFiles;
   }
   EXPECT_GE(lFiles, 2) << "the report and the debug log at least";
+}
+
+// A folder row of a CSV report: the folder's size and file count.
+struct TReportFolderRow
+{
+  qint64 Size = 0;
+  qint64 Files = 0;
+  bool operator==(const TReportFolderRow&) const = default;
+};
+// By the folder's path after a prefix, without the closing "/" ("" the folder of the prefix).
+using TReportFolderRows = QMap<QString, TReportFolderRow>;
+
+inline void PrintTo(const TReportFolderRow& pRow, std::ostream* pOut)
+{
+  *pOut << pRow.Files << " files, " << pRow.Size << " bytes";
+}
+
+// The folder rows (paths ending in "/") of the CSV report pCsv whose paths begin with
+// pPrefix, read with Python's csv module, an independent reader of the report.
+inline TReportFolderRows ReportFolderRows(const QString& pCsv, const QString& pPrefix)
+{
+  const QString lScript =
+      QStringLiteral("import csv,sys\n"
+                     "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                     "head=next(i for i,r in enumerate(rows) if r and r[0]=='Path')\n"
+                     "h=rows[head]\n"
+                     "for r in rows[head+1:]:\n"
+                     "  if r and r[0].endswith('/'):\n"
+                     "    sys.stdout.write(r[0]+'\\t'+r[h.index('Size')]+'\\t'+r[h.index('Files')]+'\\n')\n");
+  const TProgramRun lPython = RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), lScript, pCsv});
+  EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
+  TReportFolderRows lRows;
+  for (const QString& lLine : QString::fromUtf8(lPython.Output).split(u'\n', Qt::SkipEmptyParts)) {
+    const QStringList lParts = lLine.split(u'\t');
+    if (lParts.size() != 3 || !lParts[0].startsWith(pPrefix))
+      continue;
+    QString lPath = lParts[0].mid(pPrefix.size());
+    if (lPath.endsWith(u'/'))
+      lPath.chop(1);
+    lRows.insert(lPath, TReportFolderRow{lParts[1].toLongLong(), lParts[2].toLongLong()});
+  }
+  return lRows;
 }
 
 } // namespace KorvalinRun

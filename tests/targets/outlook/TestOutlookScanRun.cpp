@@ -11,18 +11,8 @@
 
 namespace {
 
-struct TFolderRow
-{
-  qint64 Size = 0;
-  qint64 Files = 0;
-  bool operator==(const TFolderRow&) const = default;
-};
-using TFolderRows = QMap<QString, TFolderRow>; // folder path below the store
-
-void PrintTo(const TFolderRow& pRow, std::ostream* pOut)
-{
-  *pOut << pRow.Files << " files, " << pRow.Size << " bytes";
-}
+using TFolderRow = KorvalinRun::TReportFolderRow;
+using TFolderRows = KorvalinRun::TReportFolderRows; // folder path below the store
 
 class OutlookScanRun : public ::testing::Test
 {
@@ -54,27 +44,11 @@ protected:
     return lRows;
   }
 
-  // The report's folder rows below the store: path, size, files.
+  // The report's folder rows below the store (the store's own row left out).
   static TFolderRows ReportFolders(const QString& pCsv, const QString& pStoreAddress)
   {
-    const QString lScript = S("import csv,sys\n"
-                              "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
-                              "head=next(i for i,r in enumerate(rows) if r and r[0]=='Path')\n"
-                              "h=rows[head]\n"
-                              "for r in rows[head+1:]:\n"
-                              "  if r and r[0].endswith('/'):\n"
-                              "    sys.stdout.write(r[0]+'\\t'+r[h.index('Size')]+'\\t'+r[h.index('Files')]+'\\n')\n");
-    const TProgramRun lPython = RunProgram(S("/usr/bin/python3"), {S("-c"), lScript, pCsv});
-    EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
-    TFolderRows lRows;
-    for (const QString& lLine : QString::fromUtf8(lPython.Output).split(u'\n', Qt::SkipEmptyParts)) {
-      const QStringList lParts = lLine.split(u'\t');
-      if (lParts.size() != 3 || !lParts[0].startsWith(pStoreAddress + u'/') ||
-          lParts[0].size() == pStoreAddress.size() + 1)
-        continue;
-      lRows.insert(lParts[0].mid(pStoreAddress.size() + 1).chopped(1),
-                   TFolderRow{lParts[1].toLongLong(), lParts[2].toLongLong()});
-    }
+    TFolderRows lRows = KorvalinRun::ReportFolderRows(pCsv, pStoreAddress + u'/');
+    lRows.remove(QString());
     return lRows;
   }
 

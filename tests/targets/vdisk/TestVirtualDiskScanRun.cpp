@@ -14,18 +14,8 @@
 
 namespace {
 
-struct TFolderRow
-{
-  qint64 Size = 0;
-  qint64 Files = 0;
-  bool operator==(const TFolderRow&) const = default;
-};
-using TFolderRows = QMap<QString, TFolderRow>; // folder path below the volume ("" the volume)
-
-void PrintTo(const TFolderRow& pRow, std::ostream* pOut)
-{
-  *pOut << pRow.Files << " files, " << pRow.Size << " bytes";
-}
+using TFolderRow = KorvalinRun::TReportFolderRow;
+using TFolderRows = KorvalinRun::TReportFolderRows; // folder path below the volume ("" the volume)
 
 // Each folder's files and their sizes, counted over the folder and its sub-folders.
 void Count(const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPath, TFolderRows& pRows, int pDepth = 0)
@@ -50,28 +40,6 @@ void Count(const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPath, TFo
         break;
     }
   }
-}
-
-// The report's folder rows below pVolume: path, size, files.
-TFolderRows ReportFolders(const QString& pCsv, const QString& pVolume)
-{
-  const QString lScript = S("import csv,sys\n"
-                            "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
-                            "head=next(i for i,r in enumerate(rows) if r and r[0]=='Path')\n"
-                            "h=rows[head]\n"
-                            "for r in rows[head+1:]:\n"
-                            "  if r and r[0].endswith('/'):\n"
-                            "    sys.stdout.write(r[0]+'\\t'+r[h.index('Size')]+'\\t'+r[h.index('Files')]+'\\n')\n");
-  const TProgramRun lPython = RunProgram(S("/usr/bin/python3"), {S("-c"), lScript, pCsv});
-  EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
-  TFolderRows lRows;
-  for (const QString& lLine : QString::fromUtf8(lPython.Output).split(u'\n', Qt::SkipEmptyParts)) {
-    const QStringList lParts = lLine.split(u'\t');
-    if (lParts.size() != 3 || !lParts[0].startsWith(pVolume))
-      continue;
-    lRows.insert(lParts[0].mid(pVolume.size()).chopped(1), TFolderRow{lParts[1].toLongLong(), lParts[2].toLongLong()});
-  }
-  return lRows;
 }
 
 class VirtualDiskScanRun : public ::testing::Test
@@ -107,7 +75,7 @@ TEST_F(VirtualDiskScanRun, TheReportListsEveryFolderOfTheVolumeAsTheRawImageHold
   const KorvalinRun::TRun lRun = Run(
       {S("/SCAN"), S("vdisk:disk.vhd"), S("/NOGUI"), S("/NOUNITS"), S("/ExportFiles"), S("/EXPAND"), S("/CSV"), lCsv});
   EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
-  EXPECT_EQ(ReportFolders(lCsv, S("vdisk:") + InHome(S("disk.vhd/Volume 1/"))), lExpected);
+  EXPECT_EQ(KorvalinRun::ReportFolderRows(lCsv, S("vdisk:") + InHome(S("disk.vhd/Volume 1/"))), lExpected);
 }
 
 TEST_F(VirtualDiskScanRun, ADamagedDiskEndsTheRunWithAnErrorNamingIt)
