@@ -259,10 +259,14 @@ TEST_F(ExpressionBuilderMenuTest, TheFloatingPanelShowsBesideTheConditionUnderTh
   fBuilder.AddOrExpressionAction()->trigger();
   RunQueued();
   ASSERT_EQ(Rows(), "Or(a _)");
-  Panel(fBuilder, {0})->Row()->RemoveChild(Panel(fBuilder, {0, 1})->Row());
-  Panel(fBuilder, {0})->Row()->RemoveChild(Panel(fBuilder, {0, 0})->Row());
+  // Its two conditions deleted through the builder, which then shows the rows again.
+  for (const int lChild : {1, 0}) {
+    fBuilder.Select(Panel(fBuilder, {0, lChild}));
+    fBuilder.DeleteAction()->trigger();
+    RunQueued();
+  }
+  ASSERT_EQ(Rows(), "Or()");
   fBuilder.Select(nullptr);
-  fBuilder.SetShowCheckboxes(true); // shows the rows again
   Enter(Panel(fBuilder, {0}));
   EXPECT_TRUE(lFloating->isVisible());
   EXPECT_FALSE(fBuilder.ContextualMoreButton()->isVisible());
