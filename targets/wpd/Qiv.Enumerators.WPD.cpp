@@ -95,6 +95,13 @@ Ref<IHierarchicalEnumerator> TWPDEnumerator::CreateForPath(QString& pPath,
   }
   if (!lDevice)
     lDevice = CheckPathForWPDevice(lDisplayPath);
+  if (!lDevice && pPath.startsWith(ProtocolPrefix() + u':')) {
+    // Asked for by its prefix: no other target takes it, so the user is told what is wrong.
+    QString lName;
+    PartsBelowDevice(lDisplayPath, &lName);
+    throw EOSError(QStringLiteral("No portable device named \"%1\" is attached (%2).").arg(lName, pPath),
+                   WPD_ERROR_DEVICE_NOT_CONNECTED);
+  }
   if (!lDevice)
     return nullptr;
   TDebugLog::LogMessage(QStringLiteral("TWPDEnumerator.CreateForPath successful for path: ") + pPath);

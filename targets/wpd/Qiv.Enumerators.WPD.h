@@ -41,8 +41,9 @@ public:
 
   static QString ProtocolPrefix() { return QStringLiteral("mtp"); }
   // The factory's entry: an enumerator for "mtp:" and a display path, or for a display path
-  // that begins with the computer folder's name; nil for any other path and for a path on
-  // no attached device. "MTP:" in capitals is no address of this target.
+  // that begins with the computer folder's name; nil for any other path and for a display
+  // path on no attached device. An "mtp:" address of no attached device raises EOSError
+  // 1167 naming the device. "MTP:" in capitals is no address of this target.
   static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
   // pPath without "mtp:" and without trailing "\"; false when it has no "mtp:".
   static bool StripProtocol(const QString& pPath, QString& pDisplayPath);

@@ -272,9 +272,20 @@ TEST_F(WPDTarget, AddressesAndTheWalkDown)
   // Paths of no device: the factory asks the next class.
   for (const QString& lPath :
        {QStringLiteral("MTP:Computer\\Phone"), QStringLiteral("/home/ann/Phone"), QStringLiteral("C:\\Photos"),
-        QStringLiteral("\\\\server\\share"), QStringLiteral("mtp:Computer\\Tablet"), QStringLiteral("Phone\\Card"),
-        QStringLiteral("mtp:"), QStringLiteral("shell:Trash")})
+        QStringLiteral("\\\\server\\share"), QStringLiteral("Computer\\Tablet"), QStringLiteral("Phone\\Card"),
+        QStringLiteral("shell:Trash")})
     EXPECT_FALSE(Open(lPath)) << lPath.toStdString();
+  // An "mtp:" address of no attached device is told as such.
+  for (const QString& lPath :
+       {QStringLiteral("mtp:Computer\\Tablet"), QStringLiteral("mtp:Tablet\\Card"), QStringLiteral("mtp:")}) {
+    try {
+      Open(lPath);
+      ADD_FAILURE() << "no error for " << lPath.toStdString();
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, uint32_t(WPD_ERROR_DEVICE_NOT_CONNECTED));
+      EXPECT_TRUE(lError.Message().contains(lPath)) << lError.Message().toStdString();
+    }
+  }
 
   // The device of a display path, with or without the computer folder, in any case.
   EXPECT_EQ(CheckPathForWPDevice(QStringLiteral("Computer\\Phone\\Card")).get(),
