@@ -10,6 +10,7 @@
 #include "targets/wpd/Korvalin.WPD.h"
 
 #include <QFile>
+#include <QUrl>
 #include <fcntl.h>
 #include <utility>
 
@@ -64,8 +65,10 @@ bool TWPDEnumerator::StripProtocol(const QString& pPath, QString& pDisplayPath)
   const QString lPrefix = ProtocolPrefix() + u':';
   if (!pPath.startsWith(lPrefix)) // case-sensitive: "MTP:" is not this target's
     return false;
-  pDisplayPath = pPath.mid(lPrefix.size());
-  while (pDisplayPath.startsWith(u'\\'))
+  // The address as the factory hands it on is a URL ("mtp:/Computer%5CPhone"): its "%"
+  // escapes are undone, and the slashes the URL form puts before the path dropped.
+  pDisplayPath = QUrl::fromPercentEncoding(pPath.mid(lPrefix.size()).toUtf8());
+  while (pDisplayPath.startsWith(u'\\') || pDisplayPath.startsWith(u'/'))
     pDisplayPath.remove(0, 1);
   while (pDisplayPath.endsWith(u'\\'))
     pDisplayPath.chop(1);
@@ -99,7 +102,8 @@ Ref<IHierarchicalEnumerator> TWPDEnumerator::CreateForPath(QString& pPath,
     // Asked for by its prefix: no other target takes it, so the user is told what is wrong.
     QString lName;
     PartsBelowDevice(lDisplayPath, &lName);
-    throw EOSError(QStringLiteral("No portable device named \"%1\" is attached (%2).").arg(lName, pPath),
+    throw EOSError(QStringLiteral("No portable device named \"%1\" is attached (%2).")
+                       .arg(lName, ProtocolPrefix() + u':' + lDisplayPath),
                    WPD_ERROR_DEVICE_NOT_CONNECTED);
   }
   if (!lDevice)

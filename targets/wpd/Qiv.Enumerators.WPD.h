@@ -45,7 +45,8 @@ public:
   // path on no attached device. An "mtp:" address of no attached device raises EOSError
   // 1167 naming the device. "MTP:" in capitals is no address of this target.
   static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
-  // pPath without "mtp:" and without trailing "\"; false when it has no "mtp:".
+  // pPath without "mtp:", without the slashes of the URL form before the path and without
+  // trailing "\", its "%" escapes undone; false when it has no "mtp:".
   static bool StripProtocol(const QString& pPath, QString& pDisplayPath);
 
   QString GetProtocolPrefix() const override { return ProtocolPrefix(); }

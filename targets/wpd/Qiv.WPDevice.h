@@ -33,7 +33,7 @@ inline const QString cWPDRootObjectID = QStringLiteral("DEVICE");
 
 // The codes of the device errors.
 enum : uint32_t {
-  WPD_ERROR_DEVICE_NOT_CONNECTED = 1167, // the device cannot be opened
+  WPD_ERROR_DEVICE_NOT_CONNECTED = 1167, // the device cannot be opened (ERROR_DEVICE_NOT_CONNECTED)
   WPD_ERROR_NO_CONTENT = 4306,           // the device's content cannot be reached
 };
 

@@ -301,6 +301,22 @@ TEST_F(WPDTarget, AddressesAndTheWalkDown)
   EXPECT_FALSE(CheckPathForWPDevice(QStringLiteral("Computer\\")));
   SetWPDeviceSource([this] { return QList<Ref<IQivWPDevice>>{fCamera, fPhone}; });
 
+  // Through the factory, which hands the address on in its URL form.
+  static const bool sRegistered = [] {
+    RegisterWPDTarget();
+    return true;
+  }();
+  ASSERT_TRUE(sRegistered);
+  for (const QString& lPath : {QStringLiteral("mtp:Computer\\Phone\\Internal storage\\DCIM"),
+                               QStringLiteral("mtp:Phone\\internal storage\\DCIM")}) {
+    const Ref<IHierarchicalEnumerator> lLevel =
+        THierarchicalEnumeratorFactory::CreateForPath(lPath, THierarchicalEnumeratorOptions::Empty());
+    ASSERT_TRUE(Supports<TWPDEnumerator>(lLevel)) << lPath.toStdString();
+    EXPECT_EQ(Names(lLevel), lDcim) << lPath.toStdString();
+    EXPECT_EQ(Supports<TWPDEnumerator>(lLevel)->GetEnumeratedPath().section(u'\\', 0, 1),
+              QStringLiteral("mtp:Computer\\Phone"));
+  }
+
   // A part that is not there, or a file on the way: 3, naming the path.
   for (const QString& lPath : {QStringLiteral("mtp:Computer\\Phone\\Internal storage\\Missing"),
                                QStringLiteral("mtp:Computer\\Phone\\Internal storage\\DCIM\\IMG_0001.jpg")}) {
