@@ -10,11 +10,19 @@
 
 // ---- TWPDRoot ---------------------------------------------------------------------------------
 
-void TWPDRoot::Terminate()
+TWPDRoot::TWPDRoot(const TRootArguments& pArguments)
+    : TCustomRoot(pArguments)
+    , fDevice(Supports<IQivWPDevice>(pArguments.Enumerator))
 {
-  if (const Ref<IQivWPDevice> lDevice = Supports<IQivWPDevice>(GetRootEnumerator()))
-    lDevice->Cancel();
-  TCustomRoot::Terminate();
+  // The scan's token is made afresh for every scan: it is asked for each time.
+  if (fDevice)
+    fDevice->SetStopQuery([this] { return CancellationTokenOf().IsCancellationRequested(); });
+}
+
+TWPDRoot::~TWPDRoot()
+{
+  if (fDevice)
+    fDevice->SetStopQuery(nullptr);
 }
 
 void* TWPDRoot::QueryInterface(const TInterfaceQuery& pQuery) noexcept

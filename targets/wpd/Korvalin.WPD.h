@@ -1,7 +1,7 @@
 // The root and the root operations of the "mtp" target (portable devices).
 // - TWPDRoot: an ordinary root whose enumerator is the target's; it answers IQivWPDevice
-//   with its enumerator's device, and stopping the scan cancels the device, so that a
-//   listing or a read that runs ends at its next step.
+//   with its enumerator's device, and stopping the scan stops the device, so that a
+//   listing or a read that runs ends at its next step (the next scan uses it again).
 // - TWPDRootOperations ("IRootOperations" + "mtp"): the device is read-only here. Opening
 //   and copying out read the object's content (GetStream); deleting, renaming, pasting and
 //   new folders raise the service's read-only error (EOSError 19) without touching the
@@ -10,20 +10,24 @@
 
 #include "scanning/Korvalin.Root.h"
 #include "targets/remote/Qiv.RemoteStorage.RootOperations.h"
+#include "targets/wpd/Qiv.WPDevice.h"
 
 #include <QVariantList>
 
 class TWPDRoot : public TCustomRoot
 {
 public:
-  using TCustomRoot::TCustomRoot;
+  explicit TWPDRoot(const TRootArguments& pArguments);
   explicit TWPDRoot(const QVariantList& pArguments)
-      : TCustomRoot(TRootArguments::From(pArguments))
+      : TWPDRoot(TRootArguments::From(pArguments))
   {
   }
+  ~TWPDRoot() override;
 
-  void Terminate() override;
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+
+private:
+  Ref<IQivWPDevice> fDevice; // the root enumerator's, whose stop query this root answers
 };
 
 class TWPDRootOperations : public TBaseRemoteStorageRootOperations, public virtual ISingleThreaded

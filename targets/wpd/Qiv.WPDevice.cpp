@@ -43,12 +43,21 @@ void TBaseWPDevice::Cancel()
 
 bool TBaseWPDevice::IsCancellationRequested()
 {
-  return fCancelled.load();
+  if (fCancelled.load())
+    return true;
+  std::lock_guard lGuard(fStopLock);
+  return fStopped && fStopped();
+}
+
+void TBaseWPDevice::SetStopQuery(std::function<bool()> pStopped)
+{
+  std::lock_guard lGuard(fStopLock);
+  fStopped = std::move(pStopped);
 }
 
 void TBaseWPDevice::CheckCancelled()
 {
-  if (fCancelled.load())
+  if (IsCancellationRequested())
     throw EOSError::CreateFromCodeWithInfo(ERROR_OPERATION_ABORTED, GetName());
 }
 

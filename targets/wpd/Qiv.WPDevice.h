@@ -11,7 +11,8 @@
 //   file that sees libmtp); tests put their own devices in place with SetWPDeviceSource.
 // - A device opened for a scan can be cancelled (ICancellationToken, final): a listing or a
 //   read that runs stops at its next step with EOSError 995, and every later one is refused
-//   with it at once.
+//   with it at once. A scan's root stops the device through a stop query instead, which
+//   lets the next scan of the same root use the device again.
 //
 // Threads: a device is driven by one thread at a time (the scan of a device runs one
 // thread); a stream's transfer runs on a thread of its own, and the device serialises its
@@ -26,6 +27,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 // The identifier of a device's root object, whose children are the storages.
@@ -85,6 +87,9 @@ public:
   // The object's content as a read-only stream of pSize bytes (the object's size as it was
   // listed): see TWPDStreamAdapter.
   virtual Ref<IStream> GetStream(const QString& pObjectID, uint64_t pSize) = 0;
+  // While set, pStopped answering true stops listings and reads as Cancel does, for as long
+  // as it answers so (a scan's root: a stopped scan, then the next scan on the same device).
+  virtual void SetStopQuery(std::function<bool()> pStopped) = 0;
 };
 
 // What IQivWPDevice implementations share: the name and the cancellation, the busy retries
@@ -98,8 +103,10 @@ public:
   QString GetName() override;
   void SetName(const QString& pValue) override;
   void Cancel() override;
+  // Cancelled, or stopped by the stop query.
   bool IsCancellationRequested() override;
   Ref<IStream> GetStream(const QString& pObjectID, uint64_t pSize) override;
+  void SetStopQuery(std::function<bool()> pStopped) override;
 
   // EOSError 995 when cancelled.
   void CheckCancelled();
@@ -108,6 +115,8 @@ private:
   const QString fIdentifier;
   QString fName;
   std::atomic<bool> fCancelled{false};
+  std::mutex fStopLock; // guards fStopped
+  std::function<bool()> fStopped;
 };
 
 // The devices attached now (never fails: none when there are none or the bus cannot be

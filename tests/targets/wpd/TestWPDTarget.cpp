@@ -12,9 +12,11 @@
 #include "targets/wpd/Qiv.WPDevice.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -110,6 +112,16 @@ QStringList Names(const Ref<IHierarchicalEnumerator>& pLevel)
   while (pLevel->Next())
     lNames << pLevel->GetObjectName();
   return lNames;
+}
+
+// The target in the factory and the container, as the program registers it.
+void RegisterTargetOnce()
+{
+  static const bool sRegistered = [] {
+    RegisterWPDTarget();
+    return true;
+  }();
+  (void)sRegistered;
 }
 
 uint32_t ErrorOf(const std::function<void()>& pCall)
@@ -302,11 +314,7 @@ TEST_F(WPDTarget, AddressesAndTheWalkDown)
   SetWPDeviceSource([this] { return QList<Ref<IQivWPDevice>>{fCamera, fPhone}; });
 
   // Through the factory, which hands the address on in its URL form.
-  static const bool sRegistered = [] {
-    RegisterWPDTarget();
-    return true;
-  }();
-  ASSERT_TRUE(sRegistered);
+  RegisterTargetOnce();
   for (const QString& lPath : {QStringLiteral("mtp:Computer\\Phone\\Internal storage\\DCIM"),
                                QStringLiteral("mtp:Phone\\internal storage\\DCIM")}) {
     const Ref<IHierarchicalEnumerator> lLevel =
@@ -542,6 +550,64 @@ TEST_F(WPDTarget, ReadOnlyAndCopiesOut)
   const QString lFailed = fFolder.filePath(QStringLiteral("failed.txt"));
   EXPECT_EQ(ErrorOf([&] { lService->Download(lItem, lFailed); }), uint32_t(WPD_ERROR_DEVICE_NOT_CONNECTED));
   EXPECT_FALSE(QFile::exists(lFailed));
+}
+
+namespace {
+
+// A device root whose end of scan can be waited for.
+class TDeviceScanRoot : public TWPDRoot
+{
+public:
+  explicit TDeviceScanRoot(const TRootArguments& pArguments)
+      : TWPDRoot(pArguments)
+  {
+  }
+  void ScanFinished() override
+  {
+    TWPDRoot::ScanFinished();
+    QMetaObject::invokeMethod(
+        &fLoop, [this] { fLoop.exit(0); }, Qt::QueuedConnection);
+  }
+  // Runs the main thread's events (the scan hands work back to it) until the scan has
+  // finished; the timer is a guard against a hung scan, not a timing.
+  bool ScanAndWait()
+  {
+    QTimer::singleShot(std::chrono::minutes(2), &fLoop, [this] { fLoop.exit(1); });
+    Scan();
+    return fLoop.exec() == 0;
+  }
+
+private:
+  QEventLoop fLoop;
+};
+
+} // namespace
+
+// A whole scan of the device through its root: the totals of every level, the root's
+// device, and stopping the root cancels the device.
+TEST_F(WPDTarget, AScanOfTheDeviceThroughItsRoot)
+{
+  RegisterTargetOnce();
+  const QString lPath = QStringLiteral("mtp:Computer\\Phone");
+  const Ref<IHierarchicalEnumerator> lEnumerator = Open(lPath);
+  ASSERT_TRUE(lEnumerator);
+  const Ref<TDeviceScanRoot> lRoot = Make<TDeviceScanRoot>(TRootArguments{nullptr, lEnumerator, lPath});
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  const Ref<IHierarchicalElement> lFolder = lRoot->GetRootFolder();
+  ASSERT_TRUE(lFolder);
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Files)), 5);
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), 3000 + 5000000000ll + 10 + 11 + 4);
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Folders)), 4); // two storages, DCIM, .thumbnails
+  EXPECT_EQ(Supports<IQivWPDevice>(lRoot).get(), static_cast<IQivWPDevice*>(fPhone.get()));
+  EXPECT_FALSE(fPhone->IsCancellationRequested());
+  lRoot->Terminate();
+  EXPECT_TRUE(fPhone->IsCancellationRequested());
+  EXPECT_EQ(ErrorOf([&] { fPhone->GetChildren(cWPDRootObjectID); }), uint32_t(ERROR_OPERATION_ABORTED));
+  // The next scan of the root uses the device again.
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  EXPECT_FALSE(fPhone->IsCancellationRequested());
+  EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files)), 5);
+  lRoot->Dispose();
 }
 
 // A real device: the MTP devices on the USB bus, listed down to their storages.
