@@ -1,7 +1,9 @@
 // The portable devices of the USB bus through libmtp: the one file that includes the
 // library's header. A device found on the bus is opened (uncached: nothing is listed before
 // it is asked for) to learn its name and stays open for its object's life; the library's
-// calls for one device are serialised by the device's lock.
+// calls for one device are serialised by the device's lock. A transfer holds the lock
+// until it ends: a listing of the same device waits while a stream is half read (a stream
+// that is released stops its transfer).
 //
 // Object identifiers: "S" and the storage id for a storage, "O", the storage id, ":" and the
 // item id for a folder or file (both in hexadecimal).
