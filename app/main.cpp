@@ -91,6 +91,7 @@
 #include "targets/smb/Qiv.Enumerators.Network.h"
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
 #include "targets/vdisk/Qiv.Enumerators.VirtualDisk.h"
+#include "targets/wpd/Qiv.Enumerators.WPD.h"
 #include "targets/zip/Qiv.Enumerators.ZipFiles.h"
 #include "targets/zip/Qiv.ZipFile.h"
 #include "treemap/Korvalin.Presenter.Charts.Treemap.h"
@@ -244,6 +245,7 @@ void RegisterServices()
   RegisterZipFile();                           // targets/zip: the archive object behind IQivZipFile
   RegisterZipTarget();                         // targets/zip: archives scanned as folders ("zip:", asked first)
   RegisterOutlookTarget();                     // targets/outlook: mailbox files read-only ("outlook:", asked first)
+  RegisterWPDTarget();                         // targets/wpd: portable devices read-only ("mtp", asked first)
   RegisterShellTarget();                       // targets/shell: the places of "shell:" (asked first)
   TVirtualDiskEnumerator::Register();          // targets/vdisk: VHD and VHDX images read-only ("vdisk:", asked first)
   RegisterScanTargetBrowser();                 // gui/pickers: the one way windows ask for a scan target

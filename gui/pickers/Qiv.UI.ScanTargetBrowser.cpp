@@ -90,6 +90,11 @@ QString TScanTargetPopupBrowser::ScanPathOf(const TURL& pAddress)
     return QString();
   if (pAddress.Protocol != QLatin1String("file"))
     return pAddress.AsUrl();
+  // A place of the desktop ("shell:Libraries") and the network's computers ("\\\\nas")
+  // are scanned by their address as it stands.
+  if (pAddress.Path.startsWith(QLatin1String("shell:"), Qt::CaseInsensitive) ||
+      pAddress.Path.startsWith(QLatin1String("\\\\")))
+    return pAddress.Path;
   const Ref<IItemIdList> lItem = TQivItemIdList::Parse(pAddress.Path);
   if (!lItem || lItem->IsInvalid())
     return pAddress.AsUrl();

@@ -29,7 +29,8 @@ public:
   // certificate.
   static bool HasCredentialsToStore(const TURL& pAddress);
   // What BrowseAndScan scans for a result: the address text for another target, all drives
-  // ("*") for the desktop, the item's path otherwise.
+  // ("*") for the desktop, a place's address ("shell:...", "\\\\computer") as it stands, the
+  // item's path otherwise.
   static QString ScanPathOf(const TURL& pAddress);
 
 protected:

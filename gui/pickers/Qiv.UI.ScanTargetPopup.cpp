@@ -17,6 +17,7 @@
 #include "shellitems/ShellLink.h"
 #include "targets/azure/Qiv.Azure.StorageService.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
+#include "windows/main/Korvalin.UI.Places.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -33,6 +34,7 @@
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QStyle>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <mutex>
 
@@ -384,6 +386,26 @@ QWidget* TScanTargetPopup::CreateSuggestedCard()
   return lCard;
 }
 
+// Quick Access, Libraries and Network: the places of the desktop, each scanned by its
+// address, and the folders and computers below them by theirs.
+QWidget* TScanTargetPopup::CreatePlacesCard()
+{
+  auto* lCard = new QWidget;
+  lCard->setObjectName(QStringLiteral("CardPlaces"));
+  lCard->setAccessibleName(ResStr("Places"));
+  auto* lLayout = new QVBoxLayout(lCard);
+  fPlacesModel = new TShellPlacesModel(lCard);
+  fPlacesTree = new QTreeView(lCard);
+  fPlacesTree->setObjectName(QStringLiteral("PlacesTree"));
+  fPlacesTree->setAccessibleName(ResStr("Places"));
+  fPlacesTree->setHeaderHidden(true);
+  fPlacesTree->setModel(fPlacesModel);
+  fPlacesTree->setSelectionMode(QAbstractItemView::SingleSelection);
+  connect(fPlacesTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { UserInputChanged(); });
+  lLayout->addWidget(fPlacesTree, 1);
+  return lCard;
+}
+
 void TScanTargetPopup::CreateControls()
 {
   auto* lLayout = new QVBoxLayout(this);
@@ -411,7 +433,9 @@ void TScanTargetPopup::CreateControls()
   fCardAzure = CreateAzureCard();
   fCardWebdav = CreateWebdavCard();
   fCardSuggested = CreateSuggestedCard();
-  for (QWidget* lCard : {fCardDrives, fCardDirectory, fCardSSH, fCardS3, fCardAzure, fCardWebdav, fCardSuggested})
+  fCardPlaces = CreatePlacesCard();
+  for (QWidget* lCard :
+       {fCardDrives, fCardDirectory, fCardSSH, fCardS3, fCardAzure, fCardWebdav, fCardSuggested, fCardPlaces})
     fContentPanel->addWidget(lCard);
 
   // Top to bottom; Drives and Directory are always there.
@@ -420,6 +444,9 @@ void TScanTargetPopup::CreateControls()
                                      QStyle::SP_DriveHDIcon));
   fEntries.insert(QString(), AddNavigationEntry(QStringLiteral("NavigationPanelDirectory"), ResStr("Direc&tory   "),
                                                 fCardDirectory, QStyle::SP_DirIcon));
+  fEntries.insert(QStringLiteral("shell"),
+                  AddNavigationEntry(QStringLiteral("NavigationPanelPlaces"), ResStr("&Places   "), fCardPlaces,
+                                     QStyle::SP_DirHomeIcon));
   fEntries.insert(QStringLiteral("s3:"), AddNavigationEntry(QStringLiteral("NavigationPanelS3"), ResStr("S3   "),
                                                             fCardS3, QStyle::SP_DriveNetIcon));
   fEntries.insert(QStringLiteral("azureblob:"),
@@ -435,6 +462,7 @@ void TScanTargetPopup::CreateControls()
                                      QStyle::SP_DriveNetIcon));
   fEntries.value(QStringLiteral("file:"))->setVisible(true);
   fEntries.value(QString())->setVisible(true);
+  fEntries.value(QStringLiteral("shell"))->setVisible(true);
   fEntries.value(QStringLiteral("file:"))->SetSelected(true);
   connect(fContentPanel, &TQivCardPanel::CardChanged, this,
           [this](QWidget*, QWidget* pNextCard) { ContentPanelCardChange(pNextCard); });
@@ -541,6 +569,8 @@ TURL TScanTargetPopup::ScanTarget() const
     lResult.Path = fDriveList->SelectedPath();
   } else if (lCard == fCardDirectory) {
     lResult.Path = fFileSystemShellTree->SelectedFolder();
+  } else if (lCard == fCardPlaces) {
+    lResult.Path = fPlacesTree->currentIndex().data(TShellPlacesModel::AddressRole).toString();
   } else if (lCard == fCardWebdav) {
     const QString lServer = fWebdavServernameEdit->text();
     lResult.Protocol = lServer.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ? QStringLiteral("http")

@@ -49,6 +49,8 @@ class TQivFileList;
 class TQivShellBreadCrumbBar;
 class TQivShellLink;
 class TQivShellTree;
+class TShellPlacesModel;
+class QTreeView;
 
 class TScanTargetPopup : public TQIVForm
 {
@@ -132,6 +134,7 @@ private:
   QWidget* CreateAzureCard();
   QWidget* CreateWebdavCard();
   QWidget* CreateSuggestedCard();
+  QWidget* CreatePlacesCard();
   TNavigationPanel* AddNavigationEntry(const QString& pName, const QString& pCaption, QWidget* pCard,
                                        QStyle::StandardPixmap pIcon);
   QLineEdit* AddEdit(QWidget* pCard, const QString& pName, const QString& pCaption, bool pSecret = false);
@@ -165,6 +168,9 @@ private:
   QWidget* fCardAzure = nullptr;
   QWidget* fCardWebdav = nullptr;
   QWidget* fCardSuggested = nullptr;
+  QWidget* fCardPlaces = nullptr;
+  QTreeView* fPlacesTree = nullptr;
+  TShellPlacesModel* fPlacesModel = nullptr;
 
   TQivDriveList* fDriveList = nullptr;
   TQivShellBreadCrumbBar* fFileSystemBreadCrumbBar = nullptr;

@@ -378,6 +378,7 @@ const char* const cKnownWindows[] = {
     "scan-target-picker-azure",
     "scan-target-picker-webdav",
     "scan-target-picker-suggested",
+    "scan-target-picker-places",
     "properties",
     "details-pane",
     "details-pane-text",

@@ -1,14 +1,19 @@
 #include "tests/gui/pickers/ScanTargetPickerSample.h"
 
+#include "gui/foundation/Qiv.UI.Panel.Navigation.h"
 #include "gui/pickers/Qiv.UI.ScanTargetBrowser.h"
 #include "gui/pickers/Qiv.UI.ScanTargetPopup.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "tests/gui/pickers/ScanTargetTestSupport.h"
+#include "windows/main/Korvalin.UI.Places.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -107,6 +112,31 @@ std::unique_ptr<QDialog> SampleScanTargetPicker(const QString& pCard, const QStr
     Type(lPicker, "AzureAccessKeyEdit", "sample-key");
   } else if (pCard == QLatin1String("webdav")) {
     lPicker->SetScanTarget(TScanTargetPopupBrowser::InitialAddress(QStringLiteral("https://dav.example.org/team")));
+  } else if (pCard == QLatin1String("places")) {
+    // The home's user folders and a bookmark, and two computers on the network.
+    const QString lHome = QDir::homePath();
+    for (const char* lFolder : {"Documents", "Music", "Pictures", "Videos", "Downloads", "Projects", ".config/gtk-3.0"})
+      QDir().mkpath(lHome + QLatin1Char('/') + QLatin1String(lFolder));
+    QFile lBookmarks(lHome + QStringLiteral("/.config/gtk-3.0/bookmarks"));
+    if (!lBookmarks.exists() && lBookmarks.open(QIODevice::WriteOnly))
+      lBookmarks.write(QUrl::fromLocalFile(lHome + QStringLiteral("/Projects")).toEncoded() + " Projects\n");
+    lBookmarks.close();
+    auto* lTree = lPicker->findChild<QTreeView*>(QStringLiteral("PlacesTree"));
+    auto* lModel = qobject_cast<TShellPlacesModel*>(lTree->model());
+    lModel->Reload();
+    lModel->SetNetworkLister([] {
+      return QList<TShellPlaceRow>{{QStringLiteral("nas"), QStringLiteral("\\\\nas")},
+                                   {QStringLiteral("office-pc"), QStringLiteral("\\\\office-pc")}};
+    });
+    lPicker->findChild<TNavigationPanel*>(QStringLiteral("NavigationPanelPlaces"))->Click();
+    QObject::connect(lModel, &TShellPlacesModel::NetworkListed, lWindow, [lWindow, lTree, pReport] {
+      lTree->expandAll();
+      lTree->setCurrentIndex(lTree->model()->index(TShellPlacesModel::trLibraries, 0));
+      pReport(lWindow);
+      lWindow->update();
+    });
+    lTree->expandAll();
+    lReportNow = false;
   } else if (pCard == QLatin1String("suggested")) {
     TURL lSuggested = TURL::Empty();
     lSuggested.Path = QStringLiteral("//Suggested paths");

@@ -1,0 +1,75 @@
+// The desktop's places as the scan-target picker offers them beside the drives and the
+// folder tree (TShellPlacesModel, a two-level tree model):
+// - Quick Access: the user's folders (xdg-user-dirs) and the local bookmarks of the file
+//   chooser ($XDG_CONFIG_HOME/gtk-3.0/bookmarks), the "shell:QuickAccess" place;
+// - Libraries: the user folders Documents, Music, Pictures and Videos ("shell:Libraries");
+// - Network: the computers the network enumerators find ("\\*"), listed on a worker the
+//   first time the entry is opened, so the window never waits for the network.
+// Every row carries the address that scans it (TShellPlacesModel::AddressRole): the place's
+// address for the three entries, the folder's path or the computer's "\\name" below them.
+// Rows are read from the places afresh by Reload.
+//
+// Main thread only; the network listing runs on the global pool and comes back queued.
+#pragma once
+
+#include "core/threading/Qiv.Threading.h"
+
+#include <QAbstractItemModel>
+#include <QList>
+#include <QString>
+#include <functional>
+
+struct TShellPlaceRow
+{
+  QString Caption;
+  QString Address;
+};
+
+class TShellPlacesModel : public QAbstractItemModel
+{
+  Q_OBJECT
+
+public:
+  enum { AddressRole = Qt::UserRole + 1 };
+  enum TTopRow { trQuickAccess, trLibraries, trNetwork, trCount };
+  // The computers of the network; runs on a worker and may take long.
+  using TNetworkLister = std::function<QList<TShellPlaceRow>()>;
+
+  // pLister lists the network (ListNetworkComputers when empty).
+  explicit TShellPlacesModel(QObject* pParent = nullptr, TNetworkLister pLister = {});
+  ~TShellPlacesModel() override;
+
+  // The computers of the network as the enumerator factory lists "\\*" (a failure gives
+  // none and is logged).
+  static QList<TShellPlaceRow> ListNetworkComputers();
+  // Lists the network with pLister from now on (samples; tests pass theirs when they make
+  // the model).
+  void SetNetworkLister(TNetworkLister pLister) { fNetworkLister = std::move(pLister); }
+  // Reads Quick Access and Libraries again; the network is listed again when next opened.
+  void Reload();
+  // Whether the network listing runs now.
+  bool NetworkListing() const { return fNetworkState == nsListing; }
+
+  QModelIndex index(int pRow, int pColumn, const QModelIndex& pParent = QModelIndex()) const override;
+  QModelIndex parent(const QModelIndex& pChild) const override;
+  int rowCount(const QModelIndex& pParent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& pParent = QModelIndex()) const override;
+  bool hasChildren(const QModelIndex& pParent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& pIndex, int pRole = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& pIndex) const override;
+  bool canFetchMore(const QModelIndex& pParent) const override;
+  void fetchMore(const QModelIndex& pParent) override;
+
+Q_SIGNALS:
+  // The network listing has ended (its rows, if any, are in).
+  void NetworkListed();
+
+private:
+  enum TNetworkState { nsNotListed, nsListing, nsListed };
+  QList<TShellPlaceRow> fTop;
+  QList<TShellPlaceRow> fChildren[trCount];
+  TNetworkState fNetworkState = nsNotListed;
+  TNetworkLister fNetworkLister;
+  Ref<ICancellationToken> fToken;
+  uint64_t fGeneration = 0;
+};
