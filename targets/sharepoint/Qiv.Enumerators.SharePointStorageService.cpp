@@ -6,6 +6,7 @@
 #include "core/net/Qiv.Net.HTTP.h"
 #include "core/net/Qiv.Net.Retry.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.Errors.h"
 
@@ -49,11 +50,6 @@ bool ThrottleBudgetUsed(uint32_t pElapsed)
 {
   const int lMax = MaxThrottleWaitMinutes();
   return lMax >= 0 && int64_t(pElapsed) >= int64_t(lMax) * 60000;
-}
-
-void Wait(uint32_t pMilliseconds)
-{
-  TSystem::Delay(pMilliseconds, TSystem::pmDefault);
 }
 
 QString IncludeSlash(const QString& pText)
@@ -185,6 +181,27 @@ QString TSharePointStorageService::UseParameterAlias(const QString& pURL)
   return pURL;
 }
 
+void TSharePointStorageService::Cancel() noexcept
+{
+  fCancelEpoch.fetch_add(1, std::memory_order_acq_rel);
+  SignalMainThreadWait();
+}
+
+void TSharePointStorageService::RaiseWhenCancelled(uint64_t pEpoch) const
+{
+  if (CancelEpoch() != pEpoch)
+    throw EOSError::CreateFromCodeWithInfo(ERROR_OPERATION_ABORTED, ShownAddress(GetBaseURL()));
+}
+
+void TSharePointStorageService::Wait(uint32_t pMilliseconds, uint64_t pEpoch)
+{
+  if (fWaitStarted)
+    fWaitStarted(pMilliseconds);
+  // The wait of the throttled cloud requests (TThrottleWait::WaitOut's), woken by Cancel.
+  if (TSystem::Delay(pMilliseconds, TSystem::pmDefault, [this, pEpoch] { return CancelEpoch() != pEpoch; }))
+    RaiseWhenCancelled(pEpoch);
+}
+
 QByteArray TSharePointStorageService::Authorization() const
 {
   std::lock_guard lGuard(fCredentialLock);
@@ -195,11 +212,13 @@ TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(con
                                                                              const QByteArray& pAuthorization,
                                                                              qint64 pMaxResponseSize)
 {
+  const uint64_t lEpoch = CancelEpoch();
   uint32_t lElapsed = 0;
   int lPreviousStatus = 0;
   QString lPreviousReason;
   QByteArray lPreviousBody;
   for (;;) {
+    RaiseWhenCancelled(lEpoch);
     // The throttle gate: the service's pending delay, within the budgets.
     if (const uint32_t lDelay = fThrottleDelay.load(std::memory_order_relaxed); lDelay != 0) {
       const int lMax = MaxThrottleWaitMinutes();
@@ -215,7 +234,7 @@ TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(con
         RaiseHTTPStatusError(lPreviousStatus, lPreviousReason, &lBody);
       }
       lElapsed += lDelay;
-      Wait(lDelay);
+      Wait(lDelay, lEpoch);
     }
 
     THTTPRequest lRequest;
@@ -234,13 +253,16 @@ TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(con
     if (pMaxResponseSize > 0)
       lRequest.MaxResponseSize = pMaxResponseSize;
     lRequest.AllowPlainHttp = TNetSettings::Current()->SharePointAllowPlainHttp;
+    lRequest.CancelCheck = [this, lEpoch] { return CancelEpoch() != lEpoch; };
     THTTPResponse lResponse;
     try {
       lResponse = THTTPClient::Execute(lRequest);
     } catch (const EHTTPError& lError) {
+      if (lError.Failure == THTTPFailure::Cancelled)
+        RaiseWhenCancelled(lEpoch);
       if (lError.IsInvalidResponseOrReset() && !ThrottleBudgetUsed(lElapsed)) {
         const uint32_t lWait = 900 + QRandomGenerator::global()->bounded(200u);
-        Wait(lWait);
+        Wait(lWait, lEpoch);
         lElapsed += lWait;
         continue;
       }

@@ -25,6 +25,10 @@
 // allows it (the HTTP layer refuses it otherwise). Answers are bounded by the HTTP layer's
 // answer size and stall time-out; listings by cMaxEntriesPerListing.
 //
+// Cancel (the scan's root calls it when the scan is stopped) ends the requests under way at
+// once, in their waits (throttling, the repetitions) or their transfers, with EOSError 995;
+// requests begun after it are sent as usual.
+//
 // Threads: any thread; the throttle delay is one atomic value; the web-address cache and
 // the digest are under a lock of their own; the credentials under another.
 #pragma once
@@ -35,6 +39,7 @@
 
 #include <QVariantList>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 // The kinds of listing of a SharePoint level, in their order; the display texts are those
@@ -63,6 +68,8 @@ public:
                                               const QString& pWebURL, const QString& pExtraQuery) = 0;
   // Authenticate(false).
   virtual void SignIn() = 0;
+  // Ends the requests under way, in their waits or transfers, with EOSError 995. Any thread.
+  virtual void Cancel() noexcept = 0;
 };
 
 class TSharePointStorageService : public TBaseUnixRemoteStorageService, public virtual ISharePointStorageService
@@ -94,6 +101,15 @@ public:
   QByteArray PostRequest(const QString& pURL) { return SendRequest(pURL, true); }
   // The pending throttle delay in milliseconds (0: none).
   uint32_t ThrottleDelay() const noexcept { return fThrottleDelay.load(std::memory_order_relaxed); }
+  void Cancel() noexcept override;
+  // How many times Cancel was called: a request begun at pEpoch is cancelled once it differs.
+  uint64_t CancelEpoch() const noexcept { return fCancelEpoch.load(std::memory_order_acquire); }
+  // Called on the requesting thread as a wait for the server begins, with its length in
+  // milliseconds (for the tests, which cancel during it).
+  void SetWaitStarted(std::function<void(uint32_t pMilliseconds)> pWaitStarted)
+  {
+    fWaitStarted = std::move(pWaitStarted);
+  }
 
   QString GetWebFullURL(const TURL& pURL) override;
   QList<TSharePointEntry> GetElements(TSharepointEnumerationType pElementType, const TURL& pURL, const QString& pWebURL,
@@ -128,8 +144,14 @@ private:
   QByteArray Authorization() const;
   // Raises EOSError 13 when pAddress is not on the scheme, host and port of pAsked.
   static void RequireSameOrigin(const QString& pAddress, const TURL& pAsked);
+  // Waits pMilliseconds, woken by Cancel; raises 995 when the request begun at pEpoch was
+  // cancelled.
+  void Wait(uint32_t pMilliseconds, uint64_t pEpoch);
+  void RaiseWhenCancelled(uint64_t pEpoch) const;
 
   std::atomic<uint32_t> fThrottleDelay{0};
+  std::atomic<uint64_t> fCancelEpoch{0};
+  std::function<void(uint32_t)> fWaitStarted;
   mutable std::mutex fCredentialLock;
   QByteArray fAuthorization; // under fCredentialLock; the header value, empty: none
   bool fRejected = false;    // under fCredentialLock: the repeated sign-in was refused

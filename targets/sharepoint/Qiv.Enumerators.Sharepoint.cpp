@@ -286,6 +286,16 @@ bool TSharepointOperations::SupportsCommand(const TShellCommand& /*pCommand*/,
   return false;
 }
 
+void TSharepointRoot::Terminate()
+{
+  // First the requests under way, so that the scan's threads the engine waits for are not
+  // held up by a wait for the server.
+  if (const auto* lRoot = dynamic_cast<const TSharepointEnumerator*>(GetRootEnumerator().get()))
+    if (lRoot->GetSharePointService())
+      lRoot->GetSharePointService()->Cancel();
+  TCustomUnixRoot::Terminate();
+}
+
 void RegisterSharePointTarget()
 {
   THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TSharepointEnumerator>(), true);

@@ -91,11 +91,13 @@ protected:
   QString ProtocolPrefix() const override { return TSharepointEnumerator::ProtocolPrefix(); }
 };
 
-// The root of a SharePoint scan ("sharepoint:").
+// The root of a SharePoint scan ("sharepoint:"). Stopping its scan also cancels the
+// service's requests, so that a wait for a throttling server ends at once.
 class TSharepointRoot : public TCustomUnixRoot
 {
 public:
   using TCustomUnixRoot::TCustomUnixRoot;
+  void Terminate() override;
 };
 
 // Registers the target: the enumerator with the factory (asked first), TSharepointOperations

@@ -14,7 +14,9 @@
 #include "tests/targets/sharepoint/SharePointTestPeer.h"
 
 #include <QDirIterator>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -323,6 +325,70 @@ TEST_F(SharePointFakeTest, AThrottledServerEndsTheRequestWhenNoWaitIsAllowed)
   EXPECT_EQ(lWalk.Code, uint32_t(ERROR_BUSY)) << lWalk.Message.toStdString();
   EXPECT_TRUE(lWalk.Message.contains(S("throttled by the server"))) << lWalk.Message.toStdString();
   EXPECT_EQ(CountOf(S(" 429")), 1) << "no second attempt";
+}
+
+// Set once by the service's hook as a wait for the server begins; the test waits on it.
+struct TWaitBegun
+{
+  std::mutex Lock;
+  std::condition_variable Event;
+  uint32_t Milliseconds = 0;
+  bool Begun = false;
+  void Hook(TSharePointStorageService& pService)
+  {
+    pService.SetWaitStarted([this](uint32_t pMilliseconds) {
+      std::lock_guard lGuard(Lock);
+      Milliseconds = pMilliseconds;
+      Begun = true;
+      Event.notify_all();
+    });
+  }
+  // A guard of a minute against a hang, not a timing.
+  bool WaitForIt()
+  {
+    std::unique_lock lGuard(Lock);
+    return Event.wait_for(lGuard, std::chrono::minutes(1), [this] { return Begun; });
+  }
+};
+
+TEST_F(SharePointFakeTest, ACancelDuringAnHourLongRetryAfterEndsTheWaitAtOnce)
+{
+  // An hour's Retry-After and no limit: only the cancel can end the wait before the test's
+  // guard does.
+  StartFake({S("--throttle"), S("1"), S("--retry-after"), S("3600")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  fSettings->SetMaxThrottleWaitTime(-1);
+
+  // The service's own cancel, from another thread, during a request's wait.
+  {
+    const Ref<IHierarchicalEnumerator> lRoot = EnumeratorFor(fPeer.Address());
+    ASSERT_TRUE(Supports<TSharepointEnumerator>(lRoot));
+    auto* lService =
+        dynamic_cast<TSharePointStorageService*>(Supports<TSharepointEnumerator>(lRoot)->GetSharePointService().get());
+    ASSERT_NE(lService, nullptr);
+    TWaitBegun lBegun;
+    lBegun.Hook(*lService);
+    TWalkOutcome lOutcome;
+    std::thread lWorker([&] {
+      try {
+        TWalked lSeen;
+        Walk(lRoot, QString(), lSeen);
+      } catch (const EOSError& lError) {
+        lOutcome.Failed = true;
+        lOutcome.Code = lError.ErrorCode;
+        lOutcome.Message = lError.Message();
+      }
+    });
+    const bool lWaiting = lBegun.WaitForIt();
+    lService->Cancel();
+    lWorker.join();
+    ASSERT_TRUE(lWaiting) << "the throttled request did not wait";
+    EXPECT_EQ(lBegun.Milliseconds, 3600000u);
+    ASSERT_TRUE(lOutcome.Failed);
+    EXPECT_EQ(lOutcome.Code, uint32_t(ERROR_OPERATION_ABORTED)) << lOutcome.Message.toStdString();
+    EXPECT_EQ(CountOf(S(" 429")), 1) << "the throttled request was not sent again";
+  }
 }
 
 TEST_F(SharePointFakeTest, AnExpiredSignInIsRenewedOnceAndTheScanGoesOn)
