@@ -107,6 +107,13 @@ enum class THTTPRedirects : uint8_t {
   SameOrigin, // followed while scheme, host and port stay the same; any other is an error
 };
 
+// Credentials libcurl itself answers a server's challenge with (a handshake over the one
+// connection, which a plain header cannot do).
+enum class THTTPServerAuth : uint8_t {
+  None,
+  Ntlm, // NTLM; the user as "DOMAIN\\user" or "user"
+};
+
 struct THTTPRequest
 {
   static constexpr qint64 cDefaultMaxResponseSize = 16 * 1024 * 1024;
@@ -144,6 +151,10 @@ struct THTTPRequest
   bool AllowPlainHttp = false;
   THTTPRedirects Redirects = THTTPRedirects::Return;
   int MaxRedirects = 5;
+  // Server credentials by ServerAuth (the debug trace masks what they make of them).
+  THTTPServerAuth ServerAuth = THTTPServerAuth::None;
+  QString AuthUser;
+  QString AuthPassword;
 };
 
 struct THTTPResponse

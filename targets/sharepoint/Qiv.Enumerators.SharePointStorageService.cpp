@@ -202,14 +202,14 @@ void TSharePointStorageService::Wait(uint32_t pMilliseconds, uint64_t pEpoch)
     RaiseWhenCancelled(pEpoch);
 }
 
-QByteArray TSharePointStorageService::Authorization() const
+TSharePointStorageService::TCredentials TSharePointStorageService::Credentials() const
 {
   std::lock_guard lGuard(fCredentialLock);
-  return fAuthorization;
+  return fCredentials;
 }
 
 TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(const QString& pURL, bool pPost,
-                                                                             const QByteArray& pAuthorization,
+                                                                             const TCredentials& pCredentials,
                                                                              qint64 pMaxResponseSize)
 {
   const uint64_t lEpoch = CancelEpoch();
@@ -242,8 +242,13 @@ TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(con
     lRequest.Url = pURL;
     lRequest.Headers.Add("Accept", "application/atom+xml");
     lRequest.Headers.Add("User-Agent", "Korvalin");
-    if (!pAuthorization.isEmpty())
-      lRequest.Headers.Add("Authorization", pAuthorization);
+    if (!pCredentials.Authorization.isEmpty())
+      lRequest.Headers.Add("Authorization", pCredentials.Authorization);
+    if (pCredentials.Ntlm) {
+      lRequest.ServerAuth = THTTPServerAuth::Ntlm;
+      lRequest.AuthUser = pCredentials.User;
+      lRequest.AuthPassword = pCredentials.Password;
+    }
     if (pPost) {
       std::lock_guard lGuard(fWebLock);
       if (!fXRequestDigest.isEmpty())
@@ -291,12 +296,12 @@ TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(con
     }
     if (lStatus != 400 && lStatus != 500) {
       fThrottleDelay.store(0, std::memory_order_relaxed);
-      return TAnswer{lStatus, lResponse.Reason, std::move(lResponse.Body)};
+      return TAnswer{lStatus, lResponse.Reason, std::move(lResponse.Body), lResponse.Header("WWW-Authenticate")};
     }
     if (HasKnownErrorMarker(lResponse.Body)) {
       TDebug::Log(QStringLiteral("Skip without retry for known error: ") +
                   FailureLine(lStatus, pURL, lResponse.Reason, lResponse.Body));
-      return TAnswer{lStatus, lResponse.Reason, std::move(lResponse.Body)};
+      return TAnswer{lStatus, lResponse.Reason, std::move(lResponse.Body), {}};
     }
     TDebug::Log(QStringLiteral("Retry for error: ") + FailureLine(lStatus, pURL, lResponse.Reason, lResponse.Body));
     fThrottleDelay.store(std::max<uint32_t>(fThrottleDelay.load(std::memory_order_relaxed), 1000),
@@ -314,7 +319,7 @@ QByteArray TSharePointStorageService::SendOnce(const QString& pURL, bool pPost, 
     if (fRejected)
       throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(GetBaseURL()));
   }
-  TAnswer lAnswer = ExecuteRequest(UseParameterAlias(pURL), pPost, Authorization(), pMaxResponseSize);
+  TAnswer lAnswer = ExecuteRequest(UseParameterAlias(pURL), pPost, Credentials(), pMaxResponseSize);
   const QString lBody = QString::fromUtf8(lAnswer.Body.left(64 * 1024));
   RaiseHTTPStatusError(lAnswer.Status, lAnswer.Reason + QStringLiteral(" - Request: ") + THTTPClient::RedactedUrl(pURL),
                        &lBody);
@@ -345,7 +350,7 @@ QByteArray TSharePointStorageService::SendRequest(const QString& pURL, bool pPos
       if (!lDone) {
         int lStatus = 0;
         try {
-          lStatus = ProbeSignIn(GetBaseURL(), Authorization());
+          lStatus = ProbeSignIn(GetBaseURL(), Credentials());
         } catch (const EOSError&) {
           lStatus = 401;
         }
@@ -373,10 +378,12 @@ void TSharePointStorageService::RequireSameOrigin(const QString& pAddress, const
                    ERROR_INVALID_DATA);
 }
 
-int TSharePointStorageService::ProbeSignIn(const TURL& pURL, const QByteArray& pAuthorization)
+int TSharePointStorageService::ProbeSignIn(const TURL& pURL, const TCredentials& pCredentials, QByteArray* pChallenge)
 {
   const QString lUrl = IncludeSlash(AddressOf(pURL)) + QStringLiteral("_api/contextinfo");
-  const TAnswer lAnswer = ExecuteRequest(lUrl, true, pAuthorization, 1024 * 1024);
+  const TAnswer lAnswer = ExecuteRequest(lUrl, true, pCredentials, 1024 * 1024);
+  if (pChallenge)
+    *pChallenge = lAnswer.Challenge;
   if (lAnswer.Status == 401 || lAnswer.Status == 403 || lAnswer.Status < 400)
     return lAnswer.Status;
   const QString lBody = QString::fromUtf8(lAnswer.Body.left(64 * 1024));
@@ -387,20 +394,31 @@ int TSharePointStorageService::ProbeSignIn(const TURL& pURL, const QByteArray& p
 
 bool TSharePointStorageService::PerformAnonymousAttempt(const TURL& pURL)
 {
-  return ProbeSignIn(pURL, QByteArray()) < 400;
+  return ProbeSignIn(pURL, TCredentials()) < 400;
 }
 
 void TSharePointStorageService::PerformAuthAttempt(const TURL& pURL)
 {
   if (pURL.Username.isEmpty())
     throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(pURL));
-  const QByteArray lAuthorization = "Basic " + (pURL.Username + u':' + pURL.Password).toUtf8().toBase64();
-  const int lStatus = ProbeSignIn(pURL, lAuthorization);
+  // Basic first; a server that refuses it and asks for NTLM (a Windows server signing in
+  // its domain's users) gets the NTLM handshake, which libcurl runs on the connection.
+  TCredentials lCredentials;
+  lCredentials.Authorization = "Basic " + (pURL.Username + u':' + pURL.Password).toUtf8().toBase64();
+  QByteArray lChallenge;
+  int lStatus = ProbeSignIn(pURL, lCredentials, &lChallenge);
+  if (lStatus == 401 && lChallenge.toUpper().contains("NTLM")) {
+    lCredentials = TCredentials();
+    lCredentials.Ntlm = true;
+    lCredentials.User = pURL.Username;
+    lCredentials.Password = pURL.Password;
+    lStatus = ProbeSignIn(pURL, lCredentials);
+  }
   if (lStatus >= 400)
     throw EOSError(ResStr("The SharePoint server did not accept the login for ") + ShownAddress(pURL),
                    ERROR_NOT_AUTHENTICATED);
   std::lock_guard lGuard(fCredentialLock);
-  fAuthorization = lAuthorization;
+  fCredentials = lCredentials;
   fRejected = false;
 }
 

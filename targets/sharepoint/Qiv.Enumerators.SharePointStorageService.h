@@ -2,18 +2,16 @@
 // (a site, library or folder), shared by the target's enumerators, root and operations.
 //
 // Request core (SendRequest): every request carries the sign-in's credentials (Basic, from
-// the login store, /PASSWORD or /ENCRYPTEDPASSWORD; sites that serve without one are
-// signed in anonymously) and waits out throttling: a 429 or 503 sets the service's shared
-// delay to its Retry-After (seconds or an HTTP date; 120 s without one), and every request
-// of the service first waits the pending delay, within MaxThrottleWaitTime (minutes; 0
-// never waits, negative has no limit; the main thread never waits). A 400 or 500 whose body
-// names one of SharePoint's known errors ends the request; any other 400 or 500 is asked
-// again after a second, up to 20 s on the main thread, 300 s elsewhere. An answer that was
-// invalid or a reset connection is asked again after 900-1099 ms within the same budget.
-// A 401 once signed in signs in again once, silently, and repeats the request; a second
-// refusal ends it (and every later request) with EOSError 1244. Final statuses of 400 and
-// above raise through RaiseHTTPStatusError (403 5, 404 2, 429/503 170, ...). Failures below
-// HTTP raise the HTTP layer's code with " - Request: " and the address (without secrets).
+// the login store, /PASSWORD or /ENCRYPTEDPASSWORD, or NTLM through libcurl when the server
+// refuses Basic and asks for it; sites that serve without one are signed in anonymously) and waits out throttling: a
+// 429 or 503 sets the service's shared delay to its Retry-After (seconds or an HTTP date; 120 s without one), and every
+// request of the service first waits the pending delay, within MaxThrottleWaitTime (minutes; 0 never waits, negative
+// has no limit; the main thread never waits). A 400 or 500 whose body names one of SharePoint's known errors ends the
+// request; any other 400 or 500 is asked again after a second, up to 20 s on the main thread, 300 s elsewhere. An
+// answer that was invalid or a reset connection is asked again after 900-1099 ms within the same budget. A 401 once
+// signed in signs in again once, silently, and repeats the request; a second refusal ends it (and every later request)
+// with EOSError 1244. Final statuses of 400 and above raise through RaiseHTTPStatusError (403 5, 404 2, 429/503 170,
+// ...). Failures below HTTP raise the HTTP layer's code with " - Request: " and the address (without secrets).
 //
 // Addresses: the server names the web (site) of an address (POST _api/contextinfo); its
 // answer must lie on the scheme, host and port asked, so that the credentials go nowhere
@@ -134,14 +132,24 @@ private:
     int Status = 0;
     QString Reason;
     QByteArray Body;
+    QByteArray Challenge; // WWW-Authenticate
   };
-  // The throttling and retry core for one request with pAuthorization.
-  TAnswer ExecuteRequest(const QString& pURL, bool pPost, const QByteArray& pAuthorization, qint64 pMaxResponseSize);
+  // What a request carries of the sign-in: a header value (Basic, Bearer), or NTLM
+  // credentials that libcurl answers the server's challenge with.
+  struct TCredentials
+  {
+    QByteArray Authorization;
+    bool Ntlm = false;
+    QString User;
+    QString Password;
+  };
+  // The throttling and retry core for one request with pCredentials.
+  TAnswer ExecuteRequest(const QString& pURL, bool pPost, const TCredentials& pCredentials, qint64 pMaxResponseSize);
   // One request and its final status check.
   QByteArray SendOnce(const QString& pURL, bool pPost, qint64 pMaxResponseSize);
   // POST _api/contextinfo of pURL with pAuthorization: its status.
-  int ProbeSignIn(const TURL& pURL, const QByteArray& pAuthorization);
-  QByteArray Authorization() const;
+  int ProbeSignIn(const TURL& pURL, const TCredentials& pCredentials, QByteArray* pChallenge = nullptr);
+  TCredentials Credentials() const;
   // Raises EOSError 13 when pAddress is not on the scheme, host and port of pAsked.
   static void RequireSameOrigin(const QString& pAddress, const TURL& pAsked);
   // Waits pMilliseconds, woken by Cancel; raises 995 when the request begun at pEpoch was
@@ -153,7 +161,7 @@ private:
   std::atomic<uint64_t> fCancelEpoch{0};
   std::function<void(uint32_t)> fWaitStarted;
   mutable std::mutex fCredentialLock;
-  QByteArray fAuthorization; // under fCredentialLock; the header value, empty: none
+  TCredentials fCredentials; // under fCredentialLock; empty: none
   bool fRejected = false;    // under fCredentialLock: the repeated sign-in was refused
   std::mutex fSignInAgainLock;
   uint64_t fSignInGeneration = 0; // under fCredentialLock

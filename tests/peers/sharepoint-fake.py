@@ -10,7 +10,9 @@
 #   GET  <web>/_api/Web/webs                                                 no subwebs
 #   POST /_token     grant_type=refresh_token&refresh_token=...              a bearer token
 # Listings are cut into pages of --page-size entries joined by <link rel="next">.
-# Sign-in: Basic with --user/--password, or a bearer token from /_token.
+# Sign-in: Basic with --user/--password, or a bearer token from /_token. --ntlm asks for
+# NTLM instead (WWW-Authenticate: NTLM) and refuses everything: it logs the client's
+# negotiate message as "ntlm-negotiate" but cannot check the handshake.
 # Faults: --throttle N (the first N listing requests answer 429 or 503 with Retry-After),
 # --expire-after K (after K accepted requests, one 401; then the login works again),
 # --reject-after K (after K accepted requests, every request 401), the folders "Huge"
@@ -46,6 +48,7 @@ ap.add_argument('--throttle', type=int, default=0)
 ap.add_argument('--retry-after', default='1')
 ap.add_argument('--expire-after', type=int, default=-1)
 ap.add_argument('--reject-after', type=int, default=-1)
+ap.add_argument('--ntlm', action='store_true')
 ap.add_argument('--dump', default='')
 ap.add_argument('--log', default='')
 args = ap.parse_args()
@@ -155,14 +158,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def error(self, status, code, message):
+    def error(self, status, code, message, headers=()):
         body = ('<?xml version="1.0" encoding="utf-8"?><m:error xmlns:m="http://schemas.microsoft.com/ado/2007/08/'
                 'dataservices/metadata"><m:code>%s</m:code><m:message xml:lang="en-US">%s</m:message></m:error>'
                 % (x(code), x(message)))
-        self.answer(status, body, ctype='application/xml;charset=utf-8')
+        self.answer(status, body, headers, ctype='application/xml;charset=utf-8')
 
     def signed_in(self):
         auth = self.headers.get('Authorization', '')
+        if args.ntlm:
+            if auth.startswith('NTLM '):
+                try:
+                    if base64.b64decode(auth[5:]).startswith(b'NTLMSSP\x00\x01\x00\x00\x00'):
+                        log('%.3f %s %s ntlm-negotiate' % (time.time(), self.command, self.target))
+                except Exception:
+                    pass
+            return False
         good = False
         if args.user == '' and args.password == '':
             good = True
@@ -186,7 +197,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return True
 
     def unauthorized(self):
-        self.error(401, '-2147024891, System.UnauthorizedAccessException', 'Access denied.')
+        self.error(401, '-2147024891, System.UnauthorizedAccessException', 'Access denied.',
+                   [('WWW-Authenticate', 'NTLM')] if args.ntlm else ())
 
     def do_POST(self):
         self.target = urllib.parse.unquote(self.path)

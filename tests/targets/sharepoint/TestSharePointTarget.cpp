@@ -391,6 +391,20 @@ TEST_F(SharePointFakeTest, ACancelDuringAnHourLongRetryAfterEndsTheWaitAtOnce)
   }
 }
 
+TEST_F(SharePointFakeTest, AServerAskingForNtlmGetsLibcurlsNtlmHandshake)
+{
+  // The fake cannot check the handshake: it refuses it. What it shows is that the NTLM
+  // option reached libcurl, whose negotiate message came after Basic was refused.
+  StartFake({S("--ntlm")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
+  ASSERT_TRUE(lWalk.Failed);
+  EXPECT_EQ(lWalk.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lWalk.Message.toStdString();
+  EXPECT_GE(CountOf(S("ntlm-negotiate")), 1);
+  EXPECT_FALSE(lWalk.Message.contains(Password()));
+}
+
 TEST_F(SharePointFakeTest, AnExpiredSignInIsRenewedOnceAndTheScanGoesOn)
 {
   StartFake({S("--expire-after"), S("4")});
