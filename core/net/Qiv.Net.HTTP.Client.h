@@ -47,6 +47,11 @@ struct TNetSettings
   // The SharePoint target ("sharepoint:"): whether its addresses may be plain http to a host
   // other than this machine.
   bool SharePointAllowPlainHttp = false;
+  // The SharePoint target's OAuth2 sign-in (the login "auth:MSAL" with a refresh token as
+  // its password): the identity service's token endpoint and the application (client) id
+  // registered there; without an id that sign-in is refused with the configuration error.
+  QString SharePointTokenUrl = QStringLiteral("https://login.microsoftonline.com/organizations/oauth2/v2.0/token");
+  QString SharePointClientId;
   // The WebDAV target ("webdav:"): whether its addresses may be plain http to a host other
   // than this machine.
   bool WebDavAllowPlainHttp = false;

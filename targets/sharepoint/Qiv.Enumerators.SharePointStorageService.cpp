@@ -9,8 +9,11 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.Errors.h"
+#include "targets/remote/Qiv.UserLoginHelper.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QUrl>
 #include <algorithm>
@@ -350,7 +353,7 @@ QByteArray TSharePointStorageService::SendRequest(const QString& pURL, bool pPos
       if (!lDone) {
         int lStatus = 0;
         try {
-          lStatus = ProbeSignIn(GetBaseURL(), Credentials());
+          lStatus = SignInAgain();
         } catch (const EOSError&) {
           lStatus = 401;
         }
@@ -392,6 +395,94 @@ int TSharePointStorageService::ProbeSignIn(const TURL& pURL, const TCredentials&
   return lAnswer.Status;
 }
 
+bool TSharePointStorageService::IsOAuthLogin(const QString& pUser)
+{
+  return pUser.compare(u"auth:MSAL", Qt::CaseInsensitive) == 0;
+}
+
+TSharePointStorageService::TCredentials TSharePointStorageService::RequestToken(const QString& pRefreshToken,
+                                                                                const TURL& pURL)
+{
+  const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
+  if (lSettings->SharePointClientId.isEmpty())
+    throw EOSError(ResStr("The application is missing configuration for the Application ID and Redirect URI to "
+                          "authenticate with Microsoft Azure AD.") +
+                       QStringLiteral("\n\n") +
+                       ResStr("Please refer to the help files or contact your local administrator for further "
+                              "instructions."),
+                   ERROR_NOT_AUTHENTICATED);
+  if (pRefreshToken.isEmpty())
+    throw EOSError(ResStr("The login auth:MSAL needs a refresh token as its password for ") + ShownAddress(pURL),
+                   ERROR_NOT_AUTHENTICATED);
+  // Every value percent-encoded whole, "+", "&" and "=" of a token too.
+  const auto lField = [](const char* pName, const QString& pValue) {
+    return QByteArray(pName) + '=' + QUrl::toPercentEncoding(pValue);
+  };
+  THTTPRequest lRequest;
+  lRequest.Method = QByteArrayLiteral("POST");
+  lRequest.Url = lSettings->SharePointTokenUrl;
+  lRequest.Headers.Add("Content-Type", "application/x-www-form-urlencoded");
+  lRequest.Headers.Add("Accept", "application/json");
+  lRequest.Body =
+      lField("grant_type", QStringLiteral("refresh_token")) + '&' + lField("client_id", lSettings->SharePointClientId) +
+      '&' + lField("refresh_token", pRefreshToken) + '&' +
+      lField("scope", pURL.Protocol + QStringLiteral("://") + pURL.Host + QStringLiteral("/.default offline_access"));
+  lRequest.MaxResponseSize = 1024 * 1024;
+  const THTTPResponse lAnswer = THTTPClient::Execute(lRequest);
+  const QJsonObject lJson = QJsonDocument::fromJson(lAnswer.Body).object();
+  const QString lAccess = lJson.value(QStringLiteral("access_token")).toString();
+  if (lAnswer.Status != 200 || lAccess.isEmpty())
+    // The service's error name only: its description may quote what was sent.
+    throw EOSError(
+        ResStr("The sign-in service refused the refresh token of ") + ShownAddress(pURL) +
+            QStringLiteral(" (%1 %2)").arg(lAnswer.Status).arg(lJson.value(QStringLiteral("error")).toString()),
+        ERROR_NOT_AUTHENTICATED);
+  TCredentials lCredentials;
+  lCredentials.Authorization = "Bearer " + lAccess.toUtf8();
+  const QString lRotated = lJson.value(QStringLiteral("refresh_token")).toString();
+  lCredentials.RefreshToken = lRotated.isEmpty() ? pRefreshToken : lRotated;
+  return lCredentials;
+}
+
+int TSharePointStorageService::SignInAgain()
+{
+  TCredentials lCredentials = Credentials();
+  if (!lCredentials.RefreshToken.isEmpty()) {
+    lCredentials = RequestToken(lCredentials.RefreshToken, GetBaseURL());
+    std::lock_guard lGuard(fCredentialLock);
+    fCredentials = lCredentials;
+  }
+  const int lStatus = ProbeSignIn(GetBaseURL(), lCredentials);
+  // A refresh token the service rotated is stored as the login's password.
+  if (lStatus < 400 && !lCredentials.RefreshToken.isEmpty()) {
+    TURL lLogin = GetBaseURL();
+    if (lLogin.Password != lCredentials.RefreshToken) {
+      TURL lLookup = lLogin;
+      lLogin.Password = lCredentials.RefreshToken;
+      TBaseUnixRemoteStorageService::SetBaseURL(lLogin);
+      if (TUserLoginHelper::TryGetPasswordAndUser(lLookup, TUserLoginHelper::GetPermanentLogins()))
+        TUserLoginHelper::StoreCredentials(lLogin, true);
+      lLookup = GetBaseURL();
+      if (TUserLoginHelper::TryGetPasswordAndUser(lLookup, nullptr))
+        TUserLoginHelper::StoreCredentials(lLogin, false);
+    }
+  }
+  return lStatus;
+}
+
+void TSharePointStorageService::SetBaseURL(const TURL& pURL)
+{
+  TURL lURL = pURL;
+  {
+    std::lock_guard lGuard(fCredentialLock);
+    if (!fRotatedRefreshToken.isEmpty() && IsOAuthLogin(pURL.Username)) {
+      lURL.Password = fRotatedRefreshToken;
+      fRotatedRefreshToken.clear();
+    }
+  }
+  TBaseUnixRemoteStorageService::SetBaseURL(lURL);
+}
+
 bool TSharePointStorageService::PerformAnonymousAttempt(const TURL& pURL)
 {
   return ProbeSignIn(pURL, TCredentials()) < 400;
@@ -401,6 +492,26 @@ void TSharePointStorageService::PerformAuthAttempt(const TURL& pURL)
 {
   if (pURL.Username.isEmpty())
     throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(pURL));
+  if (IsOAuthLogin(pURL.Username)) {
+    TCredentials lCredentials;
+    try {
+      lCredentials = RequestToken(pURL.Password, pURL);
+    } catch (const EOSError& lError) {
+      // The sign-in asks again and shows its own text; the reason stays in the debug log.
+      TDebug::Log(QStringLiteral("TSharePointStorageService.PerformAuthAttempt: ") + lError.Message());
+      throw;
+    }
+    if (ProbeSignIn(pURL, lCredentials) >= 400)
+      throw EOSError(ResStr("The SharePoint server did not accept the login for ") + ShownAddress(pURL),
+                     ERROR_NOT_AUTHENTICATED);
+    std::lock_guard lGuard(fCredentialLock);
+    fCredentials = lCredentials;
+    fRejected = false;
+    // The sign-in's state machine stores the login that worked through SetBaseURL.
+    if (lCredentials.RefreshToken != pURL.Password)
+      fRotatedRefreshToken = lCredentials.RefreshToken;
+    return;
+  }
   // Basic first; a server that refuses it and asks for NTLM (a Windows server signing in
   // its domain's users) gets the NTLM handshake, which libcurl runs on the connection.
   TCredentials lCredentials;

@@ -113,6 +113,9 @@ public:
   QList<TSharePointEntry> GetElements(TSharepointEnumerationType pElementType, const TURL& pURL, const QString& pWebURL,
                                       const QString& pExtraQuery) override;
   void SignIn() override { Authenticate(false); }
+  void SetBaseURL(const TURL& pURL) override;
+  // The login name of the OAuth2 sign-in.
+  static bool IsOAuthLogin(const QString& pUser);
 
   // Not built for this target yet: each raises EOSError 50.
   void Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently) override;
@@ -142,7 +145,14 @@ private:
     bool Ntlm = false;
     QString User;
     QString Password;
+    QString RefreshToken; // an OAuth2 login's; empty for the others
   };
+  // Trades pRefreshToken for a bearer token: the credentials, with the refresh token to
+  // keep (the new one when the service sent one). Raises 1244 when it is refused.
+  static TCredentials RequestToken(const QString& pRefreshToken, const TURL& pURL);
+  // The repeated sign-in: the status of a probe with the credentials (renewed first for an
+  // OAuth2 login).
+  int SignInAgain();
   // The throttling and retry core for one request with pCredentials.
   TAnswer ExecuteRequest(const QString& pURL, bool pPost, const TCredentials& pCredentials, qint64 pMaxResponseSize);
   // One request and its final status check.
@@ -161,8 +171,9 @@ private:
   std::atomic<uint64_t> fCancelEpoch{0};
   std::function<void(uint32_t)> fWaitStarted;
   mutable std::mutex fCredentialLock;
-  TCredentials fCredentials; // under fCredentialLock; empty: none
-  bool fRejected = false;    // under fCredentialLock: the repeated sign-in was refused
+  TCredentials fCredentials;    // under fCredentialLock; empty: none
+  bool fRejected = false;       // under fCredentialLock: the repeated sign-in was refused
+  QString fRotatedRefreshToken; // under fCredentialLock: the refresh token to store
   std::mutex fSignInAgainLock;
   uint64_t fSignInGeneration = 0; // under fCredentialLock
   std::mutex fWebLock;

@@ -8,7 +8,10 @@
 #   GET  <web>/_api/Web/GetFolderByServerRelativePath(decodedurl=@v)[...]   (names with % or #)
 #   GET  <web>/_api/Web/GetFileByServerRelativeUrl(@v)/$value               a file's content
 #   GET  <web>/_api/Web/webs                                                 no subwebs
-#   POST /_token     grant_type=refresh_token&refresh_token=...              a bearer token
+#   POST /_token     grant_type=refresh_token&refresh_token=...&client_id=... a bearer token
+#                    (the refresh token --password, or one it handed out with --rotate,
+#                    which answers a new refresh token each time and forgets the used one;
+#                    client_id must be --client-id)
 # Listings are cut into pages of --page-size entries joined by <link rel="next">.
 # Sign-in: Basic with --user/--password, or a bearer token from /_token. --ntlm asks for
 # NTLM instead (WWW-Authenticate: NTLM) and refuses everything: it logs the client's
@@ -49,6 +52,8 @@ ap.add_argument('--retry-after', default='1')
 ap.add_argument('--expire-after', type=int, default=-1)
 ap.add_argument('--reject-after', type=int, default=-1)
 ap.add_argument('--ntlm', action='store_true')
+ap.add_argument('--rotate', action='store_true')
+ap.add_argument('--client-id', default='')
 ap.add_argument('--dump', default='')
 ap.add_argument('--log', default='')
 args = ap.parse_args()
@@ -87,7 +92,7 @@ if args.dump:
             for (name, size, _) in files[folder]:
                 out.write('F\t%s/%s\t%d\n' % (folder, name, size))
 
-state = {'accepted': 0, 'throttled': 0, 'expired': False, 'tokens': set()}
+state = {'accepted': 0, 'throttled': 0, 'expired': False, 'tokens': set(), 'refresh': {args.password}}
 lock = threading.Lock()
 logfile = open(args.log, 'a', encoding='utf-8') if args.log else None
 
@@ -207,12 +212,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = urllib.parse.urlsplit(self.path).path
         if path == '/_token':
             form = urllib.parse.parse_qs(body.decode('ascii', 'replace'))
-            if form.get('refresh_token', [''])[0] != args.password:
-                return self.error(400, 'invalid_grant', 'The refresh token is not valid.')
+            given = form.get('refresh_token', [''])[0]
+            if form.get('client_id', [''])[0] != args.client_id:
+                return self.answer(400, '{"error":"invalid_client"}', ctype='application/json')
+            with lock:
+                known = given in state['refresh']
+                if known and args.rotate:
+                    state['refresh'].discard(given)
+            if not known or form.get('grant_type', [''])[0] != 'refresh_token':
+                return self.answer(400, '{"error":"invalid_grant"}', ctype='application/json')
             token = base64.b32encode(('t%f' % time.time()).encode()).decode().strip('=')
+            extra = ''
             with lock:
                 state['tokens'].add(token)
-            return self.answer(200, '{"access_token":"%s","token_type":"Bearer","expires_in":3600}' % token,
+                if args.rotate:
+                    fresh = 'R+&=%d/%s' % (len(state['tokens']), token[:8])
+                    state['refresh'].add(fresh)
+                    extra = ',"refresh_token":"%s"' % fresh
+            return self.answer(200, '{"access_token":"%s","token_type":"Bearer","expires_in":3600%s}' % (token, extra),
                                ctype='application/json')
         if not self.signed_in():
             return self.unauthorized()

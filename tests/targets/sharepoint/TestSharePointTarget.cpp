@@ -405,6 +405,117 @@ TEST_F(SharePointFakeTest, AServerAskingForNtlmGetsLibcurlsNtlmHandshake)
   EXPECT_FALSE(lWalk.Message.contains(Password()));
 }
 
+// The OAuth2 sign-in against the fake's token endpoint: the login "auth:MSAL" with the
+// refresh token as its password.
+class SharePointOAuthTest : public SharePointFakeTest
+{
+protected:
+  void StartOAuthFake(const QStringList& pOptions, const QString& pClientId = S("korvalin-test-client"))
+  {
+    StartFake(QStringList{S("--client-id"), S("korvalin-test-client")} + pOptions);
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    const QString lTokenUrl = QStringLiteral("http://127.0.0.1:%1/_token").arg(fPeer.Port());
+    ChangeNetSettings([&](TNetSettings& pSettings) {
+      pSettings.SharePointTokenUrl = lTokenUrl;
+      pSettings.SharePointClientId = pClientId;
+    });
+    TURL lLogin = Login();
+    lLogin.Password = Password();
+    TUserLoginHelper::StoreCredentials(lLogin, false);
+  }
+  TURL Login() const
+  {
+    TURL lLogin = TURL::Create(TSharePointStorageService::WithoutPrefix(fPeer.Address()));
+    lLogin.Username = S("auth:MSAL");
+    return lLogin;
+  }
+  // The refresh token the login store holds now.
+  QString StoredToken() const
+  {
+    TURL lLookup = Login();
+    return TUserLoginHelper::TryGetPasswordAndUser(lLookup, nullptr) ? lLookup.Password : QString();
+  }
+};
+
+TEST_F(SharePointOAuthTest, ARefreshTokenSignsInAnExpiredTokenIsRenewedOnceAndTheNewOneStored)
+{
+  StartOAuthFake({S("--expire-after"), S("4"), S("--rotate")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  QTemporaryDir lLogFolder;
+  ASSERT_TRUE(lLogFolder.isValid());
+  TDebug::Initialize({S("korvalin"), S("/DEBUGLOG"), lLogFolder.filePath(S("debug.txt"))});
+  TDebug::SetActive(true);
+  const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
+  TDebug::Log(S("end of the OAuth2 walk"));
+  TDebug::SetActive(false);
+  ASSERT_FALSE(lWalk.Failed) << lWalk.Message.toStdString();
+  EXPECT_EQ(lWalk.Seen.Files, fPeer.Tree().Files);
+  // The first token, then one more after the one refused request.
+  EXPECT_EQ(CountOf(S("POST /_token ")), 2);
+  EXPECT_EQ(CountOf(S(" 401")), 2) << "the probe without a login and the expired token";
+  // The fake rotates refresh tokens: the store holds the last one it handed out (the one it
+  // still takes), not the first.
+  const QString lStored = StoredToken();
+  EXPECT_TRUE(lStored.startsWith(S("R+&=")));
+  // No token in any file the run wrote (the debug log, the settings).
+  for (const QString& lFolder : {lLogFolder.path(), fSettingsHome.path()}) {
+    QDirIterator lWritten(lFolder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (lWritten.hasNext()) {
+      QFile lFile(lWritten.next());
+      ASSERT_TRUE(lFile.open(QIODevice::ReadOnly)) << lFile.fileName().toStdString();
+      const QByteArray lText = lFile.readAll();
+      EXPECT_FALSE(lText.contains(Password().toUtf8())) << lFile.fileName().toStdString();
+      EXPECT_FALSE(lText.contains(lStored.toUtf8())) << lFile.fileName().toStdString();
+      EXPECT_FALSE(lText.contains("Bearer ")) << lFile.fileName().toStdString();
+    }
+  }
+}
+
+TEST_F(SharePointOAuthTest, ASecondRefusalAfterANewTokenEndsWithTheSignInError)
+{
+  StartOAuthFake({S("--reject-after"), S("4")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
+  ASSERT_TRUE(lWalk.Failed);
+  EXPECT_EQ(lWalk.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lWalk.Message.toStdString();
+  EXPECT_EQ(CountOf(S("POST /_token ")), 2) << "renewed once, not again";
+  EXPECT_FALSE(lWalk.Message.contains(Password()));
+}
+
+TEST_F(SharePointOAuthTest, RefusedOrUnconfiguredSignInsAskNothingFurther)
+{
+  struct TCase
+  {
+    const char* What;
+    QString ClientId;
+    QString RefreshToken;
+    int TokenRequests;
+  };
+  const TCase lCases[] = {
+      {"no application id", QString(), Password(), 0},
+      {"a refresh token the service does not know", S("korvalin-test-client"), S("not-the-token"), 1},
+      {"another application's id", S("other-client"), Password(), 1},
+  };
+  StartOAuthFake({});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  for (const TCase& lCase : lCases) {
+    const int lBefore = CountOf(S("POST /_token "));
+    ChangeNetSettings([&](TNetSettings& pSettings) { pSettings.SharePointClientId = lCase.ClientId; });
+    TURL lLogin = Login();
+    lLogin.Password = lCase.RefreshToken;
+    TUserLoginHelper::StoreCredentials(lLogin, false);
+    const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
+    ASSERT_TRUE(lWalk.Failed) << lCase.What;
+    EXPECT_EQ(lWalk.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lCase.What << ": " << lWalk.Message.toStdString();
+    EXPECT_FALSE(lWalk.Message.contains(lCase.RefreshToken)) << lCase.What;
+    EXPECT_EQ(CountOf(S("POST /_token ")) - lBefore, lCase.TokenRequests) << lCase.What;
+  }
+}
+
 TEST_F(SharePointFakeTest, AnExpiredSignInIsRenewedOnceAndTheScanGoesOn)
 {
   StartFake({S("--expire-after"), S("4")});
