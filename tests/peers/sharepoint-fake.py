@@ -23,7 +23,8 @@
 # The tree: --folders F --files N makes N files spread over F folders below the library;
 # --names adds the folder "Odd 'quote' 100% #1 Ünïcode" with one file of such a name.
 # --dump FILE writes the tree served (path, size per line) before "ready"; --log FILE gets a
-# line per request: time, method, the decoded target, the status.
+# line per request: time, method, the decoded target, the status; --urls FILE a line per
+# request of the method and the target as sent (for a benchmark that asks the same pages).
 import argparse
 import base64
 import html
@@ -56,6 +57,7 @@ ap.add_argument('--rotate', action='store_true')
 ap.add_argument('--client-id', default='')
 ap.add_argument('--dump', default='')
 ap.add_argument('--log', default='')
+ap.add_argument('--urls', default='')
 args = ap.parse_args()
 
 LIB = args.web + '/' + args.library
@@ -95,6 +97,7 @@ if args.dump:
 state = {'accepted': 0, 'throttled': 0, 'expired': False, 'tokens': set(), 'refresh': {args.password}}
 lock = threading.Lock()
 logfile = open(args.log, 'a', encoding='utf-8') if args.log else None
+urlfile = open(args.urls, 'a', encoding='utf-8') if args.urls else None
 
 
 def log(line):
@@ -155,6 +158,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = body.encode('utf-8')
         # Logged before the answer leaves, so that a client that has the answer finds its line.
         log('%.3f %s %s %d' % (time.time(), self.command, self.target, status))
+        if urlfile:
+            with lock:
+                urlfile.write('%s %s\n' % (self.command, self.path))
+                urlfile.flush()
         self.send_response(status)
         self.send_header('Content-Type', ctype)
         self.send_header('Content-Length', str(len(body)))

@@ -107,6 +107,11 @@ std::unique_ptr<QDialog> SampleScanTargetPicker(const QString& pCard, const QStr
     Type(lPicker, "AzureAccessKeyEdit", "sample-key");
   } else if (pCard == QLatin1String("webdav")) {
     lPicker->SetScanTarget(TScanTargetPopupBrowser::InitialAddress(QStringLiteral("https://dav.example.org/team")));
+  } else if (pCard == QLatin1String("sharepoint")) {
+    lPicker->SetScanTarget(TScanTargetPopupBrowser::InitialAddress(
+        QStringLiteral("https://contoso.sharepoint.com/sites/team/Shared%20Documents")));
+    Type(lPicker, "SharepointUsernameEdit", "auth:MSAL");
+    Type(lPicker, "SharepointPasswordEdit", "sample-refresh-token");
   } else if (pCard == QLatin1String("suggested")) {
     TURL lSuggested = TURL::Empty();
     lSuggested.Path = QStringLiteral("//Suggested paths");
