@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Core.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/net/Qiv.Net.HTTP.h"
 #include "core/net/Qiv.Net.Retry.h"
@@ -213,7 +214,8 @@ TSharePointStorageService::TCredentials TSharePointStorageService::Credentials()
 
 TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(const QString& pURL, bool pPost,
                                                                              const TCredentials& pCredentials,
-                                                                             qint64 pMaxResponseSize)
+                                                                             qint64 pMaxResponseSize,
+                                                                             const TWrite* pWrite)
 {
   const uint64_t lEpoch = CancelEpoch();
   uint32_t lElapsed = 0;
@@ -256,7 +258,13 @@ TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(con
       std::lock_guard lGuard(fWebLock);
       if (!fXRequestDigest.isEmpty())
         lRequest.Headers.Add("X-RequestDigest", fXRequestDigest.toUtf8());
-      lRequest.Headers.Add("Content-Length", "0");
+      if (!pWrite || pWrite->Body.isEmpty())
+        lRequest.Headers.Add("Content-Length", "0");
+    }
+    if (pWrite) {
+      for (const auto& [lName, lValue] : pWrite->Headers)
+        lRequest.Headers.Add(lName, lValue);
+      lRequest.Body = pWrite->Body;
     }
     if (pMaxResponseSize > 0)
       lRequest.MaxResponseSize = pMaxResponseSize;
@@ -616,23 +624,146 @@ QList<TSharePointEntry> TSharePointStorageService::GetElements(TSharepointEnumer
   return lEntries;
 }
 
-void TSharePointStorageService::Delete(const Ref<IHierarchicalBase>& /*pObject*/, bool /*pPermanently*/)
+TSharePointStorageService::TAnswer TSharePointStorageService::Write(const QString& pURL, const TWrite& pWrite)
 {
-  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
+  {
+    std::lock_guard lGuard(fCredentialLock);
+    if (fRejected)
+      throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(GetBaseURL()));
+  }
+  return ExecuteRequest(UseParameterAlias(pURL), true, Credentials(), 1024 * 1024, &pWrite);
 }
 
-void TSharePointStorageService::Upload(const QString& /*pLocalFile*/, const Ref<IHierarchicalBase>& /*pTargetFolder*/,
+QString TSharePointStorageService::RestBaseOf(const TURL& pURL)
+{
+  return IncludeSlash(GetWebFullURL(pURL)) + QStringLiteral("_api/Web/");
+}
+
+namespace {
+
+TURL ParentOf(TURL pURL)
+{
+  const qsizetype lSlash = pURL.Path.lastIndexOf(u'/');
+  pURL.Path = lSlash <= 0 ? QStringLiteral("/") : pURL.Path.left(lSlash);
+  return pURL;
+}
+
+QString LastSegment(const QString& pPath)
+{
+  return pPath.mid(pPath.lastIndexOf(u'/') + 1);
+}
+
+void RaiseFor(int pStatus, const QString& pReason, const QString& pURL, const QByteArray& pBody)
+{
+  const QString lBody = QString::fromUtf8(pBody.left(64 * 1024));
+  RaiseHTTPStatusError(pStatus, pReason + QStringLiteral(" - Request: ") + THTTPClient::RedactedUrl(pURL), &lBody);
+}
+
+} // namespace
+
+void TSharePointStorageService::Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently)
+{
+  if (!pObject)
+    return;
+  Authenticate(false);
+  const bool lFolder = pObject->IsFolder();
+  TURL lURL = TURL::Create(WithoutPrefix(pObject->GetFullPath()));
+  lURL.Params.clear();
+  while (lURL.Path.size() > 1 && lURL.Path.endsWith(u'/'))
+    lURL.Path.chop(1);
+  if (lURL.Path.isEmpty() || lURL.Path == u"/")
+    return;
+  const QString lRequest = RestBaseOf(lFolder ? lURL : ParentOf(lURL)) +
+                           GetServerRelativeReference(lURL.Path, lFolder) +
+                           (pPermanently ? QString() : QStringLiteral("/recycle()"));
+  TWrite lWrite;
+  lWrite.Headers = {{"IF-MATCH", "*"}, {"X-HTTP-Method", "DELETE"}};
+  const TAnswer lAnswer = Write(lRequest, lWrite);
+  RaiseFor(lAnswer.Status, lAnswer.Reason, lRequest, {});
+}
+
+void TSharePointStorageService::UploadContent(const QByteArray& pContent, const TURL& pFolder, const QString& pFileName)
+{
+  if (pFileName.isEmpty() || pFileName.contains(u'/') || pFileName == u"." || pFileName == u"..")
+    throw EOSError(ResStr("A SharePoint file cannot have this name: ") + pFileName, ERROR_INVALID_NAME);
+  TURL lFolder = pFolder;
+  lFolder.Params.clear();
+  while (lFolder.Path.size() > 1 && lFolder.Path.endsWith(u'/'))
+    lFolder.Path.chop(1);
+  const QString lBase = RestBaseOf(lFolder);
+  TDebug::Log(QStringLiteral("Uploading stream to \"") + ShownAddress(lFolder) + QStringLiteral("\", Filename: \"") +
+              pFileName + QStringLiteral("\", Size: ") + QString::number(pContent.size()));
+  QString lName = pFileName;
+  lName.replace(u'\'', QStringLiteral("''"));
+  lName = TURL::EncodePath(lName, QStringLiteral("&+"));
+  // The encoding writes a path: the "/" it may put in front is no part of the name.
+  if (lName.startsWith(u'/'))
+    lName.remove(0, 1);
+  const QString lStub = lBase + GetServerRelativeReference(lFolder.Path, true) +
+                        QStringLiteral("/Files/AddStubUsingPath(decodedurl='") + lName +
+                        QStringLiteral("',overwrite=false)");
+  const TAnswer lStubAnswer = Write(lStub, {});
+  // A file of that name is there already: its content is replaced below.
+  const bool lExists = lStubAnswer.Status == 400 &&
+                       lStubAnswer.Body.contains("<m:code>-2130575257, Microsoft.SharePoint.SPException</m:code>");
+  if (lStubAnswer.Status >= 400 && !lExists) {
+    if (lStubAnswer.Body.contains("<m:code>-2130575245, Microsoft.SharePoint.SPException</m:code>")) {
+      // The server's own message: the text of its <m:message ...> element.
+      const qsizetype lOpen = lStubAnswer.Body.indexOf("<m:message");
+      const qsizetype lStart = lOpen < 0 ? -1 : lStubAnswer.Body.indexOf('>', lOpen);
+      const qsizetype lEnd = lStart < 0 ? -1 : lStubAnswer.Body.indexOf("</m:message>", lStart);
+      const QString lMessage =
+          lEnd < 0 ? QString() : QString::fromUtf8(lStubAnswer.Body.mid(lStart + 1, lEnd - lStart - 1).left(1000));
+      RaiseHTTPStatusError(400,
+                           lMessage + QStringLiteral(". ") +
+                               ResStr("The filename may also not start or end with a blank character, like a space."),
+                           nullptr);
+    }
+    RaiseFor(lStubAnswer.Status, lStubAnswer.Reason, lStub, lStubAnswer.Body);
+  }
+  TDebug::Log(QStringLiteral("Uploading stream: Folder path and file do exist"));
+  const QString lPut =
+      lBase + GetServerRelativeReference(IncludeSlash(lFolder.Path) + pFileName, false) + QStringLiteral("/$value");
+  TWrite lWrite;
+  lWrite.Headers = {{"X-HTTP-Method", "PUT"}};
+  lWrite.Body = pContent;
+  const TAnswer lAnswer = Write(lPut, lWrite);
+  if (lAnswer.Status > 399)
+    TDebug::Log(QStringLiteral("Upload failed with code %1: ").arg(lAnswer.Status) + lAnswer.Reason);
+  RaiseFor(lAnswer.Status, lAnswer.Reason, lPut, {});
+}
+
+void TSharePointStorageService::Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
                                        bool /*pPreserveTimeStamps*/)
 {
-  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
+  if (!pTargetFolder)
+    throw EInvalidArgumentValue(QStringLiteral("pTargetFolder"));
+  Authenticate(false);
+  TDebug::Log(QStringLiteral("Uploading file from: \"") + pLocalFile + QStringLiteral("\" to \"") +
+              ShownAddress(pTargetFolder->GetFullPath()) + u'"');
+  const QByteArray lContent = ReadUploadContent(pLocalFile);
+  UploadContent(lContent, TURL::Create(WithoutPrefix(pTargetFolder->GetFullPath())),
+                pLocalFile.mid(pLocalFile.lastIndexOf(u'/') + 1));
+}
+
+void TSharePointStorageService::CopyFile(const QString& pSource, const QString& pDestination)
+{
+  TURL lSource = TURL::Create(WithoutPrefix(pSource));
+  TURL lTarget = TURL::Create(WithoutPrefix(pDestination));
+  lSource.Params.clear();
+  lTarget.Params.clear();
+  if (lSource.Host != lTarget.Host || lSource.Port != lTarget.Port)
+    throw EOSError(ResStr("Moving files between different hosts is not yet possible. Please create a local copy of "
+                          "the data first."),
+                   0);
+  Authenticate(false);
+  const QString lGet =
+      RestBaseOf(ParentOf(lSource)) + GetServerRelativeReference(lSource.Path, false) + QStringLiteral("/$value");
+  const QByteArray lContent = SendRequest(lGet, false, TFile::cReadAllBytesLimit);
+  UploadContent(lContent, ParentOf(lTarget), LastSegment(lTarget.Path));
 }
 
 void TSharePointStorageService::Download(const Ref<IHierarchicalBase>& /*pObject*/, const QString& /*pLocalPath*/)
-{
-  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
-}
-
-void TSharePointStorageService::CopyFile(const QString& /*pSource*/, const QString& /*pDestination*/)
 {
   throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
 }

@@ -117,13 +117,20 @@ public:
   // The login name of the OAuth2 sign-in.
   static bool IsOAuthLogin(const QString& pUser);
 
-  // Not built for this target yet: each raises EOSError 50.
+  // Changes on the server, each only on the user's command (the root operations): Delete
+  // moves a file or folder to the site's recycle bin, or removes it for good; Upload sends a
+  // local file (whole, at most ReadUploadContent's limit) into a folder, replacing a file of
+  // that name; CopyFile copies a file within one host (another host raises the "different
+  // hosts" error before any request). The POSTs carry the form digest of the web.
   void Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently) override;
   void Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
               bool pPreserveTimeStamps) override;
-  void Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath) override;
   void CopyFile(const QString& pSource, const QString& pDestination) override;
+  // Not built for this target yet: each raises EOSError 50.
+  void Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath) override;
   void CreateFolder(const QString& pBasePath, const QString& pRelativePath, const QString& pTemplateFolder) override;
+  // pContent as the file pFileName in the folder pFolder (an address).
+  void UploadContent(const QByteArray& pContent, const TURL& pFolder, const QString& pFileName);
 
 protected:
   void PerformAuthAttempt(const TURL& pURL) override;
@@ -153,8 +160,19 @@ private:
   // The repeated sign-in: the status of a probe with the credentials (renewed first for an
   // OAuth2 login).
   int SignInAgain();
+  // What a write sends besides a plain POST.
+  struct TWrite
+  {
+    QList<std::pair<QByteArray, QByteArray>> Headers;
+    QByteArray Body;
+  };
   // The throttling and retry core for one request with pCredentials.
-  TAnswer ExecuteRequest(const QString& pURL, bool pPost, const TCredentials& pCredentials, qint64 pMaxResponseSize);
+  TAnswer ExecuteRequest(const QString& pURL, bool pPost, const TCredentials& pCredentials, qint64 pMaxResponseSize,
+                         const TWrite* pWrite = nullptr);
+  // One POST of a write (its address aliased): the answer, not judged.
+  TAnswer Write(const QString& pURL, const TWrite& pWrite);
+  // The REST base ("<web>/_api/Web/") of the web that holds pURL.
+  QString RestBaseOf(const TURL& pURL);
   // One request and its final status check.
   QByteArray SendOnce(const QString& pURL, bool pPost, qint64 pMaxResponseSize);
   // POST _api/contextinfo of pURL with pAuthorization: its status.

@@ -280,10 +280,10 @@ Ref<IHierarchicalEnumerator> TSharepointEnumerator::GetChildHierarchicalEnumerat
                                      fKind == TSharepointEnumerationType::Webs ? QString() : fWebFullURL, fService);
 }
 
-bool TSharepointOperations::SupportsCommand(const TShellCommand& /*pCommand*/,
-                                            const Ref<IHierarchicalObject>& /*pObject*/)
+bool TSharepointOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& /*pObject*/)
 {
-  return false;
+  // Deleting goes through the remote base (to the site's recycle bin, or for good).
+  return pCommand == saDelete || pCommand == saDeleteNoUndo;
 }
 
 void TSharepointRoot::Terminate()

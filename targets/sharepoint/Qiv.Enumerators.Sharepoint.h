@@ -77,8 +77,9 @@ private:
   QStringList fLeftOut;
 };
 
-// The root operations: open in the browser and the operations of the remote-storage base
-// are not offered yet; nothing is.
+// The root operations: deleting (to the site's recycle bin, or without undo for good),
+// through the remote-storage base; opening in the browser, copies, moves and new folders are
+// not offered yet.
 class TSharepointOperations : public TBaseRemoteStorageRootOperations
 {
 public:

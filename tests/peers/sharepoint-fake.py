@@ -8,6 +8,13 @@
 #   GET  <web>/_api/Web/GetFolderByServerRelativePath(decodedurl=@v)[...]   (names with % or #)
 #   GET  <web>/_api/Web/GetFileByServerRelativeUrl(@v)/$value               a file's content
 #   GET  <web>/_api/Web/webs                                                 no subwebs
+#   POST <web>/_api/Web/GetFileByServerRelativeUrl(@v)[/recycle()]   X-HTTP-Method: DELETE
+#        (or ...Path(decodedurl=@v), or the folder forms): the item and what it holds go
+#   POST <web>/_api/Web/GetFolderBy...(@v)/Files/AddStubUsingPath(decodedurl='name',overwrite=false)
+#        an empty file (400 with SharePoint's "exists" error when there is one)
+#   POST <web>/_api/Web/GetFileBy...(@v)/$value   X-HTTP-Method: PUT, the body: its content
+#        Every write needs the form digest of contextinfo (X-RequestDigest), else 403; the
+#        dump file is written again after each.
 #   POST /_token     grant_type=refresh_token&refresh_token=...&client_id=... a bearer token
 #                    (the refresh token --password, or one it handed out with --rotate,
 #                    which answers a new refresh token each time and forgets the used one;
@@ -86,16 +93,27 @@ if args.names:
     files[odd].append(("it's 50% #2 \u00e9t\u00e9 & + .txt", 42, '2023-05-06T07:08:09Z'))
     files[odd].append(("plain's.txt", 7, '2023-05-06T07:08:09Z'))
 
-if args.dump:
-    with open(args.dump, 'w', encoding='utf-8') as out:
+DIGEST = '0xFAKE,01 Jan 2024'
+contents = {}   # file path -> bytes written by an upload
+
+
+def write_dump():
+    if not args.dump:
+        return
+    with open(args.dump + '.new', 'w', encoding='utf-8') as out:
         for folder in sorted(files):
             if folder != LIB:
                 out.write('D\t%s\n' % folder)
             for (name, size, _) in files[folder]:
                 out.write('F\t%s/%s\t%d\n' % (folder, name, size))
+    import os
+    os.replace(args.dump + '.new', args.dump)
+
+
+write_dump()
 
 state = {'accepted': 0, 'throttled': 0, 'expired': False, 'tokens': set(), 'refresh': {args.password}}
-lock = threading.Lock()
+lock = threading.RLock()
 logfile = open(args.log, 'a', encoding='utf-8') if args.log else None
 urlfile = open(args.urls, 'a', encoding='utf-8') if args.urls else None
 
@@ -240,6 +258,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                ctype='application/json')
         if not self.signed_in():
             return self.unauthorized()
+        base = urllib.parse.quote(args.web) + '/_api/Web/'
+        if path.startswith(base):
+            return self.write(urllib.parse.unquote(path[len(base):]), body)
         if path.endswith('/_api/contextinfo'):
             site = urllib.parse.unquote(path[:-len('/_api/contextinfo')])
             if not (site == args.web or site.startswith(args.web + '/')):
@@ -249,6 +270,73 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                '<d:FormDigestValue>0xFAKE,01 Jan 2024</d:FormDigestValue>'
                                '<d:WebFullUrl>%s%s</d:WebFullUrl></d:GetContextWebInformation>'
                                % (NS, x(host), x(urllib.parse.quote(args.web))), ctype='application/xml')
+        self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
+
+    def target_of(self, call):
+        query = {}
+        for part in urllib.parse.urlsplit(self.path).query.split('&'):
+            if '=' in part:
+                k, v = part.split('=', 1)
+                query[urllib.parse.unquote(k)] = v
+        for (marker, is_folder) in (('GetFolderByServerRelativeUrl(@v)', True),
+                                    ('GetFolderByServerRelativePath(decodedurl=@v)', True),
+                                    ('GetFileByServerRelativeUrl(@v)', False),
+                                    ('GetFileByServerRelativePath(decodedurl=@v)', False)):
+            if call.startswith(marker):
+                return (literal(query.get('@v', '')), is_folder, call[len(marker):])
+        return (None, False, '')
+
+    def write(self, call, body):
+        if self.headers.get('X-RequestDigest', '') != DIGEST:
+            return self.error(403, '-2130575252, Microsoft.SharePoint.SPException',
+                              'The security validation for this page is invalid.')
+        target, is_folder, rest = self.target_of(call)
+        if target is None:
+            return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
+        method = self.headers.get('X-HTTP-Method', '')
+        parent, _, name = target.rpartition('/')
+        with lock:
+            if method == 'DELETE' and rest in ('', '/recycle()') and self.headers.get('IF-MATCH') == '*':
+                if is_folder:
+                    if target not in folders or target == LIB:
+                        return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+                    for f in [f for f in folders if f == target or f.startswith(target + '/')]:
+                        folders.pop(f, None)
+                        files.pop(f, None)
+                    if name in folders.get(parent, []):
+                        folders[parent].remove(name)
+                else:
+                    items = [i for i in files.get(parent, []) if i[0] == name]
+                    if not items:
+                        return self.error(404, '-2130575338, Microsoft.SharePoint.SPException', 'File Not Found.')
+                    files[parent].remove(items[0])
+                write_dump()
+                log('%.3f %s %s %s' % (time.time(), 'DELETE' if rest == '' else 'RECYCLE', target, 'done'))
+                return self.answer(200, '')
+            if is_folder and rest.startswith("/Files/AddStubUsingPath(decodedurl='") and \
+                    rest.endswith("',overwrite=false)"):
+                stub = rest[len("/Files/AddStubUsingPath(decodedurl='"):-len("',overwrite=false)")]
+                if stub.replace("''", '').count("'"):
+                    return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException',
+                                      'The expression is not valid.')
+                stub = stub.replace("''", "'")
+                if target not in folders:
+                    return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+                if '/' in stub or stub in ('', '.', '..'):
+                    return self.error(400, '-2130575245, Microsoft.SharePoint.SPException', 'Bad name.')
+                if any(i[0] == stub for i in files[target]):
+                    return self.error(400, '-2130575257, Microsoft.SharePoint.SPException', 'The file exists.')
+                files[target].append((stub, 0, '2024-06-01T00:00:00Z'))
+                write_dump()
+                return self.answer(200, '')
+            if not is_folder and rest == '/$value' and method == 'PUT':
+                items = [i for i in files.get(parent, []) if i[0] == name]
+                if not items:
+                    return self.error(404, '-2130575338, Microsoft.SharePoint.SPException', 'File Not Found.')
+                files[parent][files[parent].index(items[0])] = (name, len(body), items[0][2])
+                contents[target] = body
+                write_dump()
+                return self.answer(200, '')
         self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
 
     def do_GET(self):
@@ -315,7 +403,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             for item in files.get(folder, []):
                 if item[0] == fname:
                     if rest == '/$value':
-                        return self.answer(200, b'x' * item[1], ctype='application/octet-stream')
+                        return self.answer(200, contents.get(target, b'x' * item[1]),
+                                           ctype='application/octet-stream')
                     if rest == '':
                         return self.answer(200, '<?xml version="1.0" encoding="utf-8"?>'
                                            + file_entry(folder, item).replace('<entry>', '<entry %s>' % NS, 1))

@@ -516,6 +516,92 @@ TEST_F(SharePointOAuthTest, RefusedOrUnconfiguredSignInsAskNothingFurther)
   }
 }
 
+// Deleting (to the recycle bin and for good), uploading and copying on the fake, with names
+// that need quote doubling and percent-encoding; a scan alone changes nothing.
+TEST_F(SharePointFakeTest, DeletesUploadsAndCopiesChangeTheSiteOnlyWhenAsked)
+{
+  StartFake({S("--names"), S("--folders"), S("3"), S("--files"), S("9")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const TSharePointFakePeer::TTree lBefore = fPeer.Tree();
+  const QString lAddress = fPeer.Address();
+  QString lAsked = lAddress;
+  const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+      lAsked, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  ASSERT_TRUE(Supports<TSharepointEnumerator>(lEnumerator));
+  const Ref<ISharePointStorageService> lService = Supports<TSharepointEnumerator>(lEnumerator)->GetSharePointService();
+  ASSERT_TRUE(lService);
+  const Ref<TWaitableRoot<TSharepointRoot>> lRoot =
+      Make<TWaitableRoot<TSharepointRoot>>(TRootArguments{nullptr, lEnumerator, lAddress});
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  // The scan asked and changed nothing.
+  EXPECT_EQ(fPeer.Tree().Files, lBefore.Files);
+  EXPECT_EQ(CountOf(S(" done")), 0);
+  const QString lTop = TBaseUnixRemoteStorageService::IncludeTrailingSlash(lRoot->GetRootFolder()->GetFullPath());
+  // The address of pPath below the library (EncodePath writes a path from "/").
+  const auto lAddressOf = [&](const QString& pPath) { return lTop + TURL::EncodePath(pPath).mid(1); };
+  const auto lItem = [&](const QString& pPath, THierarchicalObjectType pType) {
+    return Ref<IHierarchicalBase>(
+        lRoot->GetElementByPath(lAddressOf(pPath), true, THierarchicalObjectTypes{pType}, nullptr));
+  };
+  const QString lOdd = S("Odd 'quote' 100% #1 \u00dcn\u00efcode");
+  const QString lOddFile = lOdd + S("/it's 50% #2 \u00e9t\u00e9 & + .txt");
+  ASSERT_TRUE(lBefore.Files.contains(lOddFile));
+
+  // To the recycle bin, and for good.
+  const Ref<IHierarchicalBase> lPlain = lItem(S("folder 0000/file 00000.bin"), htFile);
+  ASSERT_TRUE(lPlain);
+  lService->Delete(lPlain, false);
+  const Ref<IHierarchicalBase> lOddItem = lItem(lOddFile, htFile);
+  ASSERT_TRUE(lOddItem);
+  lService->Delete(lOddItem, true);
+  const Ref<IHierarchicalBase> lFolder = lItem(S("folder 0001"), htFolder);
+  ASSERT_TRUE(lFolder);
+  lService->Delete(lFolder, false);
+  TSharePointFakePeer::TTree lAfter = fPeer.Tree();
+  EXPECT_FALSE(lAfter.Files.contains(S("folder 0000/file 00000.bin")));
+  EXPECT_FALSE(lAfter.Files.contains(lOddFile));
+  EXPECT_FALSE(lAfter.Folders.contains(S("folder 0001/")));
+  for (auto lFile = lAfter.Files.cbegin(); lFile != lAfter.Files.cend(); ++lFile)
+    EXPECT_FALSE(lFile.key().startsWith(S("folder 0001/"))) << lFile.key().toStdString();
+  EXPECT_EQ(CountOf(S("RECYCLE ")), 2);
+  EXPECT_EQ(CountOf(S("DELETE ")), 1);
+
+  // An upload of a file with such a name, then again with other content: one file, replaced.
+  QTemporaryDir lLocal;
+  ASSERT_TRUE(lLocal.isValid());
+  const QString lName = S("it's 75% #3 & + \u00e9t\u00e9.txt");
+  const auto lWrite = [&](const QByteArray& pContent) {
+    QFile lFile(lLocal.filePath(lName));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lFile.write(pContent);
+  };
+  const Ref<IHierarchicalBase> lOddFolder = lItem(lOdd, htFolder);
+  ASSERT_TRUE(lOddFolder);
+  lWrite("hello");
+  lService->Upload(lLocal.filePath(lName), lOddFolder, false);
+  EXPECT_EQ(fPeer.Tree().Files.value(lOdd + u'/' + lName, -1), 5);
+  lWrite("hello again");
+  lService->Upload(lLocal.filePath(lName), lOddFolder, false);
+  lAfter = fPeer.Tree();
+  EXPECT_EQ(lAfter.Files.value(lOdd + u'/' + lName, -1), 11);
+
+  // A copy within the host; to another host nothing is sent.
+  const QString lSourceOfCopy = lAddressOf(lOdd + u'/' + lName);
+  const QString lCopy = lAddressOf(S("folder 0002/copy's #4.txt"));
+  lService->CopyFile(lSourceOfCopy, lCopy);
+  EXPECT_EQ(fPeer.Tree().Files.value(S("folder 0002/copy's #4.txt"), -1), 11);
+  const int lRequests = fPeer.Requests().size();
+  try {
+    lService->CopyFile(lSourceOfCopy, S("sharepoint:http://127.0.0.2:%1/sites/team/Docs/x.txt").arg(fPeer.Port()));
+    ADD_FAILURE() << "a copy to another host";
+  } catch (const EOSError& lError) {
+    EXPECT_TRUE(lError.Message().contains(S("different hosts"))) << lError.Message().toStdString();
+  }
+  EXPECT_EQ(fPeer.Requests().size(), lRequests);
+  lRoot->Dispose();
+}
+
 TEST_F(SharePointFakeTest, AnExpiredSignInIsRenewedOnceAndTheScanGoesOn)
 {
   StartFake({S("--expire-after"), S("4")});
