@@ -52,6 +52,9 @@ struct TNetSettings
   // registered there; without an id that sign-in is refused with the configuration error.
   QString SharePointTokenUrl = QStringLiteral("https://login.microsoftonline.com/organizations/oauth2/v2.0/token");
   QString SharePointClientId;
+  // The security token service of the SharePoint online sign-in (a user's password traded
+  // for the site's sign-in cookies); empty: that sign-in is not tried.
+  QString SharePointStsUrl = QStringLiteral("https://login.microsoftonline.com/extSTS.srf");
   // The WebDAV target ("webdav:"): whether its addresses may be plain http to a host other
   // than this machine.
   bool WebDavAllowPlainHttp = false;

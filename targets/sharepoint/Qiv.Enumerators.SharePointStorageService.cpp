@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <algorithm>
 
 namespace {
@@ -249,6 +250,8 @@ TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(con
     lRequest.Headers.Add("User-Agent", "Korvalin");
     if (!pCredentials.Authorization.isEmpty())
       lRequest.Headers.Add("Authorization", pCredentials.Authorization);
+    if (!pCredentials.Cookie.isEmpty())
+      lRequest.Headers.Add("Cookie", pCredentials.Cookie);
     if (pCredentials.Ntlm) {
       lRequest.ServerAuth = THTTPServerAuth::Ntlm;
       lRequest.AuthUser = pCredentials.User;
@@ -491,6 +494,116 @@ void TSharePointStorageService::SetBaseURL(const TURL& pURL)
   TBaseUnixRemoteStorageService::SetBaseURL(lURL);
 }
 
+namespace {
+
+// pText in a CDATA section, a "]]>" in it split across two.
+QByteArray CData(const QString& pText)
+{
+  return "<![CDATA[" + pText.toUtf8().replace("]]>", "]]]]><![CDATA[>") + "]]>";
+}
+
+QByteArray XmlEscaped(const QString& pText)
+{
+  return pText.toHtmlEscaped().toUtf8();
+}
+
+// The text of the first element named pLocalName (any namespace); empty when there is none.
+QString FirstElementText(const QByteArray& pXml, const QString& pLocalName)
+{
+  QXmlStreamReader lReader(pXml);
+  while (!lReader.atEnd()) {
+    if (lReader.readNext() == QXmlStreamReader::StartElement && lReader.name() == pLocalName)
+      return lReader.readElementText(QXmlStreamReader::IncludeChildElements);
+  }
+  return QString();
+}
+
+} // namespace
+
+TSharePointStorageService::TCredentials TSharePointStorageService::SignInThroughSts(const TURL& pURL)
+{
+  const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
+  TDebug::Log(QStringLiteral("Test authentication for TSTSWithoutAssertion: ") + ShownAddress(pURL));
+  TURL lHost = pURL;
+  lHost.Path.clear();
+  lHost.Params.clear();
+  lHost.Username.clear();
+  lHost.Password.clear();
+  const QString lSite = IncludeSlash(AddressOf(lHost));
+  // The security token request: the login for a token that applies to the site's host.
+  const QByteArray lEnvelope =
+      "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+      "xmlns:a=\"http://www.w3.org/2005/08/addressing\" "
+      "xmlns:u=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd\">\n"
+      "<s:Header>\n"
+      "<a:Action s:mustUnderstand=\"1\">http://schemas.xmlsoap.org/ws/2005/02/trust/RST/Issue</a:Action>\n"
+      "<a:ReplyTo><a:Address>http://www.w3.org/2005/08/addressing/anonymous</a:Address></a:ReplyTo>\n"
+      "<a:To s:mustUnderstand=\"1\">" +
+      XmlEscaped(lSettings->SharePointStsUrl) +
+      "</a:To>\n"
+      "<o:Security s:mustUnderstand=\"1\" "
+      "xmlns:o=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd\">\n"
+      "<o:UsernameToken><o:Username>" +
+      CData(pURL.Username) + "</o:Username><o:Password>" + CData(pURL.Password) +
+      "</o:Password></o:UsernameToken>\n"
+      "</o:Security>\n"
+      "</s:Header>\n"
+      "<s:Body>\n"
+      "<t:RequestSecurityToken xmlns:t=\"http://schemas.xmlsoap.org/ws/2005/02/trust\">\n"
+      "<wsp:AppliesTo xmlns:wsp=\"http://schemas.xmlsoap.org/ws/2004/09/policy\"><a:EndpointReference><a:Address>" +
+      XmlEscaped(AddressOf(lHost)) +
+      "</a:Address></a:EndpointReference></wsp:AppliesTo>\n"
+      "<t:KeyType>http://schemas.xmlsoap.org/ws/2005/05/identity/NoProofKey</t:KeyType>\n"
+      "<t:RequestType>http://schemas.xmlsoap.org/ws/2005/02/trust/Issue</t:RequestType>\n"
+      "<t:TokenType>urn:oasis:names:tc:SAML:1.0:assertion</t:TokenType>\n"
+      "</t:RequestSecurityToken>\n"
+      "</s:Body>\n"
+      "</s:Envelope>";
+  THTTPRequest lTokenRequest;
+  lTokenRequest.Method = QByteArrayLiteral("POST");
+  lTokenRequest.Url = lSettings->SharePointStsUrl;
+  lTokenRequest.Headers.Add("Content-Type", "application/soap+xml; charset=utf-8");
+  lTokenRequest.Body = lEnvelope;
+  lTokenRequest.MaxResponseSize = 1024 * 1024;
+  lTokenRequest.Redirects = THTTPRedirects::SameOrigin;
+  const THTTPResponse lTokenAnswer = THTTPClient::Execute(lTokenRequest);
+  if (lTokenAnswer.Status >= 400) {
+    const QString lBody = QString::fromUtf8(lTokenAnswer.Body.left(64 * 1024));
+    RaiseHTTPStatusError(lTokenAnswer.Status, lTokenAnswer.Reason, &lBody);
+  }
+  const QString lToken = FirstElementText(lTokenAnswer.Body, QStringLiteral("BinarySecurityToken"));
+  if (lToken.isEmpty()) {
+    // A fault (a wrong password, say): this sign-in did not work. Its reason, never the login.
+    TDebug::Log(QStringLiteral("TSTSWithoutAssertion: ") + FirstElementText(lTokenAnswer.Body, QStringLiteral("Text")));
+    return TCredentials();
+  }
+  // The token for the site's cookies.
+  THTTPRequest lSignIn;
+  lSignIn.Method = QByteArrayLiteral("POST");
+  lSignIn.Url = lSite + QStringLiteral("_forms/default.aspx?wa=wsignin1.0");
+  lSignIn.Headers.Add("Content-Type", "application/x-www-form-urlencoded");
+  lSignIn.Body = lToken.toUtf8();
+  lSignIn.MaxResponseSize = 1024 * 1024;
+  lSignIn.AllowPlainHttp = lSettings->SharePointAllowPlainHttp;
+  const THTTPResponse lSignedIn = THTTPClient::Execute(lSignIn);
+  QByteArray lRtFa;
+  QByteArray lFedAuth;
+  for (const auto& [lName, lValue] : lSignedIn.Headers.Fields()) {
+    if (lName.compare("Set-Cookie", Qt::CaseInsensitive) != 0)
+      continue;
+    const QByteArray lPair = lValue.left(lValue.indexOf(';')).trimmed();
+    const QByteArray lCookieName = lPair.left(lPair.indexOf('=')).trimmed();
+    if (lCookieName.compare("rtFa", Qt::CaseInsensitive) == 0)
+      lRtFa = lPair;
+    else if (lCookieName.compare("FedAuth", Qt::CaseInsensitive) == 0)
+      lFedAuth = lPair;
+  }
+  TCredentials lCredentials;
+  if (!lRtFa.isEmpty() || !lFedAuth.isEmpty())
+    lCredentials.Cookie = lRtFa.isEmpty() ? lFedAuth : lFedAuth.isEmpty() ? lRtFa : lRtFa + "; " + lFedAuth;
+  return lCredentials;
+}
+
 bool TSharePointStorageService::PerformAnonymousAttempt(const TURL& pURL)
 {
   return ProbeSignIn(pURL, TCredentials()) < 400;
@@ -532,6 +645,14 @@ void TSharePointStorageService::PerformAuthAttempt(const TURL& pURL)
     lCredentials.User = pURL.Username;
     lCredentials.Password = pURL.Password;
     lStatus = ProbeSignIn(pURL, lCredentials);
+  } else if (lStatus == 401 && !TNetSettings::Current()->SharePointStsUrl.isEmpty() &&
+             !TNetSettings::Current()->SharePointOnlineHostSuffix.isEmpty() &&
+             pURL.Host.endsWith(TNetSettings::Current()->SharePointOnlineHostSuffix, Qt::CaseInsensitive)) {
+    // Only sites of the online service: the login goes to its token service, never for a
+    // server of another host.
+    lCredentials = SignInThroughSts(pURL);
+    if (!lCredentials.Cookie.isEmpty())
+      lStatus = ProbeSignIn(pURL, lCredentials);
   }
   if (lStatus >= 400)
     throw EOSError(ResStr("The SharePoint server did not accept the login for ") + ShownAddress(pURL),

@@ -3,14 +3,17 @@
 //
 // Request core (SendRequest): every request carries the sign-in's credentials (Basic, from
 // the login store, /PASSWORD or /ENCRYPTEDPASSWORD, or NTLM through libcurl when the server
-// refuses Basic and asks for it; sites that serve without one are signed in anonymously) and waits out throttling: a
-// 429 or 503 sets the service's shared delay to its Retry-After (seconds or an HTTP date; 120 s without one), and every
-// request of the service first waits the pending delay, within MaxThrottleWaitTime (minutes; 0 never waits, negative
-// has no limit; the main thread never waits). A 400 or 500 whose body names one of SharePoint's known errors ends the
-// request; any other 400 or 500 is asked again after a second, up to 20 s on the main thread, 300 s elsewhere. An
-// answer that was invalid or a reset connection is asked again after 900-1099 ms within the same budget. A 401 once
-// signed in signs in again once, silently, and repeats the request; a second refusal ends it (and every later request)
-// with EOSError 1244. Final statuses of 400 and above raise through RaiseHTTPStatusError (403 5, 404 2, 429/503 170,
+// refuses Basic and asks for it, or, for a site on the online host suffix that refuses
+// Basic otherwise, the online sign-in through the security token service of the net settings: the password for a token,
+// the token for the site's rtFa/FedAuth cookies; sites that serve without one are signed in anonymously) and waits out
+// throttling: a 429 or 503 sets the service's shared delay to its Retry-After (seconds or an HTTP date; 120 s without
+// one), and every request of the service first waits the pending delay, within MaxThrottleWaitTime (minutes; 0 never
+// waits, negative has no limit; the main thread never waits). A 400 or 500 whose body names one of SharePoint's known
+// errors ends the request; any other 400 or 500 is asked again after a second, up to 20 s on the main thread, 300 s
+// elsewhere. An answer that was invalid or a reset connection is asked again after 900-1099 ms within the same budget.
+// A 401 once signed in signs in again once, silently, and repeats the request; a second refusal ends it (and every
+// later request) with EOSError 1244. Final statuses of 400 and above raise through RaiseHTTPStatusError (403 5, 404 2,
+// 429/503 170,
 // ...). Failures below HTTP raise the HTTP layer's code with " - Request: " and the address (without secrets).
 //
 // Addresses: the server names the web (site) of an address (POST _api/contextinfo); its
@@ -153,7 +156,11 @@ private:
     QString User;
     QString Password;
     QString RefreshToken; // an OAuth2 login's; empty for the others
+    QByteArray Cookie;    // the online sign-in's cookies ("rtFa=...; FedAuth=...")
   };
+  // The online sign-in: the cookies for pURL's site, or empty when the token service or
+  // the site refused the login.
+  TCredentials SignInThroughSts(const TURL& pURL);
   // Trades pRefreshToken for a bearer token: the credentials, with the refresh token to
   // keep (the new one when the service sent one). Raises 1244 when it is refused.
   static TCredentials RequestToken(const QString& pRefreshToken, const TURL& pURL);

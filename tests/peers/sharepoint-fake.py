@@ -22,7 +22,10 @@
 # Listings are cut into pages of --page-size entries joined by <link rel="next">.
 # Sign-in: Basic with --user/--password, or a bearer token from /_token. --ntlm asks for
 # NTLM instead (WWW-Authenticate: NTLM) and refuses everything: it logs the client's
-# negotiate message as "ntlm-negotiate" but cannot check the handshake.
+# negotiate message as "ntlm-negotiate" but cannot check the handshake. --sts refuses Basic
+# and takes the online sign-in: POST /extSTS.srf with the login in a WS-Trust request gives
+# a BinarySecurityToken (a SOAP fault for a wrong one), POST <site>/_forms/default.aspx?
+# wa=wsignin1.0 with the token sets the cookies rtFa and FedAuth that sign requests in.
 # Faults: --throttle N (the first N listing requests answer 429 or 503 with Retry-After),
 # --expire-after K (after K accepted requests, one 401; then the login works again),
 # --reject-after K (after K accepted requests, every request 401), the folders "Huge"
@@ -61,6 +64,7 @@ ap.add_argument('--expire-after', type=int, default=-1)
 ap.add_argument('--reject-after', type=int, default=-1)
 ap.add_argument('--ntlm', action='store_true')
 ap.add_argument('--rotate', action='store_true')
+ap.add_argument('--sts', action='store_true')
 ap.add_argument('--client-id', default='')
 ap.add_argument('--dump', default='')
 ap.add_argument('--log', default='')
@@ -112,7 +116,7 @@ def write_dump():
 
 write_dump()
 
-state = {'accepted': 0, 'throttled': 0, 'expired': False, 'tokens': set(), 'refresh': {args.password}}
+state = {'sts': set(), 'cookies': set(), 'accepted': 0, 'throttled': 0, 'expired': False, 'tokens': set(), 'refresh': {args.password}}
 lock = threading.RLock()
 logfile = open(args.log, 'a', encoding='utf-8') if args.log else None
 urlfile = open(args.urls, 'a', encoding='utf-8') if args.urls else None
@@ -205,7 +209,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     pass
             return False
         good = False
-        if args.user == '' and args.password == '':
+        if args.sts:
+            cookies = self.headers.get('Cookie', '')
+            good = any(c.strip() in state['cookies'] for c in cookies.split(';') if c.strip().startswith('FedAuth='))
+            auth = ''
+        elif args.user == '' and args.password == '':
             good = True
         elif auth.startswith('Basic '):
             try:
@@ -235,6 +243,38 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get('Content-Length', '0') or 0)
         body = self.rfile.read(length) if length else b''
         path = urllib.parse.urlsplit(self.path).path
+        if path == '/extSTS.srf' and args.sts:
+            text = body.decode('utf-8', 'replace')
+            import re
+            user = re.search(r'<o:Username><!\[CDATA\[(.*?)\]\]></o:Username>', text, re.S)
+            password = re.search(r'<o:Password><!\[CDATA\[(.*?)\]\]></o:Password>', text, re.S)
+            if user and password and user.group(1) == args.user and password.group(1) == args.password:
+                token = 't=' + base64.b32encode(('s%f' % time.time()).encode()).decode().strip('=')
+                with lock:
+                    state['sts'].add(token)
+                return self.answer(200, '<S:Envelope xmlns:S="http://www.w3.org/2003/05/soap-envelope" '
+                                   'xmlns:wst="http://schemas.xmlsoap.org/ws/2005/02/trust" '
+                                   'xmlns:wsse="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-'
+                                   'secext-1.0.xsd"><S:Body><wst:RequestSecurityTokenResponse>'
+                                   '<wst:RequestedSecurityToken><wsse:BinarySecurityToken Id="Compact0">%s'
+                                   '</wsse:BinarySecurityToken></wst:RequestedSecurityToken>'
+                                   '</wst:RequestSecurityTokenResponse></S:Body></S:Envelope>' % token,
+                                   ctype='application/soap+xml')
+            return self.answer(200, '<S:Envelope xmlns:S="http://www.w3.org/2003/05/soap-envelope"><S:Body>'
+                               '<S:Fault><S:Reason><S:Text xml:lang="en-US">Authentication Failure</S:Text>'
+                               '</S:Reason></S:Fault></S:Body></S:Envelope>', ctype='application/soap+xml')
+        if path == '/_forms/default.aspx' and args.sts:
+            token = body.decode('ascii', 'replace')
+            with lock:
+                known = token in state['sts']
+                cookie = 'FedAuth=' + base64.b32encode(('c%f' % time.time()).encode()).decode().strip('=')
+                if known:
+                    state['cookies'].add(cookie)
+            if not known:
+                return self.answer(403, 'no', ctype='text/plain')
+            return self.answer(302, '', [('Set-Cookie', 'rtFa=rt%s; path=/; secure; HttpOnly' % cookie[8:16]),
+                                         ('Set-Cookie', cookie + '; path=/; secure; HttpOnly'),
+                                         ('Location', '/')], ctype='text/plain')
         if path == '/_token':
             form = urllib.parse.parse_qs(body.decode('ascii', 'replace'))
             given = form.get('refresh_token', [''])[0]

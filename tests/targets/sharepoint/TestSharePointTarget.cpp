@@ -602,6 +602,56 @@ TEST_F(SharePointFakeTest, DeletesUploadsAndCopiesChangeTheSiteOnlyWhenAsked)
   lRoot->Dispose();
 }
 
+// The online sign-in: Basic refused, the login traded at the security token service for a
+// token, the token for the site's cookies; only for sites on the online host suffix.
+TEST_F(SharePointFakeTest, TheOnlineSignInTradesTheLoginForTheSitesCookies)
+{
+  struct TCase
+  {
+    const char* What;
+    bool OnlineHost;
+    bool RightPassword;
+    bool SignedIn;
+    int TokenRequests;
+    int CookieRequests;
+  };
+  const TCase lCases[] = {
+      {"a site of the online service", true, true, true, 1, 1},
+      {"a wrong password (the service's fault)", true, false, false, 1, 0},
+      {"a site of another host: its login never goes to the service", false, true, false, 0, 0},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.What);
+    TSharePointFakePeer lPeer;
+    ASSERT_FIXTURE(
+        StartPeer(lPeer, QStringList{S("--sts"), S("--user"), S("reader@example.org"), S("--password"), Password()}));
+    TURL lLogin = TURL::Create(TSharePointStorageService::WithoutPrefix(lPeer.Address()));
+    lLogin.Username = S("reader@example.org");
+    lLogin.Password = lCase.RightPassword ? Password() : S("not-the-password");
+    TUserLoginHelper::StoreCredentials(lLogin, false);
+    ChangeNetSettings([&](TNetSettings& pSettings) {
+      pSettings.SharePointStsUrl = QStringLiteral("http://127.0.0.1:%1/extSTS.srf").arg(lPeer.Port());
+      pSettings.SharePointOnlineHostSuffix = lCase.OnlineHost ? S("127.0.0.1") : S(".sharepoint.com");
+    });
+    const TWalkOutcome lWalk = WalkOnWorker(lPeer.Address());
+    const auto lCount = [&](const QString& pWhat) {
+      int lCount = 0;
+      for (const QString& lLine : lPeer.Requests())
+        if (lLine.contains(pWhat))
+          ++lCount;
+      return lCount;
+    };
+    EXPECT_EQ(!lWalk.Failed, lCase.SignedIn) << lWalk.Message.toStdString();
+    if (lCase.SignedIn)
+      EXPECT_EQ(lWalk.Seen.Files, lPeer.Tree().Files);
+    else
+      EXPECT_EQ(lWalk.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lWalk.Message.toStdString();
+    EXPECT_EQ(lCount(S("POST /extSTS.srf ")), lCase.TokenRequests);
+    EXPECT_EQ(lCount(S("POST /_forms/default.aspx")), lCase.CookieRequests);
+    EXPECT_FALSE(lWalk.Message.contains(Password()));
+  }
+}
+
 TEST_F(SharePointFakeTest, AnExpiredSignInIsRenewedOnceAndTheScanGoesOn)
 {
   StartFake({S("--expire-after"), S("4")});
