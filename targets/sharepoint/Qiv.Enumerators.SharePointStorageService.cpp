@@ -340,43 +340,49 @@ QByteArray TSharePointStorageService::SendOnce(const QString& pURL, bool pPost, 
   return std::move(lAnswer.Body);
 }
 
-QByteArray TSharePointStorageService::SendRequest(const QString& pURL, bool pPost, qint64 pMaxResponseSize)
+uint64_t TSharePointStorageService::SignInGeneration() const
 {
-  uint64_t lGeneration = 0;
+  std::lock_guard lGuard(fCredentialLock);
+  return fSignInGeneration;
+}
+
+bool TSharePointStorageService::RenewSignIn(uint64_t pGeneration)
+{
+  // The server stopped taking the sign-in: one silent sign-in again (one thread does it;
+  // the others use its outcome).
+  std::lock_guard lAgain(fSignInAgainLock);
+  bool lDone = false;
   {
     std::lock_guard lGuard(fCredentialLock);
-    lGeneration = fSignInGeneration;
+    lDone = fSignInGeneration != pGeneration || fRejected;
   }
+  if (!lDone) {
+    int lStatus = 0;
+    try {
+      lStatus = SignInAgain();
+    } catch (const EOSError&) {
+      lStatus = 401;
+    }
+    std::lock_guard lGuard(fCredentialLock);
+    ++fSignInGeneration;
+    if (lStatus >= 400)
+      fRejected = true;
+  }
+  std::lock_guard lGuard(fCredentialLock);
+  return !fRejected;
+}
+
+QByteArray TSharePointStorageService::SendRequest(const QString& pURL, bool pPost, qint64 pMaxResponseSize)
+{
+  const uint64_t lGeneration = SignInGeneration();
   try {
     return SendOnce(pURL, pPost, pMaxResponseSize);
   } catch (const EOSError& lError) {
     if (lError.ErrorCode != ERROR_NOT_AUTHENTICATED || GetAuthenticationState() != TAuthenticationState::Authenticated)
       throw;
-    // The server stopped taking the sign-in: one silent sign-in again (one thread does it;
-    // the others use its outcome), then the request once more.
-    {
-      std::lock_guard lAgain(fSignInAgainLock);
-      bool lDone = false;
-      {
-        std::lock_guard lGuard(fCredentialLock);
-        lDone = fSignInGeneration != lGeneration || fRejected;
-      }
-      if (!lDone) {
-        int lStatus = 0;
-        try {
-          lStatus = SignInAgain();
-        } catch (const EOSError&) {
-          lStatus = 401;
-        }
-        std::lock_guard lGuard(fCredentialLock);
-        ++fSignInGeneration;
-        if (lStatus >= 400)
-          fRejected = true;
-      }
-      std::lock_guard lGuard(fCredentialLock);
-      if (fRejected)
-        throw;
-    }
+    if (!RenewSignIn(lGeneration))
+      throw;
+    // Then the request once more; its failures pass.
     return SendOnce(pURL, pPost, pMaxResponseSize);
   }
 }
@@ -747,12 +753,21 @@ QList<TSharePointEntry> TSharePointStorageService::GetElements(TSharepointEnumer
 
 TSharePointStorageService::TAnswer TSharePointStorageService::Write(const QString& pURL, const TWrite& pWrite)
 {
-  {
-    std::lock_guard lGuard(fCredentialLock);
-    if (fRejected)
-      throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(GetBaseURL()));
-  }
-  return ExecuteRequest(UseParameterAlias(pURL), true, Credentials(), 1024 * 1024, &pWrite);
+  const auto lOnce = [&] {
+    {
+      std::lock_guard lGuard(fCredentialLock);
+      if (fRejected)
+        throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(GetBaseURL()));
+    }
+    return ExecuteRequest(UseParameterAlias(pURL), true, Credentials(), 1024 * 1024, &pWrite);
+  };
+  // A refused sign-in is renewed once, as for every request; a second refusal is answered.
+  const uint64_t lGeneration = SignInGeneration();
+  TAnswer lAnswer = lOnce();
+  if (lAnswer.Status == 401 && GetAuthenticationState() == TAuthenticationState::Authenticated &&
+      RenewSignIn(lGeneration))
+    lAnswer = lOnce();
+  return lAnswer;
 }
 
 QString TSharePointStorageService::RestBaseOf(const TURL& pURL)

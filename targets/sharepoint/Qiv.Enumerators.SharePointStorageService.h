@@ -167,6 +167,10 @@ private:
   // The repeated sign-in: the status of a probe with the credentials (renewed first for an
   // OAuth2 login).
   int SignInAgain();
+  uint64_t SignInGeneration() const;
+  // The sign-in again after a refusal seen at pGeneration, once for all threads: false when
+  // it was refused (every later request then raises 1244).
+  bool RenewSignIn(uint64_t pGeneration);
   // What a write sends besides a plain POST.
   struct TWrite
   {

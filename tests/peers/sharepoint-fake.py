@@ -13,6 +13,7 @@
 #   POST <web>/_api/Web/GetFolderBy...(@v)/Files/AddStubUsingPath(decodedurl='name',overwrite=false)
 #        an empty file (400 with SharePoint's "exists" error when there is one)
 #   POST <web>/_api/Web/GetFileBy...(@v)/$value   X-HTTP-Method: PUT, the body: its content
+#        (--expire-on-write: the first write answers 401, as an expired sign-in)
 #        Every write needs the form digest of contextinfo (X-RequestDigest), else 403; the
 #        dump file is written again after each.
 #   POST /_token     grant_type=refresh_token&refresh_token=...&client_id=... a bearer token
@@ -65,6 +66,7 @@ ap.add_argument('--reject-after', type=int, default=-1)
 ap.add_argument('--ntlm', action='store_true')
 ap.add_argument('--rotate', action='store_true')
 ap.add_argument('--sts', action='store_true')
+ap.add_argument('--expire-on-write', action='store_true')
 ap.add_argument('--client-id', default='')
 ap.add_argument('--dump', default='')
 ap.add_argument('--log', default='')
@@ -327,6 +329,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return (None, False, '')
 
     def write(self, call, body):
+        with lock:
+            expire = args.expire_on_write and not state.get('write_expired')
+            state['write_expired'] = True
+        if expire:
+            return self.unauthorized()
         if self.headers.get('X-RequestDigest', '') != DIGEST:
             return self.error(403, '-2130575252, Microsoft.SharePoint.SPException',
                               'The security validation for this page is invalid.')

@@ -485,6 +485,32 @@ TEST_F(SharePointOAuthTest, ASecondRefusalAfterANewTokenEndsWithTheSignInError)
   EXPECT_FALSE(lWalk.Message.contains(Password()));
 }
 
+TEST_F(SharePointOAuthTest, AWriteRefusedForAnExpiredTokenIsSentAgainWithANewOne)
+{
+  StartOAuthFake({S("--expire-on-write")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const QString lAddress = fPeer.Address();
+  QString lAsked = lAddress;
+  const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+      lAsked, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  ASSERT_TRUE(Supports<TSharepointEnumerator>(lEnumerator));
+  const Ref<TWaitableRoot<TSharepointRoot>> lRoot =
+      Make<TWaitableRoot<TSharepointRoot>>(TRootArguments{nullptr, lEnumerator, lAddress});
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  const QString lTop = TBaseUnixRemoteStorageService::IncludeTrailingSlash(lRoot->GetRootFolder()->GetFullPath());
+  const Ref<IHierarchicalBase> lFile(
+      lRoot->GetElementByPath(lTop + TURL::EncodePath(S("folder 0000/file 00000.bin")).mid(1), true,
+                              THierarchicalObjectTypes{htFile}, nullptr));
+  ASSERT_TRUE(lFile);
+  EXPECT_EQ(CountOf(S("POST /_token ")), 1);
+  Supports<TSharepointEnumerator>(lEnumerator)->GetSharePointService()->Delete(lFile, false);
+  EXPECT_FALSE(fPeer.Tree().Files.contains(S("folder 0000/file 00000.bin")));
+  EXPECT_EQ(CountOf(S("POST /_token ")), 2) << "one new token for the refused write";
+  EXPECT_EQ(CountOf(S("RECYCLE ")), 1);
+  lRoot->Dispose();
+}
+
 TEST_F(SharePointOAuthTest, RefusedOrUnconfiguredSignInsAskNothingFurther)
 {
   struct TCase
