@@ -251,6 +251,8 @@ void TQIVDiskSpaceGlobalOptions::InitializePlainDefaults()
   fWebDavAllowPlainHttp = false;
   fSharePointAllowPlainHttp = false;
   fSharePointOnlineHostSuffix = TNetSettings().SharePointOnlineHostSuffix;
+  fSharePointTokenUrl = TNetSettings().SharePointTokenUrl;
+  fSharePointClientId.clear();
   fTelemetryBaseURL = TNetSettings::DefaultTelemetryBaseUrl();
   fCertificateFolder = TCertificateSettings().CAFolder;
   fCertificateUpdateProgram = TCertificateSettings().UpdateCommand.value(0);
@@ -408,6 +410,8 @@ void TQIVDiskSpaceGlobalOptions::PublishNetSettings() const
   lSettings->TelemetryBaseUrl = fTelemetryBaseURL;
   lSettings->WebDavAllowPlainHttp = fWebDavAllowPlainHttp;
   lSettings->SharePointAllowPlainHttp = fSharePointAllowPlainHttp;
+  lSettings->SharePointTokenUrl = fSharePointTokenUrl;
+  lSettings->SharePointClientId = fSharePointClientId;
   TNetSettings::SetCurrent(std::move(lSettings));
 }
 
@@ -450,6 +454,18 @@ void TQIVDiskSpaceGlobalOptions::SetSharePointAllowPlainHttp(bool pValue)
 void TQIVDiskSpaceGlobalOptions::SetSharePointOnlineHostSuffix(const QString& pValue)
 {
   fSharePointOnlineHostSuffix = pValue;
+  PublishNetSettings();
+}
+
+void TQIVDiskSpaceGlobalOptions::SetSharePointTokenUrl(const QString& pValue)
+{
+  fSharePointTokenUrl = pValue;
+  PublishNetSettings();
+}
+
+void TQIVDiskSpaceGlobalOptions::SetSharePointClientId(const QString& pValue)
+{
+  fSharePointClientId = pValue;
   PublishNetSettings();
 }
 

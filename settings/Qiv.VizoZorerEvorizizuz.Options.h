@@ -8,7 +8,7 @@
 // SSHTimeOut, HTTPCAFile, AzureBlobHostSuffix, AzureBlobEndpoint, AzureBlobAllowPlainHttp,
 // S3DefaultEndpoint, S3Endpoint, S3AllowPlainHttp, S3CompatibleEndpoint,
 // S3CompatibleAllowPlainHttp, WebDavAllowPlainHttp, SharePointOnlineHostSuffix,
-// SharePointAllowPlainHttp, TelemetryBaseURL,
+// SharePointAllowPlainHttp, SharePointTokenUrl, SharePointClientId, TelemetryBaseURL,
 // CertificateFolder, CertificateUpdateProgram, IncludeColumnHeaderWhenResizing, LineHeight (not stored). Every
 // other setting is public: a getter X() and, unless read-only, a setter SetX(v), for descendants to
 // publish again. Deprecated ones (print margins, CdoTransportSettings,
@@ -130,6 +130,8 @@ class TQIVDiskSpaceGlobalOptions : public TQIVCommonGlobalOptions
   Q_PROPERTY(bool WebDavAllowPlainHttp READ WebDavAllowPlainHttp WRITE SetWebDavAllowPlainHttp)
   Q_PROPERTY(bool SharePointAllowPlainHttp READ SharePointAllowPlainHttp WRITE SetSharePointAllowPlainHttp)
   Q_PROPERTY(QString SharePointOnlineHostSuffix READ SharePointOnlineHostSuffix WRITE SetSharePointOnlineHostSuffix)
+  Q_PROPERTY(QString SharePointTokenUrl READ SharePointTokenUrl WRITE SetSharePointTokenUrl)
+  Q_PROPERTY(QString SharePointClientId READ SharePointClientId WRITE SetSharePointClientId)
   Q_PROPERTY(QString TelemetryBaseURL READ TelemetryBaseURL WRITE SetTelemetryBaseURL)
   Q_PROPERTY(QString CertificateFolder READ CertificateFolder WRITE SetCertificateFolder)
   Q_PROPERTY(QString CertificateUpdateProgram READ CertificateUpdateProgram WRITE SetCertificateUpdateProgram)
@@ -465,6 +467,13 @@ public:
   // it are SharePoint targets, not WebDAV folders. Published to the HTTP layer.
   QString SharePointOnlineHostSuffix() const { return fSharePointOnlineHostSuffix; }
   void SetSharePointOnlineHostSuffix(const QString& pValue);
+  // The SharePoint target's OAuth2 sign-in: the identity service's token endpoint and the
+  // application id registered there (empty: that sign-in is refused). Published to the
+  // HTTP layer.
+  QString SharePointTokenUrl() const { return fSharePointTokenUrl; }
+  void SetSharePointTokenUrl(const QString& pValue);
+  QString SharePointClientId() const { return fSharePointClientId; }
+  void SetSharePointClientId(const QString& pValue);
   // The address of the usage-statistics service, without its paths (the net settings'
   // TelemetryBaseUrl); https, or plain http to this machine only.
   QString TelemetryBaseURL() const { return fTelemetryBaseURL; }
@@ -887,6 +896,8 @@ private:
   bool fWebDavAllowPlainHttp = false;
   bool fSharePointAllowPlainHttp = false;
   QString fSharePointOnlineHostSuffix = QStringLiteral(".sharepoint.com");
+  QString fSharePointTokenUrl = QStringLiteral("https://login.microsoftonline.com/organizations/oauth2/v2.0/token");
+  QString fSharePointClientId;
   QString fTelemetryBaseURL; // InitializeDefaults: TNetSettings::DefaultTelemetryBaseUrl()
   QString fCertificateFolder = TCertificateSettings().CAFolder;
   QString fCertificateUpdateProgram = TCertificateSettings().UpdateCommand.value(0);

@@ -437,6 +437,13 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
   Curl().EasySetOpt(lHandle, CURLOPT_NOPROGRESS, 0L);
   Curl().EasySetOpt(lHandle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
   Curl().EasySetOpt(lHandle, CURLOPT_XFERINFODATA, &lTransfer);
+  const QByteArray lAuthUser = pRequest.AuthUser.toUtf8();
+  const QByteArray lAuthPassword = pRequest.AuthPassword.toUtf8();
+  if (pRequest.ServerAuth == THTTPServerAuth::Ntlm) {
+    Curl().EasySetOpt(lHandle, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_NTLM));
+    Curl().EasySetOpt(lHandle, CURLOPT_USERNAME, lAuthUser.constData());
+    Curl().EasySetOpt(lHandle, CURLOPT_PASSWORD, lAuthPassword.constData());
+  }
   if (TDebugFlag::Active()) {
     Curl().EasySetOpt(lHandle, CURLOPT_DEBUGFUNCTION, &OnTrace);
     Curl().EasySetOpt(lHandle, CURLOPT_VERBOSE, 1L);

@@ -47,6 +47,14 @@ struct TNetSettings
   // The SharePoint target ("sharepoint:"): whether its addresses may be plain http to a host
   // other than this machine.
   bool SharePointAllowPlainHttp = false;
+  // The SharePoint target's OAuth2 sign-in (the login "auth:MSAL" with a refresh token as
+  // its password): the identity service's token endpoint and the application (client) id
+  // registered there; without an id that sign-in is refused with the configuration error.
+  QString SharePointTokenUrl = QStringLiteral("https://login.microsoftonline.com/organizations/oauth2/v2.0/token");
+  QString SharePointClientId;
+  // The security token service of the SharePoint online sign-in (a user's password traded
+  // for the site's sign-in cookies); empty: that sign-in is not tried.
+  QString SharePointStsUrl = QStringLiteral("https://login.microsoftonline.com/extSTS.srf");
   // The WebDAV target ("webdav:"): whether its addresses may be plain http to a host other
   // than this machine.
   bool WebDavAllowPlainHttp = false;
@@ -107,6 +115,13 @@ enum class THTTPRedirects : uint8_t {
   SameOrigin, // followed while scheme, host and port stay the same; any other is an error
 };
 
+// Credentials libcurl itself answers a server's challenge with (a handshake over the one
+// connection, which a plain header cannot do).
+enum class THTTPServerAuth : uint8_t {
+  None,
+  Ntlm, // NTLM; the user as "DOMAIN\\user" or "user"
+};
+
 struct THTTPRequest
 {
   static constexpr qint64 cDefaultMaxResponseSize = 16 * 1024 * 1024;
@@ -144,6 +159,10 @@ struct THTTPRequest
   bool AllowPlainHttp = false;
   THTTPRedirects Redirects = THTTPRedirects::Return;
   int MaxRedirects = 5;
+  // Server credentials by ServerAuth (the debug trace masks what they make of them).
+  THTTPServerAuth ServerAuth = THTTPServerAuth::None;
+  QString AuthUser;
+  QString AuthPassword;
 };
 
 struct THTTPResponse

@@ -67,11 +67,14 @@ int TScanTargetPopupBrowser::ExecutePicker(TScanTargetPopup& pPopup)
 TURL TScanTargetPopupBrowser::Browse(const TScanTargetBrowserProperties& pProperties)
 {
   TURL lResult = TURL::Empty();
+  fChosenPrefix.clear();
   auto lPopup = std::make_unique<TScanTargetPopup>();
   Prepare(*lPopup, pProperties);
   if (ExecutePicker(*lPopup) != mrOk)
     return lResult;
   lResult = lPopup->ScanTarget();
+  if (!lResult.IsEmpty())
+    fChosenPrefix = lPopup->ScanTargetPrefix();
   if (HasCredentialsToStore(lResult))
     TUserLoginHelper::StoreCredentials(lResult, lPopup->ShouldSaveCredentials());
   return lResult;
@@ -104,11 +107,22 @@ QString TScanTargetPopupBrowser::ScanPathOf(const TURL& pAddress)
   }
 }
 
+QString TScanTargetPopupBrowser::ChosenScanPath(const TURL& pResult) const
+{
+  if (fChosenPrefix.isEmpty() || pResult.IsEmpty())
+    return ScanPathOf(pResult);
+  // The login went to the login store in Browse; the path shows none.
+  TURL lShown = pResult;
+  lShown.Username.clear();
+  lShown.Password.clear();
+  return fChosenPrefix + lShown.AsUrl();
+}
+
 void TScanTargetPopupBrowser::BrowseAndScan(const Ref<IScanRoots>& pRoots,
                                             const TScanTargetBrowserProperties& pProperties)
 {
   const TURL lResult = Browse(pProperties);
-  const QString lPath = ScanPathOf(lResult);
+  const QString lPath = ChosenScanPath(lResult);
   if (lPath.isEmpty())
     return;
   if (lPath == TDSMCustomRoots::AllDrivesPath())

@@ -32,10 +32,17 @@ public:
   // ("*") for the desktop, a place's address ("shell:...", "\\\\computer") as it stands, the
   // item's path otherwise.
   static QString ScanPathOf(const TURL& pAddress);
+  // What BrowseAndScan scans for pResult of the last Browse: ScanPathOf, or for a card whose
+  // paths take a prefix (SharePoint) that prefix and the address without credentials.
+  QString ChosenScanPath(const TURL& pResult) const;
 
 protected:
   // Shows the picker modally; its modal result. Tests answer it without a window.
   virtual int ExecutePicker(TScanTargetPopup& pPopup);
+
+private:
+  // The scan-path prefix of the last Browse's card ("sharepoint:" or empty).
+  QString fChosenPrefix;
 };
 
 // Registers the browser in the service container as the IScanTargetBrowser singleton.

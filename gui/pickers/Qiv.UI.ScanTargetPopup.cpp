@@ -362,6 +362,21 @@ QWidget* TScanTargetPopup::CreateWebdavCard()
   return lCard;
 }
 
+QWidget* TScanTargetPopup::CreateSharepointCard()
+{
+  QWidget* lCard = NewCard(QStringLiteral("CardSharepoint"), ResStr("SharePoint"));
+  fSharepointAddressEdit = AddEdit(lCard, QStringLiteral("SharepointAddressEdit"), ResStr("Site &address:"));
+  fSharepointAddressEdit->setPlaceholderText(QStringLiteral("Example:   https://host/sites/team/Documents"));
+  fSharepointUsernameEdit = AddEdit(lCard, QStringLiteral("SharepointUsernameEdit"), ResStr("&User name:"));
+  fSharepointUsernameEdit->setToolTip(
+      ResStr("A user of the site (DOMAIN\\user for NTLM), or auth:MSAL to sign in with a refresh token"));
+  fSharepointPasswordEdit =
+      AddEdit(lCard, QStringLiteral("SharepointPasswordEdit"), ResStr("Pass&word or refresh token:"), true);
+  fSharepointPreserveCredentialsCheckbox =
+      AddSaveCheckBox(lCard, QStringLiteral("SharepointPreserveCredentialsCheckbox"));
+  return lCard;
+}
+
 QWidget* TScanTargetPopup::CreateSuggestedCard()
 {
   auto* lCard = new QWidget;
@@ -432,10 +447,11 @@ void TScanTargetPopup::CreateControls()
   fCardS3 = CreateS3Card();
   fCardAzure = CreateAzureCard();
   fCardWebdav = CreateWebdavCard();
+  fCardSharepoint = CreateSharepointCard();
   fCardSuggested = CreateSuggestedCard();
   fCardPlaces = CreatePlacesCard();
-  for (QWidget* lCard :
-       {fCardDrives, fCardDirectory, fCardSSH, fCardS3, fCardAzure, fCardWebdav, fCardSuggested, fCardPlaces})
+  for (QWidget* lCard : {fCardDrives, fCardDirectory, fCardSSH, fCardS3, fCardAzure, fCardWebdav, fCardSharepoint,
+                         fCardSuggested, fCardPlaces})
     fContentPanel->addWidget(lCard);
 
   // Top to bottom; Drives and Directory are always there.
@@ -452,6 +468,9 @@ void TScanTargetPopup::CreateControls()
   fEntries.insert(QStringLiteral("azureblob:"),
                   AddNavigationEntry(QStringLiteral("NavigationPanelAzure"), ResStr("Azure &Blob   "), fCardAzure,
                                      QStyle::SP_DriveNetIcon));
+  fEntries.insert(QStringLiteral("sharepoint:"),
+                  AddNavigationEntry(QStringLiteral("NavigationPanelSharepoint"), ResStr("Share&Point   "),
+                                     fCardSharepoint, QStyle::SP_DriveNetIcon));
   fEntries.insert(QStringLiteral("ssh:"), AddNavigationEntry(QStringLiteral("NavigationPanelSSH"), ResStr("&SSH   "),
                                                              fCardSSH, QStyle::SP_ComputerIcon));
   fEntries.insert(cSuggestedPrefix,
@@ -591,6 +610,17 @@ TURL TScanTargetPopup::ScanTarget() const
     lResult.Path = fAzurePathEdit->text();
     lResult.Username = fAzureAccountNameEdit->text();
     lResult.Password = fAzureAccessKeyEdit->text();
+  } else if (lCard == fCardSharepoint) {
+    const QString lText = fSharepointAddressEdit->text();
+    const bool lSchemed = lText.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+                          lText.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+    TURL lSite;
+    if (lText.isEmpty() || !TURL::TryParse(lSchemed ? lText : QStringLiteral("https://") + lText, lSite) ||
+        lSite.Host.isEmpty())
+      return TURL::Empty();
+    lResult = lSite;
+    lResult.Username = fSharepointUsernameEdit->text();
+    lResult.Password = fSharepointPasswordEdit->text();
   } else
     return TURL::Empty();
   if (lResult.IsEmpty() || lResult.Protocol == QLatin1String("file") ||
@@ -606,10 +636,17 @@ bool TScanTargetPopup::ShouldSaveCredentials() const
     return fSSHPersistCredentialsCheckBox->isChecked();
   if (lCard == fCardAzure)
     return fAzurePreserveCredentialsCheckbox->isChecked();
+  if (lCard == fCardSharepoint)
+    return fSharepointPreserveCredentialsCheckbox->isChecked();
   if (lCard == fCardS3)
     return fAmazonS3StackPanel->isVisibleTo(fCardS3) ? fAmazonS3PreserveCredentialsCheckbox->isChecked()
                                                      : fS3PreserveCredentialsCheckbox->isChecked();
   return false;
+}
+
+QString TScanTargetPopup::ScanTargetPrefix() const
+{
+  return ActiveCard() == fCardSharepoint ? QStringLiteral("sharepoint:") : QString();
 }
 
 QString TScanTargetPopup::ShownAddress(const TURL& pAddress)
@@ -681,6 +718,14 @@ void TScanTargetPopup::SetScanTarget(const TURL& pAddress)
       TURL lInternal = TAzureRemoteStorageService::ConvertToInternalURL(pAddress);
       lInternal.Protocol = QStringLiteral("azureblob");
       SetScanTarget(lInternal);
+    } else if (lPrefix == QLatin1String("sharepoint:") && IsOffered(lPrefix)) {
+      fContentPanel->setCurrentWidget(fCardSharepoint);
+      TURL lSite = pAddress;
+      lSite.Username.clear();
+      lSite.Password.clear();
+      fSharepointAddressEdit->setText(lSite.AsUrl(TURLCompareOptions{TURLCompareOption::DontEncodePath}));
+      fSharepointUsernameEdit->setText(pAddress.Username);
+      fSharepointPasswordEdit->setText(pAddress.Password);
     } else if (lPrefix != QLatin1String("azureblob:") && lPrefix != QLatin1String("sharepoint:") &&
                lPrefix != QLatin1String("gdrive:") && IsOffered(QStringLiteral("webdav:"))) {
       fContentPanel->setCurrentWidget(fCardWebdav);
@@ -839,6 +884,8 @@ void TScanTargetPopup::TrimActiveCard()
     lEdits = {fSSHServernameEdit, fSSHPathEdit, fSSHUsernameEdit, fSSHPasswordEdit};
   else if (lCard == fCardWebdav)
     lEdits = {fWebdavServernameEdit, fWebdavPathEdit};
+  else if (lCard == fCardSharepoint)
+    lEdits = {fSharepointAddressEdit, fSharepointUsernameEdit};
   for (QLineEdit* lEdit : std::as_const(lEdits))
     TrimEdit(lEdit);
 }

@@ -5,9 +5,12 @@
 // shows and reads it.
 //
 // The kinds follow what the enumerator factory registers: Drives and Directory always, SSH,
-// S3, Azure Blob and WebDAV for each registered prefix the caller's VisibleProtocols admit,
-// Suggested when the caller hands suggested paths. Kinds without a target in this program
-// (SharePoint, Outlook, Google Drive) have no card.
+// S3, Azure Blob, SharePoint and WebDAV for each registered prefix the caller's
+// VisibleProtocols admit, Suggested when the caller hands suggested paths. Kinds without a
+// target in this program (Outlook, Google Drive) have no card. The SharePoint card's address
+// is the site's (or a library's or folder's) web address; its scan path carries the
+// "sharepoint:" prefix (ScanTargetPrefix), so that a server of any host name is read as
+// SharePoint, not WebDAV.
 //
 // The Directory card holds the shell breadcrumb bar above the folder tree, both in one shell
 // link, so each follows the folder the other goes to. A path typed into the bar takes Enter
@@ -71,6 +74,9 @@ public:
   void SetScanTarget(const TURL& pAddress);
   // The "save" check box of the active card is ticked.
   bool ShouldSaveCredentials() const;
+  // The prefix the scan path of ScanTarget takes: "sharepoint:" for the SharePoint card,
+  // else empty.
+  QString ScanTargetPrefix() const;
   // Shows the window modally until it is confirmed or cancelled; the modal result.
   int ShowModal();
 
@@ -133,6 +139,7 @@ private:
   QWidget* CreateS3Card();
   QWidget* CreateAzureCard();
   QWidget* CreateWebdavCard();
+  QWidget* CreateSharepointCard();
   QWidget* CreateSuggestedCard();
   QWidget* CreatePlacesCard();
   TNavigationPanel* AddNavigationEntry(const QString& pName, const QString& pCaption, QWidget* pCard,
@@ -167,6 +174,7 @@ private:
   QWidget* fCardS3 = nullptr;
   QWidget* fCardAzure = nullptr;
   QWidget* fCardWebdav = nullptr;
+  QWidget* fCardSharepoint = nullptr;
   QWidget* fCardSuggested = nullptr;
   QWidget* fCardPlaces = nullptr;
   QTreeView* fPlacesTree = nullptr;
@@ -205,6 +213,10 @@ private:
   QCheckBox* fAzurePreserveCredentialsCheckbox = nullptr;
   QLineEdit* fWebdavServernameEdit = nullptr;
   QLineEdit* fWebdavPathEdit = nullptr;
+  QLineEdit* fSharepointAddressEdit = nullptr;
+  QLineEdit* fSharepointUsernameEdit = nullptr;
+  QLineEdit* fSharepointPasswordEdit = nullptr;
+  QCheckBox* fSharepointPreserveCredentialsCheckbox = nullptr;
   TQivFileList* fSuggestedFileList = nullptr;
   QCheckBox* fSuggestedCheckbox = nullptr;
 

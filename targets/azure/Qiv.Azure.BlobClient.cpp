@@ -137,6 +137,8 @@ THTTPResponse TAzureBlobService::Send(const TCall& pCall, TCloudResponseInfo& pR
     lRequest.ResponseFile = pCall.ResponseFile;
     lRequest.MaxResponseSize = pCall.MaxResponseSize;
     lRequest.AllowPlainHttp = fAllowPlainHttp;
+    if (fCancelled)
+      lRequest.CancelCheck = fCancelled;
     // An error answer to a download is read into memory, not into the file.
     THTTPResponse lResponse = THTTPClient::Execute(lRequest);
     pResponse = TCloudResponseInfo();
@@ -144,9 +146,14 @@ THTTPResponse TAzureBlobService::Send(const TCall& pCall, TCloudResponseInfo& pR
     for (const auto& [lName, lValue] : lResponse.Headers.Fields())
       pResponse.Headers.append({QString::fromLatin1(lName), QString::fromUtf8(lValue)});
     pResponse.StatusMessage = StatusMessageOf(lResponse);
-    if (TThrottleWait::IsThrottled(lResponse.Status) &&
-        lThrottle.WaitOut(lResponse.Status, lResponse.Header("Retry-After")))
-      continue;
+    if (TThrottleWait::IsThrottled(lResponse.Status)) {
+      if (fWaitStarted)
+        fWaitStarted();
+      if (lThrottle.WaitOut(lResponse.Status, lResponse.Header("Retry-After"), fCancelled))
+        continue;
+      if (fCancelled && fCancelled())
+        throw EOSError::CreateFromCodeWithInfo(ERROR_OPERATION_ABORTED, ResourceUrl(pCall.Container, pCall.Blob));
+    }
     return lResponse;
   }
 }

@@ -26,6 +26,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // The account a service signs in to: name, key (Base64, as the portal shows it) and the
 // protocol of its default address.
@@ -79,6 +80,15 @@ public:
   // The address of a container or blob (percent-encoded), as sent.
   QString ResourceUrl(const QString& pContainer, const QString& pBlob) const;
 
+  // Asked during transfers and throttle waits (a wait wakes when whoever makes it true calls
+  // SignalMainThreadWait); true ends the request with EOSError 995. pWaitStarted is called
+  // as a throttle wait begins (for the tests, which cancel during it).
+  void SetCancelCheck(std::function<bool()> pCancelled, std::function<void()> pWaitStarted = {})
+  {
+    fCancelled = std::move(pCancelled);
+    fWaitStarted = std::move(pWaitStarted);
+  }
+
 private:
   struct TCall
   {
@@ -97,4 +107,6 @@ private:
   TAzureConnectionInfo fConnection;
   QString fEndpoint; // BlobEndpoint() when made
   bool fAllowPlainHttp = false;
+  std::function<bool()> fCancelled;
+  std::function<void()> fWaitStarted;
 };

@@ -7,6 +7,7 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/net/Qiv.Net.HTTP.h"
 #include "core/net/Qiv.Net.Retry.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "platform/Platform.Errors.h"
 
 namespace {
@@ -271,7 +272,17 @@ void TAzureRemoteStorageService::SignIn()
 
 std::unique_ptr<TAzureBlobService> TAzureRemoteStorageService::CreateBlobService()
 {
-  return std::make_unique<TAzureBlobService>(Connection());
+  auto lClient = std::make_unique<TAzureBlobService>(Connection());
+  // The client lives within the call of its caller, which holds this service.
+  const uint64_t lEpoch = CancelEpoch();
+  lClient->SetCancelCheck([this, lEpoch] { return CancelEpoch() != lEpoch; }, fWaitStarted);
+  return lClient;
+}
+
+void TAzureRemoteStorageService::Cancel() noexcept
+{
+  fCancelEpoch.fetch_add(1, std::memory_order_acq_rel);
+  SignalMainThreadWait();
 }
 
 Ref<IAzureStorageService> TAzureRemoteStorageService::Clone()

@@ -24,6 +24,7 @@
 
 #include <QVariantList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -95,6 +96,13 @@ public:
   Ref<IAzureStorageService> Clone() override;
   void SetWasCanceled(bool pValue) override { fWasCanceled.store(pValue, std::memory_order_relaxed); }
   bool GetWasCanceled() override { return fWasCanceled.load(std::memory_order_relaxed); }
+  // Ends the requests under way (their throttle waits and transfers) with EOSError 995;
+  // requests begun later are sent as usual. Any thread. The root calls it when its scan
+  // stops.
+  void Cancel() noexcept;
+  uint64_t CancelEpoch() const noexcept { return fCancelEpoch.load(std::memory_order_acquire); }
+  // Called as a throttle wait of one of its clients begins (for the tests).
+  void SetWaitStarted(std::function<void()> pWaitStarted) { fWaitStarted = std::move(pWaitStarted); }
   Ref<IStream> GetStream(const Ref<IHierarchicalBase>& pObject) override;
   QString GetContainerName() const override { return fContainerName; }
   void SignIn() override;
@@ -112,5 +120,7 @@ private:
   TAzureConnectionInfo fConnection; // under fConnectionLock
   QString fContainerName;
   std::atomic<bool> fWasCanceled{false};
+  std::atomic<uint64_t> fCancelEpoch{0};
+  std::function<void()> fWaitStarted;
   std::atomic<bool> fKeyRejected{false}; // the last sign-in attempt's key was refused
 };

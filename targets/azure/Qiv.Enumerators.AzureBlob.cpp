@@ -373,6 +373,16 @@ Ref<IHierarchicalEnumerator> TAzureBlobEnumerator::GetChildHierarchicalEnumerato
   return Make<TAzureBlobEnumerator>(fRemoteStorageService, fContainerName, CurrentName(), GetOptions(), true);
 }
 
+void TAzureBlobRoot::Terminate()
+{
+  // First the requests under way, so that the scan's threads the engine waits for are not
+  // held up by a wait for the server.
+  if (const auto* lRoot = dynamic_cast<const TAzureBlobEnumerator*>(GetRootEnumerator().get()))
+    if (auto* lService = dynamic_cast<TAzureRemoteStorageService*>(lRoot->GetAzureService().get()))
+      lService->Cancel();
+  TCustomUnixRoot::Terminate();
+}
+
 void RegisterAzureBlobTarget()
 {
   THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TAzureBlobEnumerator>(), true);

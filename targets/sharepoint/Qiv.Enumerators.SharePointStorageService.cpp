@@ -2,16 +2,22 @@
 
 #include "core/base/Qiv.Core.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/net/Qiv.Net.HTTP.h"
 #include "core/net/Qiv.Net.Retry.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.Errors.h"
+#include "targets/remote/Qiv.UserLoginHelper.h"
 
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QUrl>
+#include <QXmlStreamReader>
 #include <algorithm>
 
 namespace {
@@ -49,11 +55,6 @@ bool ThrottleBudgetUsed(uint32_t pElapsed)
 {
   const int lMax = MaxThrottleWaitMinutes();
   return lMax >= 0 && int64_t(pElapsed) >= int64_t(lMax) * 60000;
-}
-
-void Wait(uint32_t pMilliseconds)
-{
-  TSystem::Delay(pMilliseconds, TSystem::pmDefault);
 }
 
 QString IncludeSlash(const QString& pText)
@@ -185,21 +186,45 @@ QString TSharePointStorageService::UseParameterAlias(const QString& pURL)
   return pURL;
 }
 
-QByteArray TSharePointStorageService::Authorization() const
+void TSharePointStorageService::Cancel() noexcept
+{
+  fCancelEpoch.fetch_add(1, std::memory_order_acq_rel);
+  SignalMainThreadWait();
+}
+
+void TSharePointStorageService::RaiseWhenCancelled(uint64_t pEpoch) const
+{
+  if (CancelEpoch() != pEpoch)
+    throw EOSError::CreateFromCodeWithInfo(ERROR_OPERATION_ABORTED, ShownAddress(GetBaseURL()));
+}
+
+void TSharePointStorageService::Wait(uint32_t pMilliseconds, uint64_t pEpoch)
+{
+  if (fWaitStarted)
+    fWaitStarted(pMilliseconds);
+  // The wait of the throttled cloud requests (TThrottleWait::WaitOut's), woken by Cancel.
+  if (TSystem::Delay(pMilliseconds, TSystem::pmDefault, [this, pEpoch] { return CancelEpoch() != pEpoch; }))
+    RaiseWhenCancelled(pEpoch);
+}
+
+TSharePointStorageService::TCredentials TSharePointStorageService::Credentials() const
 {
   std::lock_guard lGuard(fCredentialLock);
-  return fAuthorization;
+  return fCredentials;
 }
 
 TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(const QString& pURL, bool pPost,
-                                                                             const QByteArray& pAuthorization,
-                                                                             qint64 pMaxResponseSize)
+                                                                             const TCredentials& pCredentials,
+                                                                             qint64 pMaxResponseSize,
+                                                                             const TWrite* pWrite)
 {
+  const uint64_t lEpoch = CancelEpoch();
   uint32_t lElapsed = 0;
   int lPreviousStatus = 0;
   QString lPreviousReason;
   QByteArray lPreviousBody;
   for (;;) {
+    RaiseWhenCancelled(lEpoch);
     // The throttle gate: the service's pending delay, within the budgets.
     if (const uint32_t lDelay = fThrottleDelay.load(std::memory_order_relaxed); lDelay != 0) {
       const int lMax = MaxThrottleWaitMinutes();
@@ -215,7 +240,7 @@ TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(con
         RaiseHTTPStatusError(lPreviousStatus, lPreviousReason, &lBody);
       }
       lElapsed += lDelay;
-      Wait(lDelay);
+      Wait(lDelay, lEpoch);
     }
 
     THTTPRequest lRequest;
@@ -223,24 +248,40 @@ TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(con
     lRequest.Url = pURL;
     lRequest.Headers.Add("Accept", "application/atom+xml");
     lRequest.Headers.Add("User-Agent", "Korvalin");
-    if (!pAuthorization.isEmpty())
-      lRequest.Headers.Add("Authorization", pAuthorization);
+    if (!pCredentials.Authorization.isEmpty())
+      lRequest.Headers.Add("Authorization", pCredentials.Authorization);
+    if (!pCredentials.Cookie.isEmpty())
+      lRequest.Headers.Add("Cookie", pCredentials.Cookie);
+    if (pCredentials.Ntlm) {
+      lRequest.ServerAuth = THTTPServerAuth::Ntlm;
+      lRequest.AuthUser = pCredentials.User;
+      lRequest.AuthPassword = pCredentials.Password;
+    }
     if (pPost) {
       std::lock_guard lGuard(fWebLock);
       if (!fXRequestDigest.isEmpty())
         lRequest.Headers.Add("X-RequestDigest", fXRequestDigest.toUtf8());
-      lRequest.Headers.Add("Content-Length", "0");
+      if (!pWrite || pWrite->Body.isEmpty())
+        lRequest.Headers.Add("Content-Length", "0");
+    }
+    if (pWrite) {
+      for (const auto& [lName, lValue] : pWrite->Headers)
+        lRequest.Headers.Add(lName, lValue);
+      lRequest.Body = pWrite->Body;
     }
     if (pMaxResponseSize > 0)
       lRequest.MaxResponseSize = pMaxResponseSize;
     lRequest.AllowPlainHttp = TNetSettings::Current()->SharePointAllowPlainHttp;
+    lRequest.CancelCheck = [this, lEpoch] { return CancelEpoch() != lEpoch; };
     THTTPResponse lResponse;
     try {
       lResponse = THTTPClient::Execute(lRequest);
     } catch (const EHTTPError& lError) {
+      if (lError.Failure == THTTPFailure::Cancelled)
+        RaiseWhenCancelled(lEpoch);
       if (lError.IsInvalidResponseOrReset() && !ThrottleBudgetUsed(lElapsed)) {
         const uint32_t lWait = 900 + QRandomGenerator::global()->bounded(200u);
-        Wait(lWait);
+        Wait(lWait, lEpoch);
         lElapsed += lWait;
         continue;
       }
@@ -269,12 +310,12 @@ TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(con
     }
     if (lStatus != 400 && lStatus != 500) {
       fThrottleDelay.store(0, std::memory_order_relaxed);
-      return TAnswer{lStatus, lResponse.Reason, std::move(lResponse.Body)};
+      return TAnswer{lStatus, lResponse.Reason, std::move(lResponse.Body), lResponse.Header("WWW-Authenticate")};
     }
     if (HasKnownErrorMarker(lResponse.Body)) {
       TDebug::Log(QStringLiteral("Skip without retry for known error: ") +
                   FailureLine(lStatus, pURL, lResponse.Reason, lResponse.Body));
-      return TAnswer{lStatus, lResponse.Reason, std::move(lResponse.Body)};
+      return TAnswer{lStatus, lResponse.Reason, std::move(lResponse.Body), {}};
     }
     TDebug::Log(QStringLiteral("Retry for error: ") + FailureLine(lStatus, pURL, lResponse.Reason, lResponse.Body));
     fThrottleDelay.store(std::max<uint32_t>(fThrottleDelay.load(std::memory_order_relaxed), 1000),
@@ -292,50 +333,56 @@ QByteArray TSharePointStorageService::SendOnce(const QString& pURL, bool pPost, 
     if (fRejected)
       throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(GetBaseURL()));
   }
-  TAnswer lAnswer = ExecuteRequest(UseParameterAlias(pURL), pPost, Authorization(), pMaxResponseSize);
+  TAnswer lAnswer = ExecuteRequest(UseParameterAlias(pURL), pPost, Credentials(), pMaxResponseSize);
   const QString lBody = QString::fromUtf8(lAnswer.Body.left(64 * 1024));
   RaiseHTTPStatusError(lAnswer.Status, lAnswer.Reason + QStringLiteral(" - Request: ") + THTTPClient::RedactedUrl(pURL),
                        &lBody);
   return std::move(lAnswer.Body);
 }
 
-QByteArray TSharePointStorageService::SendRequest(const QString& pURL, bool pPost, qint64 pMaxResponseSize)
+uint64_t TSharePointStorageService::SignInGeneration() const
 {
-  uint64_t lGeneration = 0;
+  std::lock_guard lGuard(fCredentialLock);
+  return fSignInGeneration;
+}
+
+bool TSharePointStorageService::RenewSignIn(uint64_t pGeneration)
+{
+  // The server stopped taking the sign-in: one silent sign-in again (one thread does it;
+  // the others use its outcome).
+  std::lock_guard lAgain(fSignInAgainLock);
+  bool lDone = false;
   {
     std::lock_guard lGuard(fCredentialLock);
-    lGeneration = fSignInGeneration;
+    lDone = fSignInGeneration != pGeneration || fRejected;
   }
+  if (!lDone) {
+    int lStatus = 0;
+    try {
+      lStatus = SignInAgain();
+    } catch (const EOSError&) {
+      lStatus = 401;
+    }
+    std::lock_guard lGuard(fCredentialLock);
+    ++fSignInGeneration;
+    if (lStatus >= 400)
+      fRejected = true;
+  }
+  std::lock_guard lGuard(fCredentialLock);
+  return !fRejected;
+}
+
+QByteArray TSharePointStorageService::SendRequest(const QString& pURL, bool pPost, qint64 pMaxResponseSize)
+{
+  const uint64_t lGeneration = SignInGeneration();
   try {
     return SendOnce(pURL, pPost, pMaxResponseSize);
   } catch (const EOSError& lError) {
     if (lError.ErrorCode != ERROR_NOT_AUTHENTICATED || GetAuthenticationState() != TAuthenticationState::Authenticated)
       throw;
-    // The server stopped taking the sign-in: one silent sign-in again (one thread does it;
-    // the others use its outcome), then the request once more.
-    {
-      std::lock_guard lAgain(fSignInAgainLock);
-      bool lDone = false;
-      {
-        std::lock_guard lGuard(fCredentialLock);
-        lDone = fSignInGeneration != lGeneration || fRejected;
-      }
-      if (!lDone) {
-        int lStatus = 0;
-        try {
-          lStatus = ProbeSignIn(GetBaseURL(), Authorization());
-        } catch (const EOSError&) {
-          lStatus = 401;
-        }
-        std::lock_guard lGuard(fCredentialLock);
-        ++fSignInGeneration;
-        if (lStatus >= 400)
-          fRejected = true;
-      }
-      std::lock_guard lGuard(fCredentialLock);
-      if (fRejected)
-        throw;
-    }
+    if (!RenewSignIn(lGeneration))
+      throw;
+    // Then the request once more; its failures pass.
     return SendOnce(pURL, pPost, pMaxResponseSize);
   }
 }
@@ -351,10 +398,12 @@ void TSharePointStorageService::RequireSameOrigin(const QString& pAddress, const
                    ERROR_INVALID_DATA);
 }
 
-int TSharePointStorageService::ProbeSignIn(const TURL& pURL, const QByteArray& pAuthorization)
+int TSharePointStorageService::ProbeSignIn(const TURL& pURL, const TCredentials& pCredentials, QByteArray* pChallenge)
 {
   const QString lUrl = IncludeSlash(AddressOf(pURL)) + QStringLiteral("_api/contextinfo");
-  const TAnswer lAnswer = ExecuteRequest(lUrl, true, pAuthorization, 1024 * 1024);
+  const TAnswer lAnswer = ExecuteRequest(lUrl, true, pCredentials, 1024 * 1024);
+  if (pChallenge)
+    *pChallenge = lAnswer.Challenge;
   if (lAnswer.Status == 401 || lAnswer.Status == 403 || lAnswer.Status < 400)
     return lAnswer.Status;
   const QString lBody = QString::fromUtf8(lAnswer.Body.left(64 * 1024));
@@ -363,22 +412,259 @@ int TSharePointStorageService::ProbeSignIn(const TURL& pURL, const QByteArray& p
   return lAnswer.Status;
 }
 
+bool TSharePointStorageService::IsOAuthLogin(const QString& pUser)
+{
+  return pUser.compare(u"auth:MSAL", Qt::CaseInsensitive) == 0;
+}
+
+TSharePointStorageService::TCredentials TSharePointStorageService::RequestToken(const QString& pRefreshToken,
+                                                                                const TURL& pURL)
+{
+  const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
+  if (lSettings->SharePointClientId.isEmpty())
+    throw EOSError(ResStr("The application is missing configuration for the Application ID and Redirect URI to "
+                          "authenticate with Microsoft Azure AD.") +
+                       QStringLiteral("\n\n") +
+                       ResStr("Please refer to the help files or contact your local administrator for further "
+                              "instructions."),
+                   ERROR_NOT_AUTHENTICATED);
+  if (pRefreshToken.isEmpty())
+    throw EOSError(ResStr("The login auth:MSAL needs a refresh token as its password for ") + ShownAddress(pURL),
+                   ERROR_NOT_AUTHENTICATED);
+  // Every value percent-encoded whole, "+", "&" and "=" of a token too.
+  const auto lField = [](const char* pName, const QString& pValue) {
+    return QByteArray(pName) + '=' + QUrl::toPercentEncoding(pValue);
+  };
+  THTTPRequest lRequest;
+  lRequest.Method = QByteArrayLiteral("POST");
+  lRequest.Url = lSettings->SharePointTokenUrl;
+  lRequest.Headers.Add("Content-Type", "application/x-www-form-urlencoded");
+  lRequest.Headers.Add("Accept", "application/json");
+  lRequest.Body =
+      lField("grant_type", QStringLiteral("refresh_token")) + '&' + lField("client_id", lSettings->SharePointClientId) +
+      '&' + lField("refresh_token", pRefreshToken) + '&' +
+      lField("scope", pURL.Protocol + QStringLiteral("://") + pURL.Host + QStringLiteral("/.default offline_access"));
+  lRequest.MaxResponseSize = 1024 * 1024;
+  const THTTPResponse lAnswer = THTTPClient::Execute(lRequest);
+  const QJsonObject lJson = QJsonDocument::fromJson(lAnswer.Body).object();
+  const QString lAccess = lJson.value(QStringLiteral("access_token")).toString();
+  if (lAnswer.Status != 200 || lAccess.isEmpty())
+    // The service's error name only: its description may quote what was sent.
+    throw EOSError(
+        ResStr("The sign-in service refused the refresh token of ") + ShownAddress(pURL) +
+            QStringLiteral(" (%1 %2)").arg(lAnswer.Status).arg(lJson.value(QStringLiteral("error")).toString()),
+        ERROR_NOT_AUTHENTICATED);
+  TCredentials lCredentials;
+  lCredentials.Authorization = "Bearer " + lAccess.toUtf8();
+  const QString lRotated = lJson.value(QStringLiteral("refresh_token")).toString();
+  lCredentials.RefreshToken = lRotated.isEmpty() ? pRefreshToken : lRotated;
+  return lCredentials;
+}
+
+int TSharePointStorageService::SignInAgain()
+{
+  TCredentials lCredentials = Credentials();
+  if (!lCredentials.RefreshToken.isEmpty()) {
+    lCredentials = RequestToken(lCredentials.RefreshToken, GetBaseURL());
+    std::lock_guard lGuard(fCredentialLock);
+    fCredentials = lCredentials;
+  }
+  const int lStatus = ProbeSignIn(GetBaseURL(), lCredentials);
+  // A refresh token the service rotated is stored as the login's password.
+  if (lStatus < 400 && !lCredentials.RefreshToken.isEmpty()) {
+    TURL lLogin = GetBaseURL();
+    if (lLogin.Password != lCredentials.RefreshToken) {
+      TURL lLookup = lLogin;
+      lLogin.Password = lCredentials.RefreshToken;
+      TBaseUnixRemoteStorageService::SetBaseURL(lLogin);
+      if (TUserLoginHelper::TryGetPasswordAndUser(lLookup, TUserLoginHelper::GetPermanentLogins()))
+        TUserLoginHelper::StoreCredentials(lLogin, true);
+      lLookup = GetBaseURL();
+      if (TUserLoginHelper::TryGetPasswordAndUser(lLookup, nullptr))
+        TUserLoginHelper::StoreCredentials(lLogin, false);
+    }
+  }
+  return lStatus;
+}
+
+void TSharePointStorageService::SetBaseURL(const TURL& pURL)
+{
+  TURL lURL = pURL;
+  {
+    std::lock_guard lGuard(fCredentialLock);
+    if (!fRotatedRefreshToken.isEmpty() && IsOAuthLogin(pURL.Username)) {
+      lURL.Password = fRotatedRefreshToken;
+      fRotatedRefreshToken.clear();
+    }
+  }
+  TBaseUnixRemoteStorageService::SetBaseURL(lURL);
+}
+
+namespace {
+
+// pText in a CDATA section, a "]]>" in it split across two.
+QByteArray CData(const QString& pText)
+{
+  return "<![CDATA[" + pText.toUtf8().replace("]]>", "]]]]><![CDATA[>") + "]]>";
+}
+
+QByteArray XmlEscaped(const QString& pText)
+{
+  return pText.toHtmlEscaped().toUtf8();
+}
+
+// The text of the first element named pLocalName (any namespace); empty when there is none.
+QString FirstElementText(const QByteArray& pXml, const QString& pLocalName)
+{
+  QXmlStreamReader lReader(pXml);
+  while (!lReader.atEnd()) {
+    if (lReader.readNext() == QXmlStreamReader::StartElement && lReader.name() == pLocalName)
+      return lReader.readElementText(QXmlStreamReader::IncludeChildElements);
+  }
+  return QString();
+}
+
+} // namespace
+
+TSharePointStorageService::TCredentials TSharePointStorageService::SignInThroughSts(const TURL& pURL)
+{
+  const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
+  TDebug::Log(QStringLiteral("Test authentication for TSTSWithoutAssertion: ") + ShownAddress(pURL));
+  TURL lHost = pURL;
+  lHost.Path.clear();
+  lHost.Params.clear();
+  lHost.Username.clear();
+  lHost.Password.clear();
+  const QString lSite = IncludeSlash(AddressOf(lHost));
+  // The security token request: the login for a token that applies to the site's host.
+  const QByteArray lEnvelope =
+      "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+      "xmlns:a=\"http://www.w3.org/2005/08/addressing\" "
+      "xmlns:u=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd\">\n"
+      "<s:Header>\n"
+      "<a:Action s:mustUnderstand=\"1\">http://schemas.xmlsoap.org/ws/2005/02/trust/RST/Issue</a:Action>\n"
+      "<a:ReplyTo><a:Address>http://www.w3.org/2005/08/addressing/anonymous</a:Address></a:ReplyTo>\n"
+      "<a:To s:mustUnderstand=\"1\">" +
+      XmlEscaped(lSettings->SharePointStsUrl) +
+      "</a:To>\n"
+      "<o:Security s:mustUnderstand=\"1\" "
+      "xmlns:o=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd\">\n"
+      "<o:UsernameToken><o:Username>" +
+      CData(pURL.Username) + "</o:Username><o:Password>" + CData(pURL.Password) +
+      "</o:Password></o:UsernameToken>\n"
+      "</o:Security>\n"
+      "</s:Header>\n"
+      "<s:Body>\n"
+      "<t:RequestSecurityToken xmlns:t=\"http://schemas.xmlsoap.org/ws/2005/02/trust\">\n"
+      "<wsp:AppliesTo xmlns:wsp=\"http://schemas.xmlsoap.org/ws/2004/09/policy\"><a:EndpointReference><a:Address>" +
+      XmlEscaped(AddressOf(lHost)) +
+      "</a:Address></a:EndpointReference></wsp:AppliesTo>\n"
+      "<t:KeyType>http://schemas.xmlsoap.org/ws/2005/05/identity/NoProofKey</t:KeyType>\n"
+      "<t:RequestType>http://schemas.xmlsoap.org/ws/2005/02/trust/Issue</t:RequestType>\n"
+      "<t:TokenType>urn:oasis:names:tc:SAML:1.0:assertion</t:TokenType>\n"
+      "</t:RequestSecurityToken>\n"
+      "</s:Body>\n"
+      "</s:Envelope>";
+  THTTPRequest lTokenRequest;
+  lTokenRequest.Method = QByteArrayLiteral("POST");
+  lTokenRequest.Url = lSettings->SharePointStsUrl;
+  lTokenRequest.Headers.Add("Content-Type", "application/soap+xml; charset=utf-8");
+  lTokenRequest.Body = lEnvelope;
+  lTokenRequest.MaxResponseSize = 1024 * 1024;
+  lTokenRequest.Redirects = THTTPRedirects::SameOrigin;
+  const THTTPResponse lTokenAnswer = THTTPClient::Execute(lTokenRequest);
+  if (lTokenAnswer.Status >= 400) {
+    const QString lBody = QString::fromUtf8(lTokenAnswer.Body.left(64 * 1024));
+    RaiseHTTPStatusError(lTokenAnswer.Status, lTokenAnswer.Reason, &lBody);
+  }
+  const QString lToken = FirstElementText(lTokenAnswer.Body, QStringLiteral("BinarySecurityToken"));
+  if (lToken.isEmpty()) {
+    // A fault (a wrong password, say): this sign-in did not work. Its reason, never the login.
+    TDebug::Log(QStringLiteral("TSTSWithoutAssertion: ") + FirstElementText(lTokenAnswer.Body, QStringLiteral("Text")));
+    return TCredentials();
+  }
+  // The token for the site's cookies.
+  THTTPRequest lSignIn;
+  lSignIn.Method = QByteArrayLiteral("POST");
+  lSignIn.Url = lSite + QStringLiteral("_forms/default.aspx?wa=wsignin1.0");
+  lSignIn.Headers.Add("Content-Type", "application/x-www-form-urlencoded");
+  lSignIn.Body = lToken.toUtf8();
+  lSignIn.MaxResponseSize = 1024 * 1024;
+  lSignIn.AllowPlainHttp = lSettings->SharePointAllowPlainHttp;
+  const THTTPResponse lSignedIn = THTTPClient::Execute(lSignIn);
+  QByteArray lRtFa;
+  QByteArray lFedAuth;
+  for (const auto& [lName, lValue] : lSignedIn.Headers.Fields()) {
+    if (lName.compare("Set-Cookie", Qt::CaseInsensitive) != 0)
+      continue;
+    const QByteArray lPair = lValue.left(lValue.indexOf(';')).trimmed();
+    const QByteArray lCookieName = lPair.left(lPair.indexOf('=')).trimmed();
+    if (lCookieName.compare("rtFa", Qt::CaseInsensitive) == 0)
+      lRtFa = lPair;
+    else if (lCookieName.compare("FedAuth", Qt::CaseInsensitive) == 0)
+      lFedAuth = lPair;
+  }
+  TCredentials lCredentials;
+  if (!lRtFa.isEmpty() || !lFedAuth.isEmpty())
+    lCredentials.Cookie = lRtFa.isEmpty() ? lFedAuth : lFedAuth.isEmpty() ? lRtFa : lRtFa + "; " + lFedAuth;
+  return lCredentials;
+}
+
 bool TSharePointStorageService::PerformAnonymousAttempt(const TURL& pURL)
 {
-  return ProbeSignIn(pURL, QByteArray()) < 400;
+  return ProbeSignIn(pURL, TCredentials()) < 400;
 }
 
 void TSharePointStorageService::PerformAuthAttempt(const TURL& pURL)
 {
   if (pURL.Username.isEmpty())
     throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(pURL));
-  const QByteArray lAuthorization = "Basic " + (pURL.Username + u':' + pURL.Password).toUtf8().toBase64();
-  const int lStatus = ProbeSignIn(pURL, lAuthorization);
+  if (IsOAuthLogin(pURL.Username)) {
+    TCredentials lCredentials;
+    try {
+      lCredentials = RequestToken(pURL.Password, pURL);
+    } catch (const EOSError& lError) {
+      // The sign-in asks again and shows its own text; the reason stays in the debug log.
+      TDebug::Log(QStringLiteral("TSharePointStorageService.PerformAuthAttempt: ") + lError.Message());
+      throw;
+    }
+    if (ProbeSignIn(pURL, lCredentials) >= 400)
+      throw EOSError(ResStr("The SharePoint server did not accept the login for ") + ShownAddress(pURL),
+                     ERROR_NOT_AUTHENTICATED);
+    std::lock_guard lGuard(fCredentialLock);
+    fCredentials = lCredentials;
+    fRejected = false;
+    // The sign-in's state machine stores the login that worked through SetBaseURL.
+    if (lCredentials.RefreshToken != pURL.Password)
+      fRotatedRefreshToken = lCredentials.RefreshToken;
+    return;
+  }
+  // Basic first; a server that refuses it and asks for NTLM (a Windows server signing in
+  // its domain's users) gets the NTLM handshake, which libcurl runs on the connection.
+  TCredentials lCredentials;
+  lCredentials.Authorization = "Basic " + (pURL.Username + u':' + pURL.Password).toUtf8().toBase64();
+  QByteArray lChallenge;
+  int lStatus = ProbeSignIn(pURL, lCredentials, &lChallenge);
+  if (lStatus == 401 && lChallenge.toUpper().contains("NTLM")) {
+    lCredentials = TCredentials();
+    lCredentials.Ntlm = true;
+    lCredentials.User = pURL.Username;
+    lCredentials.Password = pURL.Password;
+    lStatus = ProbeSignIn(pURL, lCredentials);
+  } else if (lStatus == 401 && !TNetSettings::Current()->SharePointStsUrl.isEmpty() &&
+             !TNetSettings::Current()->SharePointOnlineHostSuffix.isEmpty() &&
+             pURL.Host.endsWith(TNetSettings::Current()->SharePointOnlineHostSuffix, Qt::CaseInsensitive)) {
+    // Only sites of the online service: the login goes to its token service, never for a
+    // server of another host.
+    lCredentials = SignInThroughSts(pURL);
+    if (!lCredentials.Cookie.isEmpty())
+      lStatus = ProbeSignIn(pURL, lCredentials);
+  }
   if (lStatus >= 400)
     throw EOSError(ResStr("The SharePoint server did not accept the login for ") + ShownAddress(pURL),
                    ERROR_NOT_AUTHENTICATED);
   std::lock_guard lGuard(fCredentialLock);
-  fAuthorization = lAuthorization;
+  fCredentials = lCredentials;
   fRejected = false;
 }
 
@@ -465,23 +751,155 @@ QList<TSharePointEntry> TSharePointStorageService::GetElements(TSharepointEnumer
   return lEntries;
 }
 
-void TSharePointStorageService::Delete(const Ref<IHierarchicalBase>& /*pObject*/, bool /*pPermanently*/)
+TSharePointStorageService::TAnswer TSharePointStorageService::Write(const QString& pURL, const TWrite& pWrite)
 {
-  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
+  const auto lOnce = [&] {
+    {
+      std::lock_guard lGuard(fCredentialLock);
+      if (fRejected)
+        throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(GetBaseURL()));
+    }
+    return ExecuteRequest(UseParameterAlias(pURL), true, Credentials(), 1024 * 1024, &pWrite);
+  };
+  // A refused sign-in is renewed once, as for every request; a second refusal is answered.
+  const uint64_t lGeneration = SignInGeneration();
+  TAnswer lAnswer = lOnce();
+  if (lAnswer.Status == 401 && GetAuthenticationState() == TAuthenticationState::Authenticated &&
+      RenewSignIn(lGeneration))
+    lAnswer = lOnce();
+  return lAnswer;
 }
 
-void TSharePointStorageService::Upload(const QString& /*pLocalFile*/, const Ref<IHierarchicalBase>& /*pTargetFolder*/,
+QString TSharePointStorageService::RestBaseOf(const TURL& pURL)
+{
+  return IncludeSlash(GetWebFullURL(pURL)) + QStringLiteral("_api/Web/");
+}
+
+namespace {
+
+TURL ParentOf(TURL pURL)
+{
+  const qsizetype lSlash = pURL.Path.lastIndexOf(u'/');
+  pURL.Path = lSlash <= 0 ? QStringLiteral("/") : pURL.Path.left(lSlash);
+  return pURL;
+}
+
+QString LastSegment(const QString& pPath)
+{
+  return pPath.mid(pPath.lastIndexOf(u'/') + 1);
+}
+
+void RaiseFor(int pStatus, const QString& pReason, const QString& pURL, const QByteArray& pBody)
+{
+  const QString lBody = QString::fromUtf8(pBody.left(64 * 1024));
+  RaiseHTTPStatusError(pStatus, pReason + QStringLiteral(" - Request: ") + THTTPClient::RedactedUrl(pURL), &lBody);
+}
+
+} // namespace
+
+void TSharePointStorageService::Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently)
+{
+  if (!pObject)
+    return;
+  Authenticate(false);
+  const bool lFolder = pObject->IsFolder();
+  TURL lURL = TURL::Create(WithoutPrefix(pObject->GetFullPath()));
+  lURL.Params.clear();
+  while (lURL.Path.size() > 1 && lURL.Path.endsWith(u'/'))
+    lURL.Path.chop(1);
+  if (lURL.Path.isEmpty() || lURL.Path == u"/")
+    return;
+  const QString lRequest = RestBaseOf(lFolder ? lURL : ParentOf(lURL)) +
+                           GetServerRelativeReference(lURL.Path, lFolder) +
+                           (pPermanently ? QString() : QStringLiteral("/recycle()"));
+  TWrite lWrite;
+  lWrite.Headers = {{"IF-MATCH", "*"}, {"X-HTTP-Method", "DELETE"}};
+  const TAnswer lAnswer = Write(lRequest, lWrite);
+  RaiseFor(lAnswer.Status, lAnswer.Reason, lRequest, {});
+}
+
+void TSharePointStorageService::UploadContent(const QByteArray& pContent, const TURL& pFolder, const QString& pFileName)
+{
+  if (pFileName.isEmpty() || pFileName.contains(u'/') || pFileName == u"." || pFileName == u"..")
+    throw EOSError(ResStr("A SharePoint file cannot have this name: ") + pFileName, ERROR_INVALID_NAME);
+  TURL lFolder = pFolder;
+  lFolder.Params.clear();
+  while (lFolder.Path.size() > 1 && lFolder.Path.endsWith(u'/'))
+    lFolder.Path.chop(1);
+  const QString lBase = RestBaseOf(lFolder);
+  TDebug::Log(QStringLiteral("Uploading stream to \"") + ShownAddress(lFolder) + QStringLiteral("\", Filename: \"") +
+              pFileName + QStringLiteral("\", Size: ") + QString::number(pContent.size()));
+  QString lName = pFileName;
+  lName.replace(u'\'', QStringLiteral("''"));
+  lName = TURL::EncodePath(lName, QStringLiteral("&+"));
+  // The encoding writes a path: the "/" it may put in front is no part of the name.
+  if (lName.startsWith(u'/'))
+    lName.remove(0, 1);
+  const QString lStub = lBase + GetServerRelativeReference(lFolder.Path, true) +
+                        QStringLiteral("/Files/AddStubUsingPath(decodedurl='") + lName +
+                        QStringLiteral("',overwrite=false)");
+  const TAnswer lStubAnswer = Write(lStub, {});
+  // A file of that name is there already: its content is replaced below.
+  const bool lExists = lStubAnswer.Status == 400 &&
+                       lStubAnswer.Body.contains("<m:code>-2130575257, Microsoft.SharePoint.SPException</m:code>");
+  if (lStubAnswer.Status >= 400 && !lExists) {
+    if (lStubAnswer.Body.contains("<m:code>-2130575245, Microsoft.SharePoint.SPException</m:code>")) {
+      // The server's own message: the text of its <m:message ...> element.
+      const qsizetype lOpen = lStubAnswer.Body.indexOf("<m:message");
+      const qsizetype lStart = lOpen < 0 ? -1 : lStubAnswer.Body.indexOf('>', lOpen);
+      const qsizetype lEnd = lStart < 0 ? -1 : lStubAnswer.Body.indexOf("</m:message>", lStart);
+      const QString lMessage =
+          lEnd < 0 ? QString() : QString::fromUtf8(lStubAnswer.Body.mid(lStart + 1, lEnd - lStart - 1).left(1000));
+      RaiseHTTPStatusError(400,
+                           lMessage + QStringLiteral(". ") +
+                               ResStr("The filename may also not start or end with a blank character, like a space."),
+                           nullptr);
+    }
+    RaiseFor(lStubAnswer.Status, lStubAnswer.Reason, lStub, lStubAnswer.Body);
+  }
+  TDebug::Log(QStringLiteral("Uploading stream: Folder path and file do exist"));
+  const QString lPut =
+      lBase + GetServerRelativeReference(IncludeSlash(lFolder.Path) + pFileName, false) + QStringLiteral("/$value");
+  TWrite lWrite;
+  lWrite.Headers = {{"X-HTTP-Method", "PUT"}};
+  lWrite.Body = pContent;
+  const TAnswer lAnswer = Write(lPut, lWrite);
+  if (lAnswer.Status > 399)
+    TDebug::Log(QStringLiteral("Upload failed with code %1: ").arg(lAnswer.Status) + lAnswer.Reason);
+  RaiseFor(lAnswer.Status, lAnswer.Reason, lPut, {});
+}
+
+void TSharePointStorageService::Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
                                        bool /*pPreserveTimeStamps*/)
 {
-  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
+  if (!pTargetFolder)
+    throw EInvalidArgumentValue(QStringLiteral("pTargetFolder"));
+  Authenticate(false);
+  TDebug::Log(QStringLiteral("Uploading file from: \"") + pLocalFile + QStringLiteral("\" to \"") +
+              ShownAddress(pTargetFolder->GetFullPath()) + u'"');
+  const QByteArray lContent = ReadUploadContent(pLocalFile);
+  UploadContent(lContent, TURL::Create(WithoutPrefix(pTargetFolder->GetFullPath())),
+                pLocalFile.mid(pLocalFile.lastIndexOf(u'/') + 1));
+}
+
+void TSharePointStorageService::CopyFile(const QString& pSource, const QString& pDestination)
+{
+  TURL lSource = TURL::Create(WithoutPrefix(pSource));
+  TURL lTarget = TURL::Create(WithoutPrefix(pDestination));
+  lSource.Params.clear();
+  lTarget.Params.clear();
+  if (lSource.Host != lTarget.Host || lSource.Port != lTarget.Port)
+    throw EOSError(ResStr("Moving files between different hosts is not yet possible. Please create a local copy of "
+                          "the data first."),
+                   0);
+  Authenticate(false);
+  const QString lGet =
+      RestBaseOf(ParentOf(lSource)) + GetServerRelativeReference(lSource.Path, false) + QStringLiteral("/$value");
+  const QByteArray lContent = SendRequest(lGet, false, TFile::cReadAllBytesLimit);
+  UploadContent(lContent, ParentOf(lTarget), LastSegment(lTarget.Path));
 }
 
 void TSharePointStorageService::Download(const Ref<IHierarchicalBase>& /*pObject*/, const QString& /*pLocalPath*/)
-{
-  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
-}
-
-void TSharePointStorageService::CopyFile(const QString& /*pSource*/, const QString& /*pDestination*/)
 {
   throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
 }

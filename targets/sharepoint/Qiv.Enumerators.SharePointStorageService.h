@@ -2,18 +2,19 @@
 // (a site, library or folder), shared by the target's enumerators, root and operations.
 //
 // Request core (SendRequest): every request carries the sign-in's credentials (Basic, from
-// the login store, /PASSWORD or /ENCRYPTEDPASSWORD; sites that serve without one are
-// signed in anonymously) and waits out throttling: a 429 or 503 sets the service's shared
-// delay to its Retry-After (seconds or an HTTP date; 120 s without one), and every request
-// of the service first waits the pending delay, within MaxThrottleWaitTime (minutes; 0
-// never waits, negative has no limit; the main thread never waits). A 400 or 500 whose body
-// names one of SharePoint's known errors ends the request; any other 400 or 500 is asked
-// again after a second, up to 20 s on the main thread, 300 s elsewhere. An answer that was
-// invalid or a reset connection is asked again after 900-1099 ms within the same budget.
-// A 401 once signed in signs in again once, silently, and repeats the request; a second
-// refusal ends it (and every later request) with EOSError 1244. Final statuses of 400 and
-// above raise through RaiseHTTPStatusError (403 5, 404 2, 429/503 170, ...). Failures below
-// HTTP raise the HTTP layer's code with " - Request: " and the address (without secrets).
+// the login store, /PASSWORD or /ENCRYPTEDPASSWORD, or NTLM through libcurl when the server
+// refuses Basic and asks for it, or, for a site on the online host suffix that refuses
+// Basic otherwise, the online sign-in through the security token service of the net settings: the password for a token,
+// the token for the site's rtFa/FedAuth cookies; sites that serve without one are signed in anonymously) and waits out
+// throttling: a 429 or 503 sets the service's shared delay to its Retry-After (seconds or an HTTP date; 120 s without
+// one), and every request of the service first waits the pending delay, within MaxThrottleWaitTime (minutes; 0 never
+// waits, negative has no limit; the main thread never waits). A 400 or 500 whose body names one of SharePoint's known
+// errors ends the request; any other 400 or 500 is asked again after a second, up to 20 s on the main thread, 300 s
+// elsewhere. An answer that was invalid or a reset connection is asked again after 900-1099 ms within the same budget.
+// A 401 once signed in signs in again once, silently, and repeats the request; a second refusal ends it (and every
+// later request) with EOSError 1244. Final statuses of 400 and above raise through RaiseHTTPStatusError (403 5, 404 2,
+// 429/503 170,
+// ...). Failures below HTTP raise the HTTP layer's code with " - Request: " and the address (without secrets).
 //
 // Addresses: the server names the web (site) of an address (POST _api/contextinfo); its
 // answer must lie on the scheme, host and port asked, so that the credentials go nowhere
@@ -25,6 +26,10 @@
 // allows it (the HTTP layer refuses it otherwise). Answers are bounded by the HTTP layer's
 // answer size and stall time-out; listings by cMaxEntriesPerListing.
 //
+// Cancel (the scan's root calls it when the scan is stopped) ends the requests under way at
+// once, in their waits (throttling, the repetitions) or their transfers, with EOSError 995;
+// requests begun after it are sent as usual.
+//
 // Threads: any thread; the throttle delay is one atomic value; the web-address cache and
 // the digest are under a lock of their own; the credentials under another.
 #pragma once
@@ -35,6 +40,7 @@
 
 #include <QVariantList>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 // The kinds of listing of a SharePoint level, in their order; the display texts are those
@@ -63,6 +69,8 @@ public:
                                               const QString& pWebURL, const QString& pExtraQuery) = 0;
   // Authenticate(false).
   virtual void SignIn() = 0;
+  // Ends the requests under way, in their waits or transfers, with EOSError 995. Any thread.
+  virtual void Cancel() noexcept = 0;
 };
 
 class TSharePointStorageService : public TBaseUnixRemoteStorageService, public virtual ISharePointStorageService
@@ -94,19 +102,38 @@ public:
   QByteArray PostRequest(const QString& pURL) { return SendRequest(pURL, true); }
   // The pending throttle delay in milliseconds (0: none).
   uint32_t ThrottleDelay() const noexcept { return fThrottleDelay.load(std::memory_order_relaxed); }
+  void Cancel() noexcept override;
+  // How many times Cancel was called: a request begun at pEpoch is cancelled once it differs.
+  uint64_t CancelEpoch() const noexcept { return fCancelEpoch.load(std::memory_order_acquire); }
+  // Called on the requesting thread as a wait for the server begins, with its length in
+  // milliseconds (for the tests, which cancel during it).
+  void SetWaitStarted(std::function<void(uint32_t pMilliseconds)> pWaitStarted)
+  {
+    fWaitStarted = std::move(pWaitStarted);
+  }
 
   QString GetWebFullURL(const TURL& pURL) override;
   QList<TSharePointEntry> GetElements(TSharepointEnumerationType pElementType, const TURL& pURL, const QString& pWebURL,
                                       const QString& pExtraQuery) override;
   void SignIn() override { Authenticate(false); }
+  void SetBaseURL(const TURL& pURL) override;
+  // The login name of the OAuth2 sign-in.
+  static bool IsOAuthLogin(const QString& pUser);
 
-  // Not built for this target yet: each raises EOSError 50.
+  // Changes on the server, each only on the user's command (the root operations): Delete
+  // moves a file or folder to the site's recycle bin, or removes it for good; Upload sends a
+  // local file (whole, at most ReadUploadContent's limit) into a folder, replacing a file of
+  // that name; CopyFile copies a file within one host (another host raises the "different
+  // hosts" error before any request). The POSTs carry the form digest of the web.
   void Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently) override;
   void Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
               bool pPreserveTimeStamps) override;
-  void Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath) override;
   void CopyFile(const QString& pSource, const QString& pDestination) override;
+  // Not built for this target yet: each raises EOSError 50.
+  void Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath) override;
   void CreateFolder(const QString& pBasePath, const QString& pRelativePath, const QString& pTemplateFolder) override;
+  // pContent as the file pFileName in the folder pFolder (an address).
+  void UploadContent(const QByteArray& pContent, const TURL& pFolder, const QString& pFileName);
 
 protected:
   void PerformAuthAttempt(const TURL& pURL) override;
@@ -118,21 +145,64 @@ private:
     int Status = 0;
     QString Reason;
     QByteArray Body;
+    QByteArray Challenge; // WWW-Authenticate
   };
-  // The throttling and retry core for one request with pAuthorization.
-  TAnswer ExecuteRequest(const QString& pURL, bool pPost, const QByteArray& pAuthorization, qint64 pMaxResponseSize);
+  // What a request carries of the sign-in: a header value (Basic, Bearer), or NTLM
+  // credentials that libcurl answers the server's challenge with.
+  struct TCredentials
+  {
+    QByteArray Authorization;
+    bool Ntlm = false;
+    QString User;
+    QString Password;
+    QString RefreshToken; // an OAuth2 login's; empty for the others
+    QByteArray Cookie;    // the online sign-in's cookies ("rtFa=...; FedAuth=...")
+  };
+  // The online sign-in: the cookies for pURL's site, or empty when the token service or
+  // the site refused the login.
+  TCredentials SignInThroughSts(const TURL& pURL);
+  // Trades pRefreshToken for a bearer token: the credentials, with the refresh token to
+  // keep (the new one when the service sent one). Raises 1244 when it is refused.
+  static TCredentials RequestToken(const QString& pRefreshToken, const TURL& pURL);
+  // The repeated sign-in: the status of a probe with the credentials (renewed first for an
+  // OAuth2 login).
+  int SignInAgain();
+  uint64_t SignInGeneration() const;
+  // The sign-in again after a refusal seen at pGeneration, once for all threads: false when
+  // it was refused (every later request then raises 1244).
+  bool RenewSignIn(uint64_t pGeneration);
+  // What a write sends besides a plain POST.
+  struct TWrite
+  {
+    QList<std::pair<QByteArray, QByteArray>> Headers;
+    QByteArray Body;
+  };
+  // The throttling and retry core for one request with pCredentials.
+  TAnswer ExecuteRequest(const QString& pURL, bool pPost, const TCredentials& pCredentials, qint64 pMaxResponseSize,
+                         const TWrite* pWrite = nullptr);
+  // One POST of a write (its address aliased): the answer, not judged.
+  TAnswer Write(const QString& pURL, const TWrite& pWrite);
+  // The REST base ("<web>/_api/Web/") of the web that holds pURL.
+  QString RestBaseOf(const TURL& pURL);
   // One request and its final status check.
   QByteArray SendOnce(const QString& pURL, bool pPost, qint64 pMaxResponseSize);
   // POST _api/contextinfo of pURL with pAuthorization: its status.
-  int ProbeSignIn(const TURL& pURL, const QByteArray& pAuthorization);
-  QByteArray Authorization() const;
+  int ProbeSignIn(const TURL& pURL, const TCredentials& pCredentials, QByteArray* pChallenge = nullptr);
+  TCredentials Credentials() const;
   // Raises EOSError 13 when pAddress is not on the scheme, host and port of pAsked.
   static void RequireSameOrigin(const QString& pAddress, const TURL& pAsked);
+  // Waits pMilliseconds, woken by Cancel; raises 995 when the request begun at pEpoch was
+  // cancelled.
+  void Wait(uint32_t pMilliseconds, uint64_t pEpoch);
+  void RaiseWhenCancelled(uint64_t pEpoch) const;
 
   std::atomic<uint32_t> fThrottleDelay{0};
+  std::atomic<uint64_t> fCancelEpoch{0};
+  std::function<void(uint32_t)> fWaitStarted;
   mutable std::mutex fCredentialLock;
-  QByteArray fAuthorization; // under fCredentialLock; the header value, empty: none
-  bool fRejected = false;    // under fCredentialLock: the repeated sign-in was refused
+  TCredentials fCredentials;    // under fCredentialLock; empty: none
+  bool fRejected = false;       // under fCredentialLock: the repeated sign-in was refused
+  QString fRotatedRefreshToken; // under fCredentialLock: the refresh token to store
   std::mutex fSignInAgainLock;
   uint64_t fSignInGeneration = 0; // under fCredentialLock
   std::mutex fWebLock;

@@ -280,10 +280,20 @@ Ref<IHierarchicalEnumerator> TSharepointEnumerator::GetChildHierarchicalEnumerat
                                      fKind == TSharepointEnumerationType::Webs ? QString() : fWebFullURL, fService);
 }
 
-bool TSharepointOperations::SupportsCommand(const TShellCommand& /*pCommand*/,
-                                            const Ref<IHierarchicalObject>& /*pObject*/)
+bool TSharepointOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& /*pObject*/)
 {
-  return false;
+  // Deleting goes through the remote base (to the site's recycle bin, or for good).
+  return pCommand == saDelete || pCommand == saDeleteNoUndo;
+}
+
+void TSharepointRoot::Terminate()
+{
+  // First the requests under way, so that the scan's threads the engine waits for are not
+  // held up by a wait for the server.
+  if (const auto* lRoot = dynamic_cast<const TSharepointEnumerator*>(GetRootEnumerator().get()))
+    if (lRoot->GetSharePointService())
+      lRoot->GetSharePointService()->Cancel();
+  TCustomUnixRoot::Terminate();
 }
 
 void RegisterSharePointTarget()

@@ -77,8 +77,9 @@ private:
   QStringList fLeftOut;
 };
 
-// The root operations: open in the browser and the operations of the remote-storage base
-// are not offered yet; nothing is.
+// The root operations: deleting (to the site's recycle bin, or without undo for good),
+// through the remote-storage base; opening in the browser, copies, moves and new folders are
+// not offered yet.
 class TSharepointOperations : public TBaseRemoteStorageRootOperations
 {
 public:
@@ -91,11 +92,13 @@ protected:
   QString ProtocolPrefix() const override { return TSharepointEnumerator::ProtocolPrefix(); }
 };
 
-// The root of a SharePoint scan ("sharepoint:").
+// The root of a SharePoint scan ("sharepoint:"). Stopping its scan also cancels the
+// service's requests, so that a wait for a throttling server ends at once.
 class TSharepointRoot : public TCustomUnixRoot
 {
 public:
   using TCustomUnixRoot::TCustomUnixRoot;
+  void Terminate() override;
 };
 
 // Registers the target: the enumerator with the factory (asked first), TSharepointOperations

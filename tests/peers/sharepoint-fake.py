@@ -8,9 +8,25 @@
 #   GET  <web>/_api/Web/GetFolderByServerRelativePath(decodedurl=@v)[...]   (names with % or #)
 #   GET  <web>/_api/Web/GetFileByServerRelativeUrl(@v)/$value               a file's content
 #   GET  <web>/_api/Web/webs                                                 no subwebs
-#   POST /_token     grant_type=refresh_token&refresh_token=...              a bearer token
+#   POST <web>/_api/Web/GetFileByServerRelativeUrl(@v)[/recycle()]   X-HTTP-Method: DELETE
+#        (or ...Path(decodedurl=@v), or the folder forms): the item and what it holds go
+#   POST <web>/_api/Web/GetFolderBy...(@v)/Files/AddStubUsingPath(decodedurl='name',overwrite=false)
+#        an empty file (400 with SharePoint's "exists" error when there is one)
+#   POST <web>/_api/Web/GetFileBy...(@v)/$value   X-HTTP-Method: PUT, the body: its content
+#        (--expire-on-write: the first write answers 401, as an expired sign-in)
+#        Every write needs the form digest of contextinfo (X-RequestDigest), else 403; the
+#        dump file is written again after each.
+#   POST /_token     grant_type=refresh_token&refresh_token=...&client_id=... a bearer token
+#                    (the refresh token --password, or one it handed out with --rotate,
+#                    which answers a new refresh token each time and forgets the used one;
+#                    client_id must be --client-id)
 # Listings are cut into pages of --page-size entries joined by <link rel="next">.
-# Sign-in: Basic with --user/--password, or a bearer token from /_token.
+# Sign-in: Basic with --user/--password, or a bearer token from /_token. --ntlm asks for
+# NTLM instead (WWW-Authenticate: NTLM) and refuses everything: it logs the client's
+# negotiate message as "ntlm-negotiate" but cannot check the handshake. --sts refuses Basic
+# and takes the online sign-in: POST /extSTS.srf with the login in a WS-Trust request gives
+# a BinarySecurityToken (a SOAP fault for a wrong one), POST <site>/_forms/default.aspx?
+# wa=wsignin1.0 with the token sets the cookies rtFa and FedAuth that sign requests in.
 # Faults: --throttle N (the first N listing requests answer 429 or 503 with Retry-After),
 # --expire-after K (after K accepted requests, one 401; then the login works again),
 # --reject-after K (after K accepted requests, every request 401), the folders "Huge"
@@ -18,7 +34,8 @@
 # The tree: --folders F --files N makes N files spread over F folders below the library;
 # --names adds the folder "Odd 'quote' 100% #1 Ünïcode" with one file of such a name.
 # --dump FILE writes the tree served (path, size per line) before "ready"; --log FILE gets a
-# line per request: time, method, the decoded target, the status.
+# line per request: time, method, the decoded target, the status; --urls FILE a line per
+# request of the method and the target as sent (for a benchmark that asks the same pages).
 import argparse
 import base64
 import html
@@ -46,8 +63,14 @@ ap.add_argument('--throttle', type=int, default=0)
 ap.add_argument('--retry-after', default='1')
 ap.add_argument('--expire-after', type=int, default=-1)
 ap.add_argument('--reject-after', type=int, default=-1)
+ap.add_argument('--ntlm', action='store_true')
+ap.add_argument('--rotate', action='store_true')
+ap.add_argument('--sts', action='store_true')
+ap.add_argument('--expire-on-write', action='store_true')
+ap.add_argument('--client-id', default='')
 ap.add_argument('--dump', default='')
 ap.add_argument('--log', default='')
+ap.add_argument('--urls', default='')
 args = ap.parse_args()
 
 LIB = args.web + '/' + args.library
@@ -76,17 +99,29 @@ if args.names:
     files[odd].append(("it's 50% #2 \u00e9t\u00e9 & + .txt", 42, '2023-05-06T07:08:09Z'))
     files[odd].append(("plain's.txt", 7, '2023-05-06T07:08:09Z'))
 
-if args.dump:
-    with open(args.dump, 'w', encoding='utf-8') as out:
+DIGEST = '0xFAKE,01 Jan 2024'
+contents = {}   # file path -> bytes written by an upload
+
+
+def write_dump():
+    if not args.dump:
+        return
+    with open(args.dump + '.new', 'w', encoding='utf-8') as out:
         for folder in sorted(files):
             if folder != LIB:
                 out.write('D\t%s\n' % folder)
             for (name, size, _) in files[folder]:
                 out.write('F\t%s/%s\t%d\n' % (folder, name, size))
+    import os
+    os.replace(args.dump + '.new', args.dump)
 
-state = {'accepted': 0, 'throttled': 0, 'expired': False, 'tokens': set()}
-lock = threading.Lock()
+
+write_dump()
+
+state = {'sts': set(), 'cookies': set(), 'accepted': 0, 'throttled': 0, 'expired': False, 'tokens': set(), 'refresh': {args.password}}
+lock = threading.RLock()
 logfile = open(args.log, 'a', encoding='utf-8') if args.log else None
+urlfile = open(args.urls, 'a', encoding='utf-8') if args.urls else None
 
 
 def log(line):
@@ -147,6 +182,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = body.encode('utf-8')
         # Logged before the answer leaves, so that a client that has the answer finds its line.
         log('%.3f %s %s %d' % (time.time(), self.command, self.target, status))
+        if urlfile:
+            with lock:
+                urlfile.write('%s %s\n' % (self.command, self.path))
+                urlfile.flush()
         self.send_response(status)
         self.send_header('Content-Type', ctype)
         self.send_header('Content-Length', str(len(body)))
@@ -155,16 +194,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def error(self, status, code, message):
+    def error(self, status, code, message, headers=()):
         body = ('<?xml version="1.0" encoding="utf-8"?><m:error xmlns:m="http://schemas.microsoft.com/ado/2007/08/'
                 'dataservices/metadata"><m:code>%s</m:code><m:message xml:lang="en-US">%s</m:message></m:error>'
                 % (x(code), x(message)))
-        self.answer(status, body, ctype='application/xml;charset=utf-8')
+        self.answer(status, body, headers, ctype='application/xml;charset=utf-8')
 
     def signed_in(self):
         auth = self.headers.get('Authorization', '')
+        if args.ntlm:
+            if auth.startswith('NTLM '):
+                try:
+                    if base64.b64decode(auth[5:]).startswith(b'NTLMSSP\x00\x01\x00\x00\x00'):
+                        log('%.3f %s %s ntlm-negotiate' % (time.time(), self.command, self.target))
+                except Exception:
+                    pass
+            return False
         good = False
-        if args.user == '' and args.password == '':
+        if args.sts:
+            cookies = self.headers.get('Cookie', '')
+            good = any(c.strip() in state['cookies'] for c in cookies.split(';') if c.strip().startswith('FedAuth='))
+            auth = ''
+        elif args.user == '' and args.password == '':
             good = True
         elif auth.startswith('Basic '):
             try:
@@ -186,24 +237,72 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return True
 
     def unauthorized(self):
-        self.error(401, '-2147024891, System.UnauthorizedAccessException', 'Access denied.')
+        self.error(401, '-2147024891, System.UnauthorizedAccessException', 'Access denied.',
+                   [('WWW-Authenticate', 'NTLM')] if args.ntlm else ())
 
     def do_POST(self):
         self.target = urllib.parse.unquote(self.path)
         length = int(self.headers.get('Content-Length', '0') or 0)
         body = self.rfile.read(length) if length else b''
         path = urllib.parse.urlsplit(self.path).path
+        if path == '/extSTS.srf' and args.sts:
+            text = body.decode('utf-8', 'replace')
+            import re
+            user = re.search(r'<o:Username><!\[CDATA\[(.*?)\]\]></o:Username>', text, re.S)
+            password = re.search(r'<o:Password><!\[CDATA\[(.*?)\]\]></o:Password>', text, re.S)
+            if user and password and user.group(1) == args.user and password.group(1) == args.password:
+                token = 't=' + base64.b32encode(('s%f' % time.time()).encode()).decode().strip('=')
+                with lock:
+                    state['sts'].add(token)
+                return self.answer(200, '<S:Envelope xmlns:S="http://www.w3.org/2003/05/soap-envelope" '
+                                   'xmlns:wst="http://schemas.xmlsoap.org/ws/2005/02/trust" '
+                                   'xmlns:wsse="http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-'
+                                   'secext-1.0.xsd"><S:Body><wst:RequestSecurityTokenResponse>'
+                                   '<wst:RequestedSecurityToken><wsse:BinarySecurityToken Id="Compact0">%s'
+                                   '</wsse:BinarySecurityToken></wst:RequestedSecurityToken>'
+                                   '</wst:RequestSecurityTokenResponse></S:Body></S:Envelope>' % token,
+                                   ctype='application/soap+xml')
+            return self.answer(200, '<S:Envelope xmlns:S="http://www.w3.org/2003/05/soap-envelope"><S:Body>'
+                               '<S:Fault><S:Reason><S:Text xml:lang="en-US">Authentication Failure</S:Text>'
+                               '</S:Reason></S:Fault></S:Body></S:Envelope>', ctype='application/soap+xml')
+        if path == '/_forms/default.aspx' and args.sts:
+            token = body.decode('ascii', 'replace')
+            with lock:
+                known = token in state['sts']
+                cookie = 'FedAuth=' + base64.b32encode(('c%f' % time.time()).encode()).decode().strip('=')
+                if known:
+                    state['cookies'].add(cookie)
+            if not known:
+                return self.answer(403, 'no', ctype='text/plain')
+            return self.answer(302, '', [('Set-Cookie', 'rtFa=rt%s; path=/; secure; HttpOnly' % cookie[8:16]),
+                                         ('Set-Cookie', cookie + '; path=/; secure; HttpOnly'),
+                                         ('Location', '/')], ctype='text/plain')
         if path == '/_token':
             form = urllib.parse.parse_qs(body.decode('ascii', 'replace'))
-            if form.get('refresh_token', [''])[0] != args.password:
-                return self.error(400, 'invalid_grant', 'The refresh token is not valid.')
+            given = form.get('refresh_token', [''])[0]
+            if form.get('client_id', [''])[0] != args.client_id:
+                return self.answer(400, '{"error":"invalid_client"}', ctype='application/json')
+            with lock:
+                known = given in state['refresh']
+                if known and args.rotate:
+                    state['refresh'].discard(given)
+            if not known or form.get('grant_type', [''])[0] != 'refresh_token':
+                return self.answer(400, '{"error":"invalid_grant"}', ctype='application/json')
             token = base64.b32encode(('t%f' % time.time()).encode()).decode().strip('=')
+            extra = ''
             with lock:
                 state['tokens'].add(token)
-            return self.answer(200, '{"access_token":"%s","token_type":"Bearer","expires_in":3600}' % token,
+                if args.rotate:
+                    fresh = 'R+&=%d/%s' % (len(state['tokens']), token[:8])
+                    state['refresh'].add(fresh)
+                    extra = ',"refresh_token":"%s"' % fresh
+            return self.answer(200, '{"access_token":"%s","token_type":"Bearer","expires_in":3600%s}' % (token, extra),
                                ctype='application/json')
         if not self.signed_in():
             return self.unauthorized()
+        base = urllib.parse.quote(args.web) + '/_api/Web/'
+        if path.startswith(base):
+            return self.write(urllib.parse.unquote(path[len(base):]), body)
         if path.endswith('/_api/contextinfo'):
             site = urllib.parse.unquote(path[:-len('/_api/contextinfo')])
             if not (site == args.web or site.startswith(args.web + '/')):
@@ -213,6 +312,78 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                '<d:FormDigestValue>0xFAKE,01 Jan 2024</d:FormDigestValue>'
                                '<d:WebFullUrl>%s%s</d:WebFullUrl></d:GetContextWebInformation>'
                                % (NS, x(host), x(urllib.parse.quote(args.web))), ctype='application/xml')
+        self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
+
+    def target_of(self, call):
+        query = {}
+        for part in urllib.parse.urlsplit(self.path).query.split('&'):
+            if '=' in part:
+                k, v = part.split('=', 1)
+                query[urllib.parse.unquote(k)] = v
+        for (marker, is_folder) in (('GetFolderByServerRelativeUrl(@v)', True),
+                                    ('GetFolderByServerRelativePath(decodedurl=@v)', True),
+                                    ('GetFileByServerRelativeUrl(@v)', False),
+                                    ('GetFileByServerRelativePath(decodedurl=@v)', False)):
+            if call.startswith(marker):
+                return (literal(query.get('@v', '')), is_folder, call[len(marker):])
+        return (None, False, '')
+
+    def write(self, call, body):
+        with lock:
+            expire = args.expire_on_write and not state.get('write_expired')
+            state['write_expired'] = True
+        if expire:
+            return self.unauthorized()
+        if self.headers.get('X-RequestDigest', '') != DIGEST:
+            return self.error(403, '-2130575252, Microsoft.SharePoint.SPException',
+                              'The security validation for this page is invalid.')
+        target, is_folder, rest = self.target_of(call)
+        if target is None:
+            return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
+        method = self.headers.get('X-HTTP-Method', '')
+        parent, _, name = target.rpartition('/')
+        with lock:
+            if method == 'DELETE' and rest in ('', '/recycle()') and self.headers.get('IF-MATCH') == '*':
+                if is_folder:
+                    if target not in folders or target == LIB:
+                        return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+                    for f in [f for f in folders if f == target or f.startswith(target + '/')]:
+                        folders.pop(f, None)
+                        files.pop(f, None)
+                    if name in folders.get(parent, []):
+                        folders[parent].remove(name)
+                else:
+                    items = [i for i in files.get(parent, []) if i[0] == name]
+                    if not items:
+                        return self.error(404, '-2130575338, Microsoft.SharePoint.SPException', 'File Not Found.')
+                    files[parent].remove(items[0])
+                write_dump()
+                log('%.3f %s %s %s' % (time.time(), 'DELETE' if rest == '' else 'RECYCLE', target, 'done'))
+                return self.answer(200, '')
+            if is_folder and rest.startswith("/Files/AddStubUsingPath(decodedurl='") and \
+                    rest.endswith("',overwrite=false)"):
+                stub = rest[len("/Files/AddStubUsingPath(decodedurl='"):-len("',overwrite=false)")]
+                if stub.replace("''", '').count("'"):
+                    return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException',
+                                      'The expression is not valid.')
+                stub = stub.replace("''", "'")
+                if target not in folders:
+                    return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+                if '/' in stub or stub in ('', '.', '..'):
+                    return self.error(400, '-2130575245, Microsoft.SharePoint.SPException', 'Bad name.')
+                if any(i[0] == stub for i in files[target]):
+                    return self.error(400, '-2130575257, Microsoft.SharePoint.SPException', 'The file exists.')
+                files[target].append((stub, 0, '2024-06-01T00:00:00Z'))
+                write_dump()
+                return self.answer(200, '')
+            if not is_folder and rest == '/$value' and method == 'PUT':
+                items = [i for i in files.get(parent, []) if i[0] == name]
+                if not items:
+                    return self.error(404, '-2130575338, Microsoft.SharePoint.SPException', 'File Not Found.')
+                files[parent][files[parent].index(items[0])] = (name, len(body), items[0][2])
+                contents[target] = body
+                write_dump()
+                return self.answer(200, '')
         self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
 
     def do_GET(self):
@@ -279,7 +450,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             for item in files.get(folder, []):
                 if item[0] == fname:
                     if rest == '/$value':
-                        return self.answer(200, b'x' * item[1], ctype='application/octet-stream')
+                        return self.answer(200, contents.get(target, b'x' * item[1]),
+                                           ctype='application/octet-stream')
                     if rest == '':
                         return self.answer(200, '<?xml version="1.0" encoding="utf-8"?>'
                                            + file_entry(folder, item).replace('<entry>', '<entry %s>' % NS, 1))

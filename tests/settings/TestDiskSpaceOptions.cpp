@@ -310,6 +310,22 @@ TEST_F(DiskSpaceOptionsTest, TheWebDavAndSharePointSettingsArePublishedToTheHTTP
   EXPECT_EQ(TNetSettings::Current()->SharePointOnlineHostSuffix, QStringLiteral(".sharepoint.com"));
 }
 
+// The SharePoint OAuth2 sign-in's token endpoint and application id reach the HTTP layer,
+// with the snapshot's defaults (no application id: that sign-in is refused).
+TEST_F(DiskSpaceOptionsTest, TheSharePointSignInEndpointAndApplicationIdArePublished)
+{
+  const auto lOptions = Create();
+  EXPECT_EQ(lOptions->SharePointTokenUrl(), TNetSettings().SharePointTokenUrl);
+  EXPECT_TRUE(lOptions->SharePointClientId().isEmpty());
+  lOptions->SetSharePointTokenUrl(QStringLiteral("https://login.example.org/t/oauth2/token"));
+  lOptions->SetSharePointClientId(QStringLiteral("0b0e0c0d-1111-2222-3333-444455556666"));
+  EXPECT_EQ(TNetSettings::Current()->SharePointTokenUrl, QStringLiteral("https://login.example.org/t/oauth2/token"));
+  EXPECT_EQ(TNetSettings::Current()->SharePointClientId, QStringLiteral("0b0e0c0d-1111-2222-3333-444455556666"));
+  lOptions->SetSharePointTokenUrl(TNetSettings().SharePointTokenUrl);
+  lOptions->SetSharePointClientId(QString());
+  EXPECT_TRUE(TNetSettings::Current()->SharePointClientId.isEmpty());
+}
+
 // The usage-statistics service's address reaches the HTTP layer's snapshot; its default is
 // the maker's service, over https.
 TEST_F(DiskSpaceOptionsTest, TheTelemetryServiceAddressIsPublishedToTheHTTPLayer)

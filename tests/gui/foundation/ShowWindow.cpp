@@ -377,6 +377,7 @@ const char* const cKnownWindows[] = {
     "scan-target-picker-s3",
     "scan-target-picker-azure",
     "scan-target-picker-webdav",
+    "scan-target-picker-sharepoint",
     "scan-target-picker-suggested",
     "scan-target-picker-places",
     "properties",

@@ -137,6 +137,11 @@ std::unique_ptr<QDialog> SampleScanTargetPicker(const QString& pCard, const QStr
     });
     lTree->expandAll();
     lReportNow = false;
+  } else if (pCard == QLatin1String("sharepoint")) {
+    lPicker->SetScanTarget(TScanTargetPopupBrowser::InitialAddress(
+        QStringLiteral("https://contoso.sharepoint.com/sites/team/Shared%20Documents")));
+    Type(lPicker, "SharepointUsernameEdit", "auth:MSAL");
+    Type(lPicker, "SharepointPasswordEdit", "sample-refresh-token");
   } else if (pCard == QLatin1String("suggested")) {
     TURL lSuggested = TURL::Empty();
     lSuggested.Path = QStringLiteral("//Suggested paths");

@@ -31,8 +31,12 @@ struct TWebDavTarget
 {
   static QString ProtocolPrefix() { return QStringLiteral("webdav:"); }
 };
+struct TSharePointTarget
+{
+  static QString ProtocolPrefix() { return QStringLiteral("sharepoint:"); }
+};
 
-// Registers the five prefixes once per process (after every real class: nothing asks them
+// Registers the six prefixes once per process (after every real class: nothing asks them
 // for an enumerator).
 inline void RegisterRemotePrefixes()
 {
@@ -42,6 +46,7 @@ inline void RegisterRemotePrefixes()
     THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TS3CompatibleTarget>(), false);
     THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TAzureTarget>(), false);
     THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TWebDavTarget>(), false);
+    THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TSharePointTarget>(), false);
     return true;
   }();
   (void)gRegistered;

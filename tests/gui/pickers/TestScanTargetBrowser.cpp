@@ -181,6 +181,36 @@ TEST(ScanTargetBrowser, ACancelScansNothingAndResultsScanWhatTheyName)
   EXPECT_EQ(TScanTargetPopupBrowser::ScanPathOf(lGone), lGone.AsUrl());
 }
 
+TEST(ScanTargetBrowser, ASharePointSiteOfAnyHostIsScannedAsSharePointWithItsLoginStored)
+{
+  scantargettest::RegisterRemotePrefixes();
+  TScanTargetBrowserProperties lProperties;
+  lProperties.InitialURL = T("https://www.sharepoint.com/");
+  QString lCard;
+  TAnsweredBrowser lBrowser([&](TScanTargetPopup& pPopup) {
+    lCard = pPopup.ActiveCard()->objectName();
+    // A server on the company's own host, without a scheme: https is taken.
+    Type(pPopup, "SharepointAddressEdit", "portal.example/sites/team/Docs");
+    Type(pPopup, "SharepointUsernameEdit", "CORP\\ann");
+    Type(pPopup, "SharepointPasswordEdit", "Hunter2-sp");
+    return int(mrOk);
+  });
+  const TURL lResult = lBrowser.Browse(lProperties);
+  EXPECT_EQ(lCard, T("CardSharepoint"));
+  EXPECT_EQ(lBrowser.ChosenScanPath(lResult), T("sharepoint:https://portal.example/sites/team/Docs"));
+  TURL lLookUp =
+      TURL::Construct(T("portal.example"), T("/sites/team/Docs"), 0, T("https"), T("CORP\\ann"), QString(), QString());
+  ASSERT_TRUE(TUserLoginHelper::TryGetPasswordAndUser(lLookUp));
+  EXPECT_EQ(lLookUp.Password, T("Hunter2-sp"));
+  // Another card's choice keeps its plain path.
+  TAnsweredBrowser lOther([&](TScanTargetPopup& pPopup) {
+    pPopup.SetScanTarget(TURL::Create(T("webdav://dav.example/docs")));
+    return int(mrOk);
+  });
+  const TURL lDav = lOther.Browse(TScanTargetBrowserProperties());
+  EXPECT_EQ(lOther.ChosenScanPath(lDav), T("https://dav.example/docs"));
+}
+
 TEST(ScanTargetBrowser, TheContainerHoldsOneBrowser)
 {
   RegisterScanTargetBrowser();

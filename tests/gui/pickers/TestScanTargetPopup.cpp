@@ -88,15 +88,16 @@ TEST(ScanTargetPopup, CardsFollowTheRegisteredPrefixesAndTheVisibleList)
   const TCase cCases[] = {
       {{},
        {"NavigationPanelDrives", "NavigationPanelDirectory", "NavigationPanelSSH", "NavigationPanelS3",
-        "NavigationPanelAzure", "NavigationPanelWebdav"},
+        "NavigationPanelAzure", "NavigationPanelWebdav", "NavigationPanelSharepoint"},
        {"NavigationPanelSuggested"}},
       {{S("ssh:")},
        {"NavigationPanelDrives", "NavigationPanelDirectory", "NavigationPanelSSH"},
-       {"NavigationPanelS3", "NavigationPanelAzure", "NavigationPanelWebdav"}},
+       {"NavigationPanelS3", "NavigationPanelAzure", "NavigationPanelWebdav", "NavigationPanelSharepoint"}},
       // s3c: alone still shows the S3 card; a prefix nothing registers shows nothing.
-      {{S("s3c:"), S("sharepoint:"), S("outlook:")},
+      {{S("s3c:"), S("outlook:")},
        {"NavigationPanelS3"},
-       {"NavigationPanelSSH", "NavigationPanelWebdav"}},
+       {"NavigationPanelSSH", "NavigationPanelWebdav", "NavigationPanelSharepoint"}},
+      {{S("sharepoint:")}, {"NavigationPanelSharepoint"}, {"NavigationPanelS3", "NavigationPanelWebdav"}},
   };
   for (const TCase& lCase : cCases) {
     TPicker lPicker;
@@ -109,7 +110,7 @@ TEST(ScanTargetPopup, CardsFollowTheRegisteredPrefixesAndTheVisibleList)
       EXPECT_FALSE(lPicker.EntryShown(lName)) << lName << " with " << lCase.Visible.join(u',').toStdString();
     }
     // Kinds without a target here have no card at all.
-    for (const char* lMissing : {"CardSharepoint", "CardOutlook", "CardGoogle"}) {
+    for (const char* lMissing : {"CardOutlook", "CardGoogle"}) {
       EXPECT_EQ(lPicker.Window.findChild<QWidget*>(S(lMissing)), nullptr) << lMissing;
     }
   }
@@ -160,6 +161,12 @@ TEST(ScanTargetPopup, AddressesGoToTheirCardsAndReadBack)
        "CardAzure",
        {{"AzureContainerNameEdit", "cont"}, {"AzurePathEdit", "dir/sub"}, {"AzureAccountNameEdit", "acct"}},
        "azureblob://acct@cont/dir/sub"},
+      // A SharePoint online address: the whole web address in the card, the login apart.
+      {"https://ann@contoso.sharepoint.com/sites/team/Shared%20Documents",
+       "CardSharepoint",
+       {{"SharepointAddressEdit", "https://contoso.sharepoint.com/sites/team/Shared Documents"},
+        {"SharepointUsernameEdit", "ann"}},
+       "https://ann@contoso.sharepoint.com/sites/team/Shared%20Documents"},
   };
   for (const TCase& lCase : cCases) {
     TPicker lPicker;

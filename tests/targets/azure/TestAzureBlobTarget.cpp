@@ -450,6 +450,47 @@ TEST_F(AzureBlobPeerTest, FaultsEndInACorrectListingOrTheDocumentedCode)
   }
 }
 
+// A throttled listing waiting out an hour's Retry-After without a limit (each wait at most
+// the throttle wait's two minutes) ends at once when the service is cancelled (as the root
+// does when its scan stops), with 995.
+TEST_F(AzureBlobPeerTest, ACancelDuringALongRetryAfterEndsTheWaitAtOnce)
+{
+  MakeContainer(S("waits"), {{S("a.txt"), "1"}});
+  fSettings->SetMaxThrottleWaitTime(-1);
+  TFaultProxy lProxy;
+  std::string lWhyNot;
+  ASSERT_TRUE(lProxy.Start(fPeer.Port(), {TFaultProxy::TKind::Throttle, -1, S("comp=list"), 3600}, lWhyNot)) << lWhyNot;
+  const TAzureEndpointScope lThroughProxy(lProxy.Endpoint() + S("/") + TAzuriteTestPeer::Account());
+  const Ref<TAzureRemoteStorageService> lService =
+      Make<TAzureRemoteStorageService>(TAzuriteTestPeer::Account(), TAzuriteTestPeer::Key(), S("waits"));
+  std::mutex lLock;
+  std::condition_variable lEvent;
+  bool lBegun = false;
+  lService->SetWaitStarted([&] {
+    std::lock_guard lGuard(lLock);
+    lBegun = true;
+    lEvent.notify_all();
+  });
+  uint32_t lCode = 0;
+  std::thread lWorker([&] {
+    lCode = CodeOf([&] {
+      (void)Level(Make<TAzureBlobEnumerator>(Ref<IAzureStorageService>(lService), S("waits"), QString(),
+                                             THierarchicalEnumeratorOptions::Empty()));
+    });
+  });
+  bool lWaiting = false;
+  {
+    std::unique_lock lGuard(lLock);
+    // A guard against a hang, not a timing.
+    lWaiting = lEvent.wait_for(lGuard, std::chrono::minutes(1), [&] { return lBegun; });
+  }
+  lService->Cancel();
+  lWorker.join();
+  ASSERT_TRUE(lWaiting) << "the throttled listing did not wait";
+  EXPECT_EQ(lCode, uint32_t(ERROR_OPERATION_ABORTED));
+  EXPECT_EQ(lProxy.Counts().Faulted, 1) << "the throttled request was not sent again";
+}
+
 // A container behind more than one page of containers, and a level of more than one page
 // of blobs: the pages are joined, nothing is listed twice.
 TEST_F(AzureBlobPeerTest, ListingsOfSeveralPagesAreJoined)

@@ -14,7 +14,9 @@
 #include "tests/targets/sharepoint/SharePointTestPeer.h"
 
 #include <QDirIterator>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -323,6 +325,357 @@ TEST_F(SharePointFakeTest, AThrottledServerEndsTheRequestWhenNoWaitIsAllowed)
   EXPECT_EQ(lWalk.Code, uint32_t(ERROR_BUSY)) << lWalk.Message.toStdString();
   EXPECT_TRUE(lWalk.Message.contains(S("throttled by the server"))) << lWalk.Message.toStdString();
   EXPECT_EQ(CountOf(S(" 429")), 1) << "no second attempt";
+}
+
+// Set once by the service's hook as a wait for the server begins; the test waits on it.
+struct TWaitBegun
+{
+  std::mutex Lock;
+  std::condition_variable Event;
+  uint32_t Milliseconds = 0;
+  bool Begun = false;
+  void Hook(TSharePointStorageService& pService)
+  {
+    pService.SetWaitStarted([this](uint32_t pMilliseconds) {
+      std::lock_guard lGuard(Lock);
+      Milliseconds = pMilliseconds;
+      Begun = true;
+      Event.notify_all();
+    });
+  }
+  // A guard of a minute against a hang, not a timing.
+  bool WaitForIt()
+  {
+    std::unique_lock lGuard(Lock);
+    return Event.wait_for(lGuard, std::chrono::minutes(1), [this] { return Begun; });
+  }
+};
+
+TEST_F(SharePointFakeTest, ACancelDuringAnHourLongRetryAfterEndsTheWaitAtOnce)
+{
+  // An hour's Retry-After and no limit: only the cancel can end the wait before the test's
+  // guard does.
+  StartFake({S("--throttle"), S("1"), S("--retry-after"), S("3600")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  fSettings->SetMaxThrottleWaitTime(-1);
+
+  // The service's own cancel, from another thread, during a request's wait.
+  {
+    const Ref<IHierarchicalEnumerator> lRoot = EnumeratorFor(fPeer.Address());
+    ASSERT_TRUE(Supports<TSharepointEnumerator>(lRoot));
+    auto* lService =
+        dynamic_cast<TSharePointStorageService*>(Supports<TSharepointEnumerator>(lRoot)->GetSharePointService().get());
+    ASSERT_NE(lService, nullptr);
+    TWaitBegun lBegun;
+    lBegun.Hook(*lService);
+    TWalkOutcome lOutcome;
+    std::thread lWorker([&] {
+      try {
+        TWalked lSeen;
+        Walk(lRoot, QString(), lSeen);
+      } catch (const EOSError& lError) {
+        lOutcome.Failed = true;
+        lOutcome.Code = lError.ErrorCode;
+        lOutcome.Message = lError.Message();
+      }
+    });
+    const bool lWaiting = lBegun.WaitForIt();
+    lService->Cancel();
+    lWorker.join();
+    ASSERT_TRUE(lWaiting) << "the throttled request did not wait";
+    EXPECT_EQ(lBegun.Milliseconds, 3600000u);
+    ASSERT_TRUE(lOutcome.Failed);
+    EXPECT_EQ(lOutcome.Code, uint32_t(ERROR_OPERATION_ABORTED)) << lOutcome.Message.toStdString();
+    EXPECT_EQ(CountOf(S(" 429")), 1) << "the throttled request was not sent again";
+  }
+}
+
+TEST_F(SharePointFakeTest, AServerAskingForNtlmGetsLibcurlsNtlmHandshake)
+{
+  // The fake cannot check the handshake: it refuses it. What it shows is that the NTLM
+  // option reached libcurl, whose negotiate message came after Basic was refused.
+  StartFake({S("--ntlm")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
+  ASSERT_TRUE(lWalk.Failed);
+  EXPECT_EQ(lWalk.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lWalk.Message.toStdString();
+  EXPECT_GE(CountOf(S("ntlm-negotiate")), 1);
+  EXPECT_FALSE(lWalk.Message.contains(Password()));
+}
+
+// The OAuth2 sign-in against the fake's token endpoint: the login "auth:MSAL" with the
+// refresh token as its password.
+class SharePointOAuthTest : public SharePointFakeTest
+{
+protected:
+  void StartOAuthFake(const QStringList& pOptions, const QString& pClientId = S("korvalin-test-client"))
+  {
+    StartFake(QStringList{S("--client-id"), S("korvalin-test-client")} + pOptions);
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    const QString lTokenUrl = QStringLiteral("http://127.0.0.1:%1/_token").arg(fPeer.Port());
+    ChangeNetSettings([&](TNetSettings& pSettings) {
+      pSettings.SharePointTokenUrl = lTokenUrl;
+      pSettings.SharePointClientId = pClientId;
+    });
+    TURL lLogin = Login();
+    lLogin.Password = Password();
+    TUserLoginHelper::StoreCredentials(lLogin, false);
+  }
+  TURL Login() const
+  {
+    TURL lLogin = TURL::Create(TSharePointStorageService::WithoutPrefix(fPeer.Address()));
+    lLogin.Username = S("auth:MSAL");
+    return lLogin;
+  }
+  // The refresh token the login store holds now.
+  QString StoredToken() const
+  {
+    TURL lLookup = Login();
+    return TUserLoginHelper::TryGetPasswordAndUser(lLookup, nullptr) ? lLookup.Password : QString();
+  }
+};
+
+TEST_F(SharePointOAuthTest, ARefreshTokenSignsInAnExpiredTokenIsRenewedOnceAndTheNewOneStored)
+{
+  StartOAuthFake({S("--expire-after"), S("4"), S("--rotate")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  QTemporaryDir lLogFolder;
+  ASSERT_TRUE(lLogFolder.isValid());
+  TDebug::Initialize({S("korvalin"), S("/DEBUGLOG"), lLogFolder.filePath(S("debug.txt"))});
+  TDebug::SetActive(true);
+  const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
+  TDebug::Log(S("end of the OAuth2 walk"));
+  TDebug::SetActive(false);
+  ASSERT_FALSE(lWalk.Failed) << lWalk.Message.toStdString();
+  EXPECT_EQ(lWalk.Seen.Files, fPeer.Tree().Files);
+  // The first token, then one more after the one refused request.
+  EXPECT_EQ(CountOf(S("POST /_token ")), 2);
+  EXPECT_EQ(CountOf(S(" 401")), 2) << "the probe without a login and the expired token";
+  // The fake rotates refresh tokens: the store holds the last one it handed out (the one it
+  // still takes), not the first.
+  const QString lStored = StoredToken();
+  EXPECT_TRUE(lStored.startsWith(S("R+&=")));
+  // No token in any file the run wrote (the debug log, the settings).
+  for (const QString& lFolder : {lLogFolder.path(), fSettingsHome.path()}) {
+    QDirIterator lWritten(lFolder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (lWritten.hasNext()) {
+      QFile lFile(lWritten.next());
+      ASSERT_TRUE(lFile.open(QIODevice::ReadOnly)) << lFile.fileName().toStdString();
+      const QByteArray lText = lFile.readAll();
+      EXPECT_FALSE(lText.contains(Password().toUtf8())) << lFile.fileName().toStdString();
+      EXPECT_FALSE(lText.contains(lStored.toUtf8())) << lFile.fileName().toStdString();
+      EXPECT_FALSE(lText.contains("Bearer ")) << lFile.fileName().toStdString();
+    }
+  }
+}
+
+TEST_F(SharePointOAuthTest, ASecondRefusalAfterANewTokenEndsWithTheSignInError)
+{
+  StartOAuthFake({S("--reject-after"), S("4")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
+  ASSERT_TRUE(lWalk.Failed);
+  EXPECT_EQ(lWalk.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lWalk.Message.toStdString();
+  EXPECT_EQ(CountOf(S("POST /_token ")), 2) << "renewed once, not again";
+  EXPECT_FALSE(lWalk.Message.contains(Password()));
+}
+
+TEST_F(SharePointOAuthTest, AWriteRefusedForAnExpiredTokenIsSentAgainWithANewOne)
+{
+  StartOAuthFake({S("--expire-on-write")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const QString lAddress = fPeer.Address();
+  QString lAsked = lAddress;
+  const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+      lAsked, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  ASSERT_TRUE(Supports<TSharepointEnumerator>(lEnumerator));
+  const Ref<TWaitableRoot<TSharepointRoot>> lRoot =
+      Make<TWaitableRoot<TSharepointRoot>>(TRootArguments{nullptr, lEnumerator, lAddress});
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  const QString lTop = TBaseUnixRemoteStorageService::IncludeTrailingSlash(lRoot->GetRootFolder()->GetFullPath());
+  const Ref<IHierarchicalBase> lFile(
+      lRoot->GetElementByPath(lTop + TURL::EncodePath(S("folder 0000/file 00000.bin")).mid(1), true,
+                              THierarchicalObjectTypes{htFile}, nullptr));
+  ASSERT_TRUE(lFile);
+  EXPECT_EQ(CountOf(S("POST /_token ")), 1);
+  Supports<TSharepointEnumerator>(lEnumerator)->GetSharePointService()->Delete(lFile, false);
+  EXPECT_FALSE(fPeer.Tree().Files.contains(S("folder 0000/file 00000.bin")));
+  EXPECT_EQ(CountOf(S("POST /_token ")), 2) << "one new token for the refused write";
+  EXPECT_EQ(CountOf(S("RECYCLE ")), 1);
+  lRoot->Dispose();
+}
+
+TEST_F(SharePointOAuthTest, RefusedOrUnconfiguredSignInsAskNothingFurther)
+{
+  struct TCase
+  {
+    const char* What;
+    QString ClientId;
+    QString RefreshToken;
+    int TokenRequests;
+  };
+  const TCase lCases[] = {
+      {"no application id", QString(), Password(), 0},
+      {"a refresh token the service does not know", S("korvalin-test-client"), S("not-the-token"), 1},
+      {"another application's id", S("other-client"), Password(), 1},
+  };
+  StartOAuthFake({});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  for (const TCase& lCase : lCases) {
+    const int lBefore = CountOf(S("POST /_token "));
+    ChangeNetSettings([&](TNetSettings& pSettings) { pSettings.SharePointClientId = lCase.ClientId; });
+    TURL lLogin = Login();
+    lLogin.Password = lCase.RefreshToken;
+    TUserLoginHelper::StoreCredentials(lLogin, false);
+    const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
+    ASSERT_TRUE(lWalk.Failed) << lCase.What;
+    EXPECT_EQ(lWalk.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lCase.What << ": " << lWalk.Message.toStdString();
+    EXPECT_FALSE(lWalk.Message.contains(lCase.RefreshToken)) << lCase.What;
+    EXPECT_EQ(CountOf(S("POST /_token ")) - lBefore, lCase.TokenRequests) << lCase.What;
+  }
+}
+
+// Deleting (to the recycle bin and for good), uploading and copying on the fake, with names
+// that need quote doubling and percent-encoding; a scan alone changes nothing.
+TEST_F(SharePointFakeTest, DeletesUploadsAndCopiesChangeTheSiteOnlyWhenAsked)
+{
+  StartFake({S("--names"), S("--folders"), S("3"), S("--files"), S("9")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const TSharePointFakePeer::TTree lBefore = fPeer.Tree();
+  const QString lAddress = fPeer.Address();
+  QString lAsked = lAddress;
+  const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+      lAsked, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  ASSERT_TRUE(Supports<TSharepointEnumerator>(lEnumerator));
+  const Ref<ISharePointStorageService> lService = Supports<TSharepointEnumerator>(lEnumerator)->GetSharePointService();
+  ASSERT_TRUE(lService);
+  const Ref<TWaitableRoot<TSharepointRoot>> lRoot =
+      Make<TWaitableRoot<TSharepointRoot>>(TRootArguments{nullptr, lEnumerator, lAddress});
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  // The scan asked and changed nothing.
+  EXPECT_EQ(fPeer.Tree().Files, lBefore.Files);
+  EXPECT_EQ(CountOf(S(" done")), 0);
+  const QString lTop = TBaseUnixRemoteStorageService::IncludeTrailingSlash(lRoot->GetRootFolder()->GetFullPath());
+  // The address of pPath below the library (EncodePath writes a path from "/").
+  const auto lAddressOf = [&](const QString& pPath) { return lTop + TURL::EncodePath(pPath).mid(1); };
+  const auto lItem = [&](const QString& pPath, THierarchicalObjectType pType) {
+    return Ref<IHierarchicalBase>(
+        lRoot->GetElementByPath(lAddressOf(pPath), true, THierarchicalObjectTypes{pType}, nullptr));
+  };
+  const QString lOdd = S("Odd 'quote' 100% #1 \u00dcn\u00efcode");
+  const QString lOddFile = lOdd + S("/it's 50% #2 \u00e9t\u00e9 & + .txt");
+  ASSERT_TRUE(lBefore.Files.contains(lOddFile));
+
+  // To the recycle bin, and for good.
+  const Ref<IHierarchicalBase> lPlain = lItem(S("folder 0000/file 00000.bin"), htFile);
+  ASSERT_TRUE(lPlain);
+  lService->Delete(lPlain, false);
+  const Ref<IHierarchicalBase> lOddItem = lItem(lOddFile, htFile);
+  ASSERT_TRUE(lOddItem);
+  lService->Delete(lOddItem, true);
+  const Ref<IHierarchicalBase> lFolder = lItem(S("folder 0001"), htFolder);
+  ASSERT_TRUE(lFolder);
+  lService->Delete(lFolder, false);
+  TSharePointFakePeer::TTree lAfter = fPeer.Tree();
+  EXPECT_FALSE(lAfter.Files.contains(S("folder 0000/file 00000.bin")));
+  EXPECT_FALSE(lAfter.Files.contains(lOddFile));
+  EXPECT_FALSE(lAfter.Folders.contains(S("folder 0001/")));
+  for (auto lFile = lAfter.Files.cbegin(); lFile != lAfter.Files.cend(); ++lFile)
+    EXPECT_FALSE(lFile.key().startsWith(S("folder 0001/"))) << lFile.key().toStdString();
+  EXPECT_EQ(CountOf(S("RECYCLE ")), 2);
+  EXPECT_EQ(CountOf(S("DELETE ")), 1);
+
+  // An upload of a file with such a name, then again with other content: one file, replaced.
+  QTemporaryDir lLocal;
+  ASSERT_TRUE(lLocal.isValid());
+  const QString lName = S("it's 75% #3 & + \u00e9t\u00e9.txt");
+  const auto lWrite = [&](const QByteArray& pContent) {
+    QFile lFile(lLocal.filePath(lName));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lFile.write(pContent);
+  };
+  const Ref<IHierarchicalBase> lOddFolder = lItem(lOdd, htFolder);
+  ASSERT_TRUE(lOddFolder);
+  lWrite("hello");
+  lService->Upload(lLocal.filePath(lName), lOddFolder, false);
+  EXPECT_EQ(fPeer.Tree().Files.value(lOdd + u'/' + lName, -1), 5);
+  lWrite("hello again");
+  lService->Upload(lLocal.filePath(lName), lOddFolder, false);
+  lAfter = fPeer.Tree();
+  EXPECT_EQ(lAfter.Files.value(lOdd + u'/' + lName, -1), 11);
+
+  // A copy within the host; to another host nothing is sent.
+  const QString lSourceOfCopy = lAddressOf(lOdd + u'/' + lName);
+  const QString lCopy = lAddressOf(S("folder 0002/copy's #4.txt"));
+  lService->CopyFile(lSourceOfCopy, lCopy);
+  EXPECT_EQ(fPeer.Tree().Files.value(S("folder 0002/copy's #4.txt"), -1), 11);
+  const int lRequests = fPeer.Requests().size();
+  try {
+    lService->CopyFile(lSourceOfCopy, S("sharepoint:http://127.0.0.2:%1/sites/team/Docs/x.txt").arg(fPeer.Port()));
+    ADD_FAILURE() << "a copy to another host";
+  } catch (const EOSError& lError) {
+    EXPECT_TRUE(lError.Message().contains(S("different hosts"))) << lError.Message().toStdString();
+  }
+  EXPECT_EQ(fPeer.Requests().size(), lRequests);
+  lRoot->Dispose();
+}
+
+// The online sign-in: Basic refused, the login traded at the security token service for a
+// token, the token for the site's cookies; only for sites on the online host suffix.
+TEST_F(SharePointFakeTest, TheOnlineSignInTradesTheLoginForTheSitesCookies)
+{
+  struct TCase
+  {
+    const char* What;
+    bool OnlineHost;
+    bool RightPassword;
+    bool SignedIn;
+    int TokenRequests;
+    int CookieRequests;
+  };
+  const TCase lCases[] = {
+      {"a site of the online service", true, true, true, 1, 1},
+      {"a wrong password (the service's fault)", true, false, false, 1, 0},
+      {"a site of another host: its login never goes to the service", false, true, false, 0, 0},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.What);
+    TSharePointFakePeer lPeer;
+    ASSERT_FIXTURE(
+        StartPeer(lPeer, QStringList{S("--sts"), S("--user"), S("reader@example.org"), S("--password"), Password()}));
+    TURL lLogin = TURL::Create(TSharePointStorageService::WithoutPrefix(lPeer.Address()));
+    lLogin.Username = S("reader@example.org");
+    lLogin.Password = lCase.RightPassword ? Password() : S("not-the-password");
+    TUserLoginHelper::StoreCredentials(lLogin, false);
+    ChangeNetSettings([&](TNetSettings& pSettings) {
+      pSettings.SharePointStsUrl = QStringLiteral("http://127.0.0.1:%1/extSTS.srf").arg(lPeer.Port());
+      pSettings.SharePointOnlineHostSuffix = lCase.OnlineHost ? S("127.0.0.1") : S(".sharepoint.com");
+    });
+    const TWalkOutcome lWalk = WalkOnWorker(lPeer.Address());
+    const auto lCount = [&](const QString& pWhat) {
+      int lCount = 0;
+      for (const QString& lLine : lPeer.Requests())
+        if (lLine.contains(pWhat))
+          ++lCount;
+      return lCount;
+    };
+    EXPECT_EQ(!lWalk.Failed, lCase.SignedIn) << lWalk.Message.toStdString();
+    if (lCase.SignedIn)
+      EXPECT_EQ(lWalk.Seen.Files, lPeer.Tree().Files);
+    else
+      EXPECT_EQ(lWalk.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lWalk.Message.toStdString();
+    EXPECT_EQ(lCount(S("POST /extSTS.srf ")), lCase.TokenRequests);
+    EXPECT_EQ(lCount(S("POST /_forms/default.aspx")), lCase.CookieRequests);
+    EXPECT_FALSE(lWalk.Message.contains(Password()));
+  }
 }
 
 TEST_F(SharePointFakeTest, AnExpiredSignInIsRenewedOnceAndTheScanGoesOn)
