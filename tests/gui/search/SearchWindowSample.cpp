@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -94,6 +95,8 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
   const bool lImport = pKind == QLatin1String("basic-import");
   // "wizard": the first-run wizard's first card over the window; "wizard-step": its card that
   // marks the files, with the frame around the Check menu.
+  // "basic-view-menu": the basic search's results as large thumbnails, the View menu open.
+  const bool lViewMenu = pKind == QLatin1String("basic-view-menu");
   const bool lWizard = pKind.startsWith(QLatin1String("wizard"));
   const bool lWizardStep = pKind == QLatin1String("wizard-step");
   const TPresenterID lID = pKind == QLatin1String("duplicates") || lCheck || lFilter ? PresenterIDDuplicatesSearch
@@ -109,7 +112,7 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
         Own(vt_Size), TOperator::LargerOrEqual, int64_t(lID == PresenterIDCustomSearch ? 10000 : 1000), false));
   QObject::connect(
       lForm, &TSearchForm::SearchesFinished, lForm,
-      [lForm, pReport, lCheck, lFilter, lPopup, lLocks, lWritten, lExport, lImport, lWizard, lWizardStep] {
+      [lForm, pReport, lCheck, lFilter, lPopup, lLocks, lWritten, lExport, lImport, lWizard, lWizardStep, lViewMenu] {
         if (lExport || lImport) {
           QTimer::singleShot(0, lForm, [pReport] {
             if (QWidget* lDialog = QApplication::activeModalWidget())
@@ -175,6 +178,12 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
               lButton->click();
           pReport(lDialog);
           return;
+        }
+        if (lViewMenu) {
+          lForm->Action("ShowThumbnailsActionLarge")->trigger();
+          for (QAction* lItem : lForm->menuBar()->actions())
+            if (lItem->text() == QLatin1String("&View"))
+              lForm->menuBar()->setActiveAction(lItem);
         }
         if (lCheck) {
           lForm->Action("DuplicatesCheckAllButNewestAction")->trigger();

@@ -1,0 +1,123 @@
+// The search window's thumbnail commands offscreen: the "View" menu holds the five modes in
+// order, each acting on the list of the search type shown and checked while that list shows
+// its mode; "View"'s picture is the mode's; the switch below a list changes the marks too;
+// each search type's list keeps its own mode.
+#include "gui/foundation/Qiv.UI.ImageList.h"
+#include "gui/foundation/Qiv.UI.ListPresenterView.h"
+#include "gui/foundation/Qiv.UI.Resources.h"
+#include "gui/foundation/Qiv.UI.ThumbnailView.h"
+#include "gui/foundation/Qiv.UI.VizoZorerEvorizizuz.Controls.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.Thumbnails.h"
+#include "tests/gui/search/SearchWindowTestSupport.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+namespace {
+
+const char* const cThumbnailActionNames[] = {"ShowThumbnailsActionDisabled", "ShowThumbnailsActionSmall",
+                                             "ShowThumbnailsActionMedium", "ShowThumbnailsActionLarge",
+                                             "ShowThumbnailsActionExtraLarge"};
+
+QMenu* MenuTitled(const QMainWindow& pWindow, const QString& pTitle)
+{
+  for (QAction* lItem : pWindow.menuBar()->actions())
+    if (lItem->text() == pTitle)
+      return lItem->menu();
+  return nullptr;
+}
+
+TListPresenterPane* PaneOf(TListPresenterView* pList)
+{
+  for (QWidget* lWidget = pList; lWidget; lWidget = lWidget->parentWidget())
+    if (auto* lPane = qobject_cast<TListPresenterPane*>(lWidget))
+      return lPane;
+  return nullptr;
+}
+
+QImage Picture(const QIcon& pIcon)
+{
+  return pIcon.pixmap(16).toImage();
+}
+
+} // namespace
+
+class SearchWindowThumbnails : public TSearchWindowCommandsTest
+{
+protected:
+  TShowThumbnailsAction* ThumbnailAction(int pIndex) const
+  {
+    return qobject_cast<TShowThumbnailsAction*>(fForm->Action(cThumbnailActionNames[pIndex]));
+  }
+  // The names of the checked commands after the menu opened.
+  QStringList CheckedCommands(QMenu* pMenu) const
+  {
+    Q_EMIT pMenu->aboutToShow();
+    QStringList lChecked;
+    for (const char* lName : cThumbnailActionNames)
+      if (fForm->Action(lName)->isChecked())
+        lChecked.append(QString::fromLatin1(lName));
+    return lChecked;
+  }
+};
+
+TEST_F(SearchWindowThumbnails, TheViewMenuSwitchesTheListShownAndMarksItsMode)
+{
+  QMenu* lView = MenuTitled(*fForm, S("&View"));
+  ASSERT_NE(lView, nullptr);
+  // The five modes, in order, with their captions.
+  QStringList lShown, lCaptions;
+  for (QAction* lItem : lView->actions())
+    if (!lItem->isSeparator() && qobject_cast<TShowThumbnailsAction*>(lItem)) {
+      lShown.append(lItem->objectName());
+      lCaptions.append(lItem->text());
+    }
+  EXPECT_EQ(lShown, (QStringList{S("ShowThumbnailsActionDisabled"), S("ShowThumbnailsActionSmall"),
+                                 S("ShowThumbnailsActionMedium"), S("ShowThumbnailsActionLarge"),
+                                 S("ShowThumbnailsActionExtraLarge")}));
+  EXPECT_EQ(lCaptions,
+            (QStringList{S("List"), S("Small icons"), S("Medium icons"), S("Large Icons"), S("Extra Large Icons")}));
+  const TThumbnailMode cModes[] = {TThumbnailMode::disabled, TThumbnailMode::small, TThumbnailMode::medium,
+                                   TThumbnailMode::large, TThumbnailMode::veryLarge};
+
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  TListPresenterPane* lBasic = PaneOf(fForm->ResultList(PresenterIDBasicSearch));
+  ASSERT_NE(lBasic, nullptr);
+  EXPECT_EQ(CheckedCommands(lView), QStringList{S("ShowThumbnailsActionDisabled")});
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(ThumbnailAction(i)->isEnabled()) << i;
+  QAction* lToggle = fForm->Action("ToggleThumbnailViewAction");
+  ASSERT_NE(lToggle, nullptr);
+  TQivVirtualImageList* lImages = TQivResources::Instance().GetImageListForSize(16);
+  for (int i : {2, 4, 1, 3, 0}) {
+    SCOPED_TRACE(i);
+    ThumbnailAction(i)->trigger();
+    EXPECT_EQ(lBasic->ThumbnailMode(), cModes[i]);
+    EXPECT_EQ(fForm->ResultList(PresenterIDBasicSearch)->isVisibleTo(lBasic), cModes[i] == TThumbnailMode::disabled);
+    EXPECT_EQ(CheckedCommands(lView), QStringList{QString::fromLatin1(cThumbnailActionNames[i])});
+    EXPECT_EQ(Picture(lToggle->icon()),
+              Picture(lImages->Icon(TShowThumbnailsAction::GetImageIndexForThumbnailMode(cModes[i]))));
+  }
+
+  // Another search type's list keeps its own mode; the commands follow the list shown.
+  ThumbnailAction(3)->trigger();
+  fForm->ShowPresenter(PresenterIDDuplicatesSearch);
+  EXPECT_EQ(CheckedCommands(lView), QStringList{S("ShowThumbnailsActionDisabled")});
+  ThumbnailAction(1)->trigger();
+  EXPECT_EQ(PaneOf(fForm->ResultList(PresenterIDDuplicatesSearch))->ThumbnailMode(), TThumbnailMode::small);
+  EXPECT_EQ(lBasic->ThumbnailMode(), TThumbnailMode::large);
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  EXPECT_EQ(CheckedCommands(lView), QStringList{S("ShowThumbnailsActionLarge")});
+
+  // The switch below the list: its left button shows the list again, and the marks follow.
+  TQivThumbnailToggleButton* lSwitch = lBasic->ToggleButton();
+  ASSERT_NE(lSwitch, nullptr);
+  EXPECT_TRUE(lSwitch->RightButton()->isChecked());
+  lSwitch->LeftButton()->click();
+  EXPECT_EQ(lBasic->ThumbnailMode(), TThumbnailMode::disabled);
+  EXPECT_TRUE(ThumbnailAction(0)->isChecked());
+  EXPECT_FALSE(ThumbnailAction(3)->isChecked());
+  EXPECT_EQ(Picture(lToggle->icon()),
+            Picture(lImages->Icon(TShowThumbnailsAction::GetImageIndexForThumbnailMode(TThumbnailMode::disabled))));
+}
