@@ -2,7 +2,7 @@
 // sizes ("List", "Small icons", "Medium icons", "Large Icons", "Extra Large Icons"), each
 // checked while the list shown is in its mode, under "View" ("ToggleThumbnailViewAction"),
 // whose picture is that of the mode of the list shown. They act on the list of the search
-// type shown.
+// type shown. The thumbnails open the list's menu.
 #include "core/base/Qiv.ResourceStrings.h"
 #include "gui/foundation/Qiv.UI.ImageList.h"
 #include "gui/foundation/Qiv.UI.Resources.h"
@@ -14,6 +14,7 @@
 #include "windows/search/Search.UI.Main.Core.h"
 
 #include <QAction>
+#include <QMenu>
 
 namespace {
 
@@ -89,6 +90,13 @@ TListPresenterView* TSearchForm::CreateResultList(const Ref<IListPresenterCells>
           [this] { UpdateThumbnailCommands(); });
   connect(lPane->ToggleButton(), &TQivThumbnailToggleButton::RightButtonClicked, this,
           [this] { UpdateThumbnailCommands(); });
+  // A right click on the thumbnails opens the menu the list opens (the list's own clicks
+  // reach the list; the thumbnails leave theirs to the pane).
+  lPane->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lPane, &QWidget::customContextMenuRequested, this, [this, lPane](const QPoint& pPosition) {
+    if (fResultListPopup && lPane->ThumbnailMode() != TThumbnailMode::disabled)
+      fResultListPopup->popup(lPane->mapToGlobal(pPosition));
+  });
   return lPane->ListView();
 }
 

@@ -1,7 +1,8 @@
 // The search window's thumbnail commands offscreen: the "View" menu holds the five modes in
 // order, each acting on the list of the search type shown and checked while that list shows
 // its mode; "View"'s picture is the mode's; the switch below a list changes the marks too;
-// each search type's list keeps its own mode.
+// each search type's list keeps its own mode; a right click on the thumbnails opens the
+// list's menu.
 #include "gui/foundation/Qiv.UI.ImageList.h"
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/foundation/Qiv.UI.Resources.h"
@@ -10,6 +11,7 @@
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.Thumbnails.h"
 #include "tests/gui/search/SearchWindowTestSupport.h"
 
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -109,6 +111,14 @@ TEST_F(SearchWindowThumbnails, TheViewMenuSwitchesTheListShownAndMarksItsMode)
   EXPECT_EQ(lBasic->ThumbnailMode(), TThumbnailMode::large);
   fForm->ShowPresenter(PresenterIDBasicSearch);
   EXPECT_EQ(CheckedCommands(lView), QStringList{S("ShowThumbnailsActionLarge")});
+
+  // A right click on the thumbnails opens the list's menu.
+  ASSERT_NE(lBasic->ThumbnailView(), nullptr);
+  QWidget* lPictures = lBasic->ThumbnailView()->viewport();
+  QContextMenuEvent lClick(QContextMenuEvent::Mouse, QPoint(20, 20), lPictures->mapToGlobal(QPoint(20, 20)));
+  QCoreApplication::sendEvent(lPictures, &lClick);
+  EXPECT_TRUE(fForm->ResultListPopup()->isVisible());
+  fForm->ResultListPopup()->hide();
 
   // The switch below the list: its left button shows the list again, and the marks follow.
   TQivThumbnailToggleButton* lSwitch = lBasic->ToggleButton();
