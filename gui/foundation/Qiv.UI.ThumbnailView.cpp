@@ -459,14 +459,19 @@ void TListPresenterPane::SetThumbnailMode(TThumbnailMode pMode)
       connect(fThumbnails, &TListThumbnailView::ThumbnailModeChanged, this, [this] {
         PlaceToggle();
         RememberThumbnailMode();
+        if (!fSwitching)
+          Q_EMIT ThumbnailModeChanged(ThumbnailMode());
       });
     }
+    fSwitching = true;
     fThumbnails->SetThumbnailMode(pMode);
+    fSwitching = false;
     fStack->setCurrentWidget(fThumbnails);
   } else
     fStack->setCurrentWidget(fList);
   PlaceToggle();
   RememberThumbnailMode();
+  Q_EMIT ThumbnailModeChanged(ThumbnailMode());
 }
 
 void TListPresenterPane::SetThumbnailSource(const Ref<IThumbnailSource>& pSource)

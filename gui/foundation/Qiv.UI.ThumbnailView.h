@@ -161,6 +161,10 @@ public:
   // The mode the settings keep for pPresenterID (disabled when none or no settings).
   static TThumbnailMode StoredThumbnailMode(const TPresenterID& pPresenterID);
 
+Q_SIGNALS:
+  // The mode shown changed (a command, the switch, a zoom step).
+  void ThumbnailModeChanged(TThumbnailMode pMode);
+
 protected:
   void resizeEvent(QResizeEvent* pEvent) override;
   // Ctrl+wheel over the list's rows.
@@ -181,4 +185,6 @@ private:
   Ref<IThumbnailSource> fSource;
   TPresenterID fPresenterID;
   bool fSupportsThumbnailView = true;
+  // While SetThumbnailMode switches the thumbnail view (which reports the change too).
+  bool fSwitching = false;
 };

@@ -7,7 +7,6 @@
 #include "gui/foundation/Qiv.UI.ImageList.h"
 #include "gui/foundation/Qiv.UI.Resources.h"
 #include "gui/foundation/Qiv.UI.ThumbnailView.h"
-#include "gui/foundation/Qiv.UI.VizoZorerEvorizizuz.Controls.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.Thumbnails.h"
 #include "gui/search/Search.UI.Main.h"
 #include "windows/search/Search.Presenters.h"
@@ -85,11 +84,8 @@ TListPresenterView* TSearchForm::CreateResultList(const Ref<IListPresenterCells>
 {
   auto* lPane = new TListPresenterPane(pCells, pParent);
   lPane->setObjectName(QStringLiteral("ResultListPane"));
-  // The switch below the list changes its mode as the commands do.
-  connect(lPane->ToggleButton(), &TQivThumbnailToggleButton::LeftButtonClicked, this,
-          [this] { UpdateThumbnailCommands(); });
-  connect(lPane->ToggleButton(), &TQivThumbnailToggleButton::RightButtonClicked, this,
-          [this] { UpdateThumbnailCommands(); });
+  // The switch below the list and the zoom steps change its mode as the commands do.
+  connect(lPane, &TListPresenterPane::ThumbnailModeChanged, this, [this] { UpdateThumbnailCommands(); });
   // A right click on the thumbnails opens the menu the list opens (the list's own clicks
   // reach the list; the thumbnails leave theirs to the pane).
   lPane->setContextMenuPolicy(Qt::CustomContextMenu);

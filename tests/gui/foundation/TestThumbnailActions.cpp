@@ -1,8 +1,9 @@
 // The thumbnail action and the list's switch: a list presenter answers IThumbnailView while a
 // pane shows its rows; the action switches that list to its mode, in Execute and through its
 // menu trigger, and is checked exactly while the list shows its mode; the switch's buttons
-// follow the list (both up for a mode other than the list and large) and switch it; the
-// pictures of the modes and of the switch follow the palette.
+// follow the list (both up for a mode other than the list and large) and switch it, and the
+// pane tells each change of its mode once; the pictures of the modes and of the switch
+// follow the palette.
 #include "gui/foundation/Qiv.UI.Appearance.h"
 #include "gui/foundation/Qiv.UI.Resources.h"
 #include "gui/foundation/Qiv.UI.ThumbnailView.h"
@@ -187,12 +188,18 @@ TEST_F(ThumbnailActionTest, TheSwitchFollowsTheListAndSwitchesIt)
                           {TThumbnailMode::disabled, true, false},
                           {TThumbnailMode::veryLarge, false, false},
                           {TThumbnailMode::verySmall, false, false}};
+  QSignalSpy lModes(&lPane, &TListPresenterPane::ThumbnailModeChanged);
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(int(lCase.Mode));
     lPane.SetThumbnailMode(lCase.Mode);
     EXPECT_EQ(lLeft->isChecked(), lCase.LeftDown);
     EXPECT_EQ(lRight->isChecked(), lCase.RightDown);
+    ASSERT_EQ(lModes.size(), 1);
+    EXPECT_EQ(lModes.takeFirst().first().value<TThumbnailMode>(), lCase.Mode);
   }
+  // The mode shown again: no change to tell.
+  lPane.SetThumbnailMode(TThumbnailMode::verySmall);
+  EXPECT_TRUE(lModes.isEmpty());
   // A click reports the button and switches the list.
   QSignalSpy lLeftClicks(lToggle, &TQivThumbnailToggleButton::LeftButtonClicked);
   QSignalSpy lRightClicks(lToggle, &TQivThumbnailToggleButton::RightButtonClicked);

@@ -1,6 +1,7 @@
 // The search window's thumbnail commands offscreen: the "View" menu holds the five modes in
 // order, each acting on the list of the search type shown and checked while that list shows
-// its mode; "View"'s picture is the mode's; the switch below a list changes the marks too;
+// its mode; "View"'s picture is the mode's; the switch below a list and a zoom step move the
+// marks too;
 // each search type's list keeps its own mode; a right click on the thumbnails opens the
 // list's menu.
 #include "gui/foundation/Qiv.UI.ImageList.h"
@@ -111,6 +112,14 @@ TEST_F(SearchWindowThumbnails, TheViewMenuSwitchesTheListShownAndMarksItsMode)
   EXPECT_EQ(lBasic->ThumbnailMode(), TThumbnailMode::large);
   fForm->ShowPresenter(PresenterIDBasicSearch);
   EXPECT_EQ(CheckedCommands(lView), QStringList{S("ShowThumbnailsActionLarge")});
+
+  // A zoom step (Ctrl+wheel) moves the mark.
+  lBasic->ZoomThumbnails(true);
+  EXPECT_EQ(lBasic->ThumbnailMode(), TThumbnailMode::veryLarge);
+  EXPECT_TRUE(ThumbnailAction(4)->isChecked());
+  EXPECT_FALSE(ThumbnailAction(3)->isChecked());
+  lBasic->ZoomThumbnails(false);
+  EXPECT_TRUE(ThumbnailAction(3)->isChecked());
 
   // A right click on the thumbnails opens the list's menu.
   ASSERT_NE(lBasic->ThumbnailView(), nullptr);
