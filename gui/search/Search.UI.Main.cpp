@@ -353,6 +353,7 @@ void TSearchForm::CreateActions()
   CreateExportCommands();
   CreateMailAndImportCommands();
   CreateThumbnailCommands();
+  CreateSortColumnCommands();
   CreateResultListPopup();
 }
 

@@ -312,6 +312,10 @@ private:
   // The import's end: the list enabled and shown, its rows checked or unchecked as the
   // settings' CheckImportedPaths says, the count as a notification.
   void PathImportFinished(const TPresenterID& pSearchID);
+  // "So&rt by": the column commands of the list shown, made as the gallery opens, the sort
+  // column checked.
+  void CreateSortColumnCommands();
+  void FillSortColumnCommands();
   // The thumbnail commands of the list shown, and their marks and picture from its mode.
   void CreateThumbnailCommands();
   void UpdateThumbnailCommands();

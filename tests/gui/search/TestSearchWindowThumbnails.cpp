@@ -3,16 +3,19 @@
 // its mode; "View"'s picture is the mode's; the switch below a list and a zoom step move the
 // marks too;
 // each search type's list keeps its own mode; a right click on the thumbnails opens the
-// list's menu.
+// list's menu; "So&rt by" offers the list's columns and sorts by the one chosen.
 #include "gui/foundation/Qiv.UI.ImageList.h"
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/foundation/Qiv.UI.Resources.h"
 #include "gui/foundation/Qiv.UI.ThumbnailView.h"
 #include "gui/foundation/Qiv.UI.VizoZorerEvorizizuz.Controls.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.Thumbnails.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.Values.h"
 #include "tests/gui/search/SearchWindowTestSupport.h"
+#include "windows/search/Search.Presenters.h"
 
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -139,4 +142,78 @@ TEST_F(SearchWindowThumbnails, TheViewMenuSwitchesTheListShownAndMarksItsMode)
   EXPECT_FALSE(ThumbnailAction(3)->isChecked());
   EXPECT_EQ(Picture(lToggle->icon()),
             Picture(lImages->Icon(TShowThumbnailsAction::GetImageIndexForThumbnailMode(TThumbnailMode::disabled))));
+}
+
+// "So&rt by" in the View menu: one column command per default column of the list shown,
+// "&" and the column's caption; choosing one sorts the rows by it and moves the mark.
+TEST_F(SearchWindowThumbnails, SortByOffersTheListsColumnsAndSortsByTheOneChosen)
+{
+  ASSERT_TRUE(WriteSizedFiles(fHome.path(), {S("T/b.txt=300"), S("T/a.txt=10"), S("T/c.txt=2000")}));
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  fForm->DriveListPanel()->Clear();
+  fForm->DriveListPanel()->AddPath(InHome(S("T")), true);
+  fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
+  ASSERT_TRUE(RunSearch());
+  QMenu* lView = MenuTitled(*fForm, S("&View"));
+  ASSERT_NE(lView, nullptr);
+  QAction* lSortBy = fForm->Action("SortColumnCollectionAction");
+  ASSERT_NE(lSortBy, nullptr);
+  EXPECT_TRUE(lView->actions().contains(lSortBy));
+  EXPECT_EQ(lSortBy->text(), S("So&rt by"));
+  QMenu* lGallery = lSortBy->menu();
+  ASSERT_NE(lGallery, nullptr);
+  Q_EMIT lGallery->aboutToShow();
+  const Ref<TFileSearchPresenter> lList = fForm->Presenter(PresenterIDBasicSearch);
+  ASSERT_TRUE(lList);
+  const TMetaDataArray lDefaults = lList->GetDefaultVisibleMetaData();
+  QList<TQivMetaDataAction*> lCommands;
+  for (QAction* lItem : lGallery->actions())
+    if (auto* lCommand = qobject_cast<TQivMetaDataAction*>(lItem))
+      lCommands.append(lCommand);
+  ASSERT_EQ(lCommands.size(), lDefaults.size());
+  TQivMetaDataAction* lByName = nullptr;
+  TQivMetaDataAction* lBySize = nullptr;
+  for (qsizetype i = 0; i < lCommands.size(); ++i) {
+    EXPECT_EQ(lCommands[i]->Value(), lDefaults[i]);
+    EXPECT_TRUE(lCommands[i]->text().startsWith(u'&')) << qPrintable(lCommands[i]->text());
+    if (lDefaults[i] == TViewTypeHelper::ToMetaData(vt_Name))
+      lByName = lCommands[i];
+    if (lDefaults[i] == TViewTypeHelper::ToMetaData(vt_Size))
+      lBySize = lCommands[i];
+  }
+  ASSERT_NE(lByName, nullptr);
+  ASSERT_NE(lBySize, nullptr);
+  const auto lNames = [this] {
+    TListPresenterView* lRows = fForm->ResultList(PresenterIDBasicSearch);
+    QStringList lShown;
+    for (int lRow = 0; lRow < lRows->model()->rowCount(); ++lRow)
+      lShown.append(QFileInfo(lRows->model()->index(lRow, 0).data().toString()).fileName());
+    return lShown;
+  };
+  // Size sorts largest first (its default direction), the name from a to z; the rows follow
+  // once the list has sorted them.
+  lList->SetNoSortDelay(true);
+  const auto lShows = [&lNames](const QStringList& pOrder) {
+    return SearchRunTest::WaitOnMainThreadUntil([&] {
+      QCoreApplication::processEvents();
+      return lNames() == pOrder;
+    });
+  };
+  lBySize->trigger();
+  EXPECT_TRUE(lShows({S("c.txt"), S("b.txt"), S("a.txt")})) << qPrintable(lNames().join(u','));
+  Q_EMIT lGallery->aboutToShow();
+  QStringList lChecked;
+  for (QAction* lItem : lGallery->actions())
+    if (lItem->isChecked())
+      lChecked.append(lItem->text());
+  ASSERT_EQ(lChecked.size(), 1);
+  for (QAction* lItem : lGallery->actions())
+    if (qobject_cast<TQivMetaDataAction*>(lItem)->Value() == TViewTypeHelper::ToMetaData(vt_Name))
+      lItem->trigger();
+  EXPECT_TRUE(lShows({S("a.txt"), S("b.txt"), S("c.txt")})) << qPrintable(lNames().join(u','));
+  Q_EMIT lGallery->aboutToShow();
+  for (QAction* lItem : lGallery->actions())
+    EXPECT_EQ(lItem->isChecked(),
+              qobject_cast<TQivMetaDataAction*>(lItem)->Value() == TViewTypeHelper::ToMetaData(vt_Name))
+        << qPrintable(lItem->text());
 }
