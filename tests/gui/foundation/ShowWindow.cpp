@@ -126,6 +126,8 @@
 //   "search-basic-import": the open dialog of the path-list import over them;
 //   "search-basic-view-menu": the basic search's results as large thumbnails, the View menu
 //   open;
+//   "search-basic-sort-menu": the basic search's results sorted by size, the "Sort by"
+//   gallery open;
 //   "search-wizard": the first-run wizard's first card over the basic search's results,
 //   "search-wizard-step": its card that marks the files of "Find and delete temporary files",
 //   with the frame around the Check menu.
@@ -418,6 +420,7 @@ const char* const cKnownWindows[] = {
     "search-basic-export",
     "search-basic-import",
     "search-basic-view-menu",
+    "search-basic-sort-menu",
     "search-advanced",
     "search-duplicates",
     "search-duplicates-checked",
