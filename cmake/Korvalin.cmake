@@ -285,7 +285,9 @@ endfunction()
 # picks a free display itself, so "ctest -j" may run them side by side), "atspi" runs each
 # on an X server and a private D-Bus session with the AT-SPI bus (scripts/run-on-atspi), where
 # an assistive program reads the windows, "dbus" runs each test case offscreen on a private
-# session bus (dbus-run-session). SUPPORT names sources that both executables need (a test
+# session bus (dbus-run-session), "mounts" runs the program in a private mount namespace
+# (scripts/run-in-mount-namespace) so that what its tests mount is no other process's and
+# goes with the program. SUPPORT names sources that both executables need (a test
 # peer the concurrency tests start too). PCH_FROM names the target whose precompiled header
 # the program reuses (korvalin_testsupport unless given; the window tests take their own).
 # Most test programs declare no Qt object of their own: moc has nothing to do for them, yet
@@ -312,6 +314,7 @@ endfunction()
 
 set(KORVALIN_XVFB_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-xvfb)
 set(KORVALIN_ATSPI_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-atspi)
+set(KORVALIN_MOUNT_NAMESPACE_RUN ${PROJECT_SOURCE_DIR}/scripts/run-in-mount-namespace)
 find_program(KORVALIN_DBUS_RUN_SESSION dbus-run-session)
 function(korvalin_test name)
   cmake_parse_arguments(ARG "" "SHARDS;COST;PCH_FROM" "SOURCES;SUPPORT;LIBS;LABELS" ${ARGN})
@@ -357,6 +360,9 @@ function(korvalin_test name)
     list(TRANSFORM sanitizers REPLACE " strict_string_checks=1" "")
     set(platform "QT_QPA_PLATFORM=xcb")
     set(executor ${KORVALIN_ATSPI_RUN})
+  endif()
+  if("mounts" IN_LIST labels)
+    set(executor ${KORVALIN_MOUNT_NAMESPACE_RUN})
   endif()
   if("dbus" IN_LIST labels)
     # Each test program gets a session bus of its own (dbus-run-session), so the peers its

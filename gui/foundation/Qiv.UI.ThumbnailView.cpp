@@ -6,6 +6,7 @@
 #include "gui/foundation/Qiv.UI.ListTreeModel.h"
 #include "gui/foundation/Qiv.UI.NameEditor.h"
 #include "gui/foundation/Qiv.UI.Resources.h"
+#include "gui/foundation/Qiv.UI.VizoZorerEvorizizuz.Controls.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Look.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
@@ -20,7 +21,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
-#include <QToolButton>
 #include <QWheelEvent>
 
 namespace {
@@ -329,50 +329,60 @@ void TThumbnailDelegate::PaintCaptionMatches(QPainter& pPainter, const QString& 
 
 // ---- the pane --------------------------------------------------------------------------------
 
+namespace {
+
+// The pane as its presenter's IThumbnailView; nothing once the pane is gone.
+class TPaneThumbnailView : public TInterfacedObject, public virtual IThumbnailView
+{
+public:
+  explicit TPaneThumbnailView(TListPresenterPane* pPane)
+      : fPane(pPane)
+  {
+  }
+  TThumbnailMode GetThumbnailMode() const override { return fPane ? fPane->ThumbnailMode() : TThumbnailMode::disabled; }
+  void SetThumbnailMode(TThumbnailMode pMode) override
+  {
+    if (fPane)
+      fPane->SetThumbnailMode(pMode);
+  }
+
+private:
+  QPointer<TListPresenterPane> fPane;
+};
+
+} // namespace
+
 TListPresenterPane::TListPresenterPane(const Ref<IListPresenterCells>& pCells, QWidget* pParent)
     : QWidget(pParent)
     , fList(new TListPresenterView(pCells, this))
     , fStack(new QStackedWidget(this))
-    , fToggle(new QWidget(this))
-    , fListButton(new QToolButton(fToggle))
-    , fThumbnailButton(new QToolButton(fToggle))
+    , fToggle(new TQivThumbnailToggleButton(this))
 {
   auto* lLayout = new QHBoxLayout(this);
   lLayout->setContentsMargins(0, 0, 0, 0);
   lLayout->addWidget(fStack);
   fStack->addWidget(fList);
-  auto* lToggleLayout = new QHBoxLayout(fToggle);
-  lToggleLayout->setContentsMargins(0, 0, 0, 0);
-  lToggleLayout->setSpacing(0);
-  struct TToggleButton
-  {
-    QToolButton* Button;
-    int Icon;
-    const char* Name;
-    TThumbnailMode Mode;
-  };
-  for (const TToggleButton& lButton :
-       {TToggleButton{fListButton, TQivResources::cViewDetailsIndex, "Details", TThumbnailMode::disabled},
-        TToggleButton{fThumbnailButton, TQivResources::cViewLargeIconsIndex, "Large thumbnails",
-                      TThumbnailMode::large}}) {
-    // The light variant of the icon on a dark palette.
-    TQivResources& lResources = TQivResources::Instance();
-    lButton.Button->setIcon(lResources.GetImageListForSize(16)->Icon(lResources.GetIndexForCurrentTheme(lButton.Icon)));
-    lButton.Button->setCheckable(true);
-    lButton.Button->setAutoRaise(true);
-    lButton.Button->setToolTip(QString::fromLatin1(lButton.Name));
-    lButton.Button->setAccessibleName(QString::fromLatin1(lButton.Name));
-    const TThumbnailMode lMode = lButton.Mode;
-    connect(lButton.Button, &QToolButton::clicked, this, [this, lMode] { SetThumbnailMode(lMode); });
-    lToggleLayout->addWidget(lButton.Button);
-  }
-  fListButton->setChecked(true);
-  fToggle->adjustSize();
+  connect(fToggle, &TQivThumbnailToggleButton::LeftButtonClicked, this,
+          [this] { SetThumbnailMode(TThumbnailMode::disabled); });
+  connect(fToggle, &TQivThumbnailToggleButton::RightButtonClicked, this,
+          [this] { SetThumbnailMode(TThumbnailMode::large); });
   fList->viewport()->installEventFilter(this);
   if (const Ref<IListPresenterLook> lLook = Supports<IListPresenterLook>(pCells))
     fPresenterID = lLook->GetListPresenterID();
+  fHost = Supports<IThumbnailViewHost>(pCells);
+  if (fHost) {
+    fPresenterView = Make<TPaneThumbnailView>(this);
+    fHost->SetThumbnailView(fPresenterView);
+  }
   PlaceToggle();
   SetThumbnailMode(StoredThumbnailMode(fPresenterID));
+}
+
+TListPresenterPane::~TListPresenterPane()
+{
+  // Another pane of the presenter may have taken its thumbnails over.
+  if (fHost && fHost->GetThumbnailView() == fPresenterView)
+    fHost->SetThumbnailView(nullptr);
 }
 
 TThumbnailMode TListPresenterPane::StoredThumbnailMode(const TPresenterID& pPresenterID)
@@ -449,14 +459,19 @@ void TListPresenterPane::SetThumbnailMode(TThumbnailMode pMode)
       connect(fThumbnails, &TListThumbnailView::ThumbnailModeChanged, this, [this] {
         PlaceToggle();
         RememberThumbnailMode();
+        if (!fSwitching)
+          Q_EMIT ThumbnailModeChanged(ThumbnailMode());
       });
     }
+    fSwitching = true;
     fThumbnails->SetThumbnailMode(pMode);
+    fSwitching = false;
     fStack->setCurrentWidget(fThumbnails);
   } else
     fStack->setCurrentWidget(fList);
   PlaceToggle();
   RememberThumbnailMode();
+  Q_EMIT ThumbnailModeChanged(ThumbnailMode());
 }
 
 void TListPresenterPane::SetThumbnailSource(const Ref<IThumbnailSource>& pSource)
@@ -474,9 +489,7 @@ void TListPresenterPane::resizeEvent(QResizeEvent* pEvent)
 
 void TListPresenterPane::PlaceToggle()
 {
-  const TThumbnailMode lMode = ThumbnailMode();
-  fListButton->setChecked(lMode == TThumbnailMode::disabled);
-  fThumbnailButton->setChecked(lMode == TThumbnailMode::large);
+  fToggle->SetMode(ThumbnailMode());
   const auto* lShown = qobject_cast<const QAbstractScrollArea*>(fStack->currentWidget());
   const int lMargin = ScaleValue(this, cThumbnailToggleMargin);
   const int lVertical = lShown && lShown->verticalScrollBar()->isVisible() ? lShown->verticalScrollBar()->width() : 0;

@@ -25,6 +25,7 @@
 
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/foundation/Qiv.UI.NameEditor.h"
+#include "presenters/framework/Qiv.Presenter.Thumbnails.Interfaces.h"
 
 #include <QHash>
 #include <QImage>
@@ -36,10 +37,7 @@
 #include <functional>
 
 class QStackedWidget;
-class QToolButton;
-
-// disabled is the ordinary list.
-enum class TThumbnailMode : uint8_t { disabled, verySmall, small, medium, large, veryLarge };
+class TQivThumbnailToggleButton;
 
 // The edge of an item in device-independent pixels (0 for disabled).
 int ThumbnailEdge(TThumbnailMode pMode);
@@ -142,8 +140,10 @@ class TListPresenterPane : public QWidget
 
 public:
   explicit TListPresenterPane(const Ref<IListPresenterCells>& pCells, QWidget* pParent = nullptr);
+  ~TListPresenterPane() override;
 
   TListPresenterView* ListView() const { return fList; }
+  TQivThumbnailToggleButton* ToggleButton() const { return fToggle; }
   // Nil until thumbnails were shown once.
   TListThumbnailView* ThumbnailView() const { return fThumbnails; }
   TThumbnailMode ThumbnailMode() const;
@@ -161,6 +161,10 @@ public:
   // The mode the settings keep for pPresenterID (disabled when none or no settings).
   static TThumbnailMode StoredThumbnailMode(const TPresenterID& pPresenterID);
 
+Q_SIGNALS:
+  // The mode shown changed (a command, the switch, a zoom step).
+  void ThumbnailModeChanged(TThumbnailMode pMode);
+
 protected:
   void resizeEvent(QResizeEvent* pEvent) override;
   // Ctrl+wheel over the list's rows.
@@ -174,10 +178,13 @@ private:
   TListPresenterView* fList;
   TListThumbnailView* fThumbnails = nullptr;
   QStackedWidget* fStack;
-  QWidget* fToggle;
-  QToolButton* fListButton;
-  QToolButton* fThumbnailButton;
+  TQivThumbnailToggleButton* fToggle;
+  // What the presenter answers as its IThumbnailView while this pane shows its rows.
+  Ref<IThumbnailView> fPresenterView;
+  Ref<IThumbnailViewHost> fHost;
   Ref<IThumbnailSource> fSource;
   TPresenterID fPresenterID;
   bool fSupportsThumbnailView = true;
+  // While SetThumbnailMode switches the thumbnail view (which reports the change too).
+  bool fSwitching = false;
 };

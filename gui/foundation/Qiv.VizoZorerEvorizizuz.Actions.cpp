@@ -93,6 +93,25 @@ Ref<IPresenter<IHierarchicalElement>> TQivCustomPresenterAction::PresenterOf(con
   return nullptr;
 }
 
+Ref<IInterface> TQivCustomPresenterAction::PresenterObjectOf(const TPresenterID& pPresenterID) const
+{
+  if (const Ref<IPresenter<IHierarchicalElement>> lPresenter = PresenterOf(pPresenterID))
+    return lPresenter;
+  for (QObject* lOwner = parent(); lOwner; lOwner = lOwner->parent()) {
+    const auto* lWidget = qobject_cast<const QWidget*>(lOwner);
+    if (!lWidget || !lWidget->isWindow())
+      continue;
+    const auto* lWindow = dynamic_cast<const TQivPresenterManagerOwner*>(lWidget);
+    const Ref<IPresenterManager<IHierarchicalObject>> lManager =
+        lWindow ? lWindow->OwnedObjectPresenterManager() : nullptr;
+    Ref<IPresenter<IHierarchicalObject>> lPresenter;
+    if (lManager && lManager->TryGetPresenter(pPresenterID, lPresenter))
+      return lPresenter;
+    return nullptr;
+  }
+  return nullptr;
+}
+
 // ---- TQivExcludeAction ------------------------------------------------------------------------
 
 TQivExcludeAction::TQivExcludeAction(QObject* pOwner)

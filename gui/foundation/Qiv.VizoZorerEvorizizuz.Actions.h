@@ -19,6 +19,7 @@
 #include <functional>
 
 class IHierarchicalElement;
+class IHierarchicalObject;
 class QMenu;
 
 // A window that holds presenters under ids: what the presenter actions of the window ask.
@@ -28,6 +29,9 @@ public:
   virtual ~TQivPresenterManagerOwner() = default;
   // Nil while the window has none.
   virtual Ref<IPresenterManager<IHierarchicalElement>> OwnedPresenterManager() const = 0;
+  // The presenters of a window of found items (the search window's lists); nil in a window
+  // of scanned trees.
+  virtual Ref<IPresenterManager<IHierarchicalObject>> OwnedObjectPresenterManager() const { return nullptr; }
 };
 
 // May replace the presenter id an action is about to use.
@@ -54,13 +58,16 @@ public:
   // The presenter of pPresenterID in the presenter manager of the first window up the
   // owner chain; nil without such a window, manager or presenter.
   Ref<IPresenter<IHierarchicalElement>> PresenterOf(const TPresenterID& pPresenterID) const;
+  // The presenter of pPresenterID in either of the window's managers (the one of scanned
+  // trees first); nil without one.
+  Ref<IInterface> PresenterObjectOf(const TPresenterID& pPresenterID) const;
   // Whether the settings forbid changes on disk (no settings object: they do not).
   static bool ReadOnlyMode();
   // The action's presenter (PresenterID) as T; nil when there is none or it is no T.
   template <class T>
   Ref<T> FindPresenter() const
   {
-    return Supports<T>(PresenterOf(PresenterID()));
+    return Supports<T>(PresenterObjectOf(PresenterID()));
   }
 
 private:

@@ -7,6 +7,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "gui/foundation/Qiv.UI.Controls.h"
 #include "gui/foundation/Qiv.UI.Ribbon.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.Values.h"
 #include "gui/mainwindow/Korvalin.UI.Main.Context.h"
 #include "model/Korvalin.Interfaces.h"
 #include "presenters/charts/Qiv.Presenter.Charts.Interfaces.h"
@@ -500,17 +501,35 @@ void CreateViewOptionActions(IMainWindowContext& pForm)
     lUnits->addAction(lAction);
   }
 
+  // The sort commands carry the column they sort by (the size one: the column of the view
+  // mode, whatever measure it shows).
   auto* lSort = new QActionGroup(pForm.Window());
   const TShellColumnId lName = TViewTypeHelper::ToMetaData(vt_Name);
-  lSort->addAction(Add(
-      pForm, "SortByNameAction", "Sort by &name", "Sort items in alphabetical order.",
-      [&pForm, lName](TQivCustomAction*) { pForm.SwitchSortType(lName); },
+  const auto lSortAction = [&pForm, lSort](const char* pName, const char* pCaption, const char* pHint, TViewType pValue,
+                                           THandler pExecute, THandler pUpdate) {
+    auto* lAction = new TQivViewTypeAction(pForm.Window());
+    lAction->setObjectName(QString::fromLatin1(pName));
+    lAction->setText(ResStr(pCaption));
+    lAction->setCheckable(true);
+    lAction->SetValue(pValue);
+    lAction->SetOnExecute(std::move(pExecute));
+    lAction->SetOnUpdate(std::move(pUpdate));
+    SetHint(lAction, pHint);
+    pForm.Window()->addAction(lAction);
+    lSort->addAction(lAction);
+  };
+  lSortAction(
+      "SortByNameAction", "Sort by &name", "Sort items in alphabetical order.", vt_Name,
+      [&pForm](TQivCustomAction* pSender) {
+        if (const auto* lAction = qobject_cast<TQivViewTypeAction*>(pSender))
+          pForm.SwitchSortType(TViewTypeHelper::ToMetaData(lAction->Value()));
+      },
       [lName](TQivCustomAction* pSender) {
         const TGlobalOptions* lSettings = Settings();
         pSender->setChecked(lSettings && lSettings->SortBy() == lName);
-      }));
-  lSort->addAction(Add(
-      pForm, "SortBySizeAction", "Sort by s&ize", "Sort items by size (descending order).",
+      });
+  lSortAction(
+      "SortBySizeAction", "Sort by s&ize", "Sort items by size (descending order).", vt_Size,
       [&pForm](TQivCustomAction*) {
         if (const TGlobalOptions* lSettings = Settings())
           pForm.SwitchSortType(lSettings->ViewMode());
@@ -518,7 +537,7 @@ void CreateViewOptionActions(IMainWindowContext& pForm)
       [lName](TQivCustomAction* pSender) {
         const TGlobalOptions* lSettings = Settings();
         pSender->setChecked(lSettings && lSettings->SortBy() != lName);
-      }));
+      });
 
   AddSettingToggle(pForm, "HideEmptyFoldersAction", "Hide &empty folders",
                    "If this option is enabled, all folders that contain no files (using the current filter settings) "

@@ -5,12 +5,14 @@
 #include "core/logging/Qiv.Dialogs.Input.h"
 #include "core/time/Qiv.DateTime.h"
 #include "gui/foundation/Qiv.UI.CheckBoxFileDialog.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.Values.h"
 #include "gui/mainwindow/Korvalin.UI.Main.Context.h"
 #include "history/Korvalin.History.Document.h"
 #include "model/Korvalin.History.Interfaces.h"
 #include "settings/Korvalin.Options.h"
 
 #include <QEvent>
+#include <QMainWindow>
 
 namespace {
 
@@ -203,14 +205,27 @@ void CreateHistoryActions(IMainWindowContext& pForm)
     SetActionHint(lNew, ResStr(pHint));
     return lNew;
   };
-  lAdd(
-      "HistoryPurgeOldDataAction", "&Purge data...",
+  // The history chart's purge and relocation commands are of their own classes: the chart's
+  // menu shows them as the user-interface level allows (gui/mainwindow PopupMenus).
+  const auto lAddChartAction = [&](TQivCustomAction* pAction, const char* pName, const char* pHint,
+                                   std::function<void(TQivCustomAction*)> pExecute,
+                                   std::function<void(TQivCustomAction*)> pUpdate = {}) {
+    pAction->setObjectName(QString::fromLatin1(pName));
+    pAction->SetOnExecute(std::move(pExecute));
+    if (pUpdate)
+      pAction->SetOnUpdate(std::move(pUpdate));
+    pAction->SetCategory(HistoryCategory());
+    SetActionHint(pAction, ResStr(pHint));
+    pForm.Window()->addAction(pAction);
+  };
+  lAddChartAction(
+      new TChartPurgeHistoryAction(pForm.Window()), "HistoryPurgeOldDataAction",
       "Remove all history values for this scan that are older than a certain date.",
       [lForm](TQivCustomAction*) { PurgeOldData(*lForm); },
       [lForm](TQivCustomAction* pSender) { pSender->setEnabled(bool(lForm->CurrentRoot())); });
-  lAdd("HistoryFileLocationAction", "&Change storage location...",
-       "Select a new location for the data file used to store the Korvalin \"History\" information.",
-       [lForm](TQivCustomAction*) { ExportHistory(*lForm, true); });
+  lAddChartAction(new TChartHistorySelectLocationAction(pForm.Window()), "HistoryFileLocationAction",
+                  "Select a new location for the data file used to store the Korvalin \"History\" information.",
+                  [lForm](TQivCustomAction*) { ExportHistory(*lForm, true); });
   lAdd("ExportHistoryDataAction", "&Export to file", "Export history data to a file.",
        [lForm](TQivCustomAction*) { ExportHistory(*lForm, false); });
   lAdd("ImportHistoryDataAction", "&Import from file", "Import history data from a file.",

@@ -8,6 +8,7 @@
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/foundation/Qiv.UI.ListTreeModel.h"
 #include "gui/foundation/Qiv.UI.OverviewPanel.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.Values.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ChartActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.Context.h"
@@ -578,8 +579,21 @@ void CreateChartMenus(IMainWindowContext& pForm)
               QStringLiteral("ChartShowZeroAction"), QStringLiteral("ChartHistoryShowTotalDiskSpaceAction"),
               QStringLiteral("ShowSecondSeriesAction"), QStringLiteral("ShowAverageSeriesAction"),
               QStringLiteral("HistoryChartIgnoreExcludePatternAction"), cSeparator,
-              QStringLiteral("ImportHistoryDataAction"), QStringLiteral("ExportHistoryDataAction"),
-              QStringLiteral("HistoryFileLocationAction"), QStringLiteral("HistoryPurgeOldDataAction")});
+              QStringLiteral("ImportHistoryDataAction"), QStringLiteral("ExportHistoryDataAction")});
+  // The relocation and the purge of the history show in the chart's menu as the
+  // user-interface level allows them (items of their own: the menu bar keeps them).
+  AddActions(pForm, lHistory,
+             {QStringLiteral("HistoryFileLocationAction"), QStringLiteral("HistoryPurgeOldDataAction")}, true);
+  QObject::connect(lHistory, &QMenu::aboutToShow, pForm.Window(), [lHistory] {
+    const TGlobalOptions* lSettings = Settings();
+    for (QAction* lItem : lHistory->actions())
+      if (auto* lOwn = dynamic_cast<TPopupMenuItem*>(lItem)) {
+        if (qobject_cast<TChartHistorySelectLocationAction*>(lOwn->Action()))
+          lOwn->SetHiddenByMenu(!lSettings || !lSettings->AllowRelocateHistory());
+        else if (qobject_cast<TChartPurgeHistoryAction*>(lOwn->Action()))
+          lOwn->SetHiddenByMenu(!lSettings || !lSettings->AllowClearHistory());
+      }
+  });
   AddChartSubmenuItems(pForm, lHistory);
 
   // The age-of-files chart gives its actions their work (it finds them by class).

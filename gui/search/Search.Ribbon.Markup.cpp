@@ -281,6 +281,12 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
              w.Group("GrpFileOperations", {"MoveCheckedAction", "DeleteCheckedFilesAction", "ArchiveCheckedFilesAction",
                                            "PassToExecutableAction", "RenameItemsAction", "RemoveNonExistingAction",
                                            "EmptyRecycleBinAction"})}));
+  // How the list shown shows its results, and its sort.
+  lMarkup.append(w.Tab(
+      "ViewTab", {w.Group("ToggleThumbnailViewAction",
+                          {"ShowThumbnailsActionDisabled", "ShowThumbnailsActionSmall", "ShowThumbnailsActionMedium",
+                           "ShowThumbnailsActionLarge", "ShowThumbnailsActionExtraLarge"}),
+                  w.Group("GrpSort", {"SortColumnCollectionAction"})}));
   // The settings of the search type shown, each under its contextual group.
   lMarkup.append(w.Tab("ConTabBasicSearch",
                        {w.Group("GrpSearchFilter", {"IncludeFilesAction", "IncludeFoldersAction"})},
@@ -326,6 +332,7 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
                        {"ConTabCustomSearch", "&Advanced Search"},
                        {"ConTabDuplicateFiles", "&Duplicate Search"},
                        {"GrpFileOperations", "F&iles"},
+                       {"ViewTab", "&View"},
                        {"DropdownActionCheck", "&Check"},
                        {"DropdownActionUnCheck", "&Uncheck"},
                        {"DropdownActionLock", "&Lock"},

@@ -352,6 +352,8 @@ void TSearchForm::CreateActions()
   CreateLockCommands();
   CreateExportCommands();
   CreateMailAndImportCommands();
+  CreateThumbnailCommands();
+  CreateSortColumnCommands();
   CreateResultListPopup();
 }
 
@@ -653,10 +655,10 @@ void TSearchForm::RegisterSearchPresenter(const TPresenterID& pID, const Ref<TFi
   ConnectFileCommands(*lPresenter);
   QWidget* lCard = fCards.value(pID);
   auto* lSplitter = lCard->findChild<QSplitter*>(QStringLiteral("CardSplitter"));
-  auto* lList = new TListPresenterView(Supports<IListPresenterCells>(lPresenter), lSplitter);
+  TListPresenterView* lList = CreateResultList(Supports<IListPresenterCells>(lPresenter), lSplitter);
   lList->setObjectName(QStringLiteral("ResultList"));
   lList->setAccessibleName(ResStr("Results of %1").arg(lCard->accessibleName()));
-  lSplitter->addWidget(lList);
+  lSplitter->addWidget(ResultListWidget(lList));
   lSplitter->setStretchFactor(lSplitter->count() - 1, 1);
   fLists.insert(pID, lList);
   lList->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -1151,6 +1153,7 @@ void TSearchForm::UpdateResultListActions()
   }
   UpdateExportCommands();
   UpdateFileCommands();
+  UpdateThumbnailCommands();
 }
 
 void TSearchForm::IncludeFilesFolders(QAction* pSender)
@@ -1276,7 +1279,7 @@ void TSearchForm::DeleteCustomSearch(const TPresenterID& pID)
       [&pID](const TKRVFileMatchOptionsEntry& pEntry) { return pEntry.first == pID; });
   TFileSearchOptions::Instance()->ActiveSearchIDs.removeAll(pID);
   if (TListPresenterView* lList = fLists.take(pID))
-    delete lList;
+    delete ResultListWidget(lList);
   fCore->PresenterManager()->UnregisterPresenter(pID);
   fFilterEditors.remove(pID);
   delete fPanels.take(pID);
@@ -1397,7 +1400,7 @@ void TSearchForm::Dispose()
   fCore->SetWindowView(nullptr);
   // The lists let go of their presenters before the core disposes of them.
   for (TListPresenterView* lList : std::as_const(fLists))
-    delete lList;
+    delete ResultListWidget(lList);
   fLists.clear();
   fCore->Dispose();
 }

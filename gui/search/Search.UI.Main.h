@@ -19,6 +19,7 @@
 #pragma once
 
 #include "core/composition/Qiv.FrontEnds.Interfaces.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.h"
 #include "model/Qiv.OptionsUI.Interfaces.h"
 #include "model/Qiv.PresenterIDs.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
@@ -47,6 +48,7 @@ class QToolButton;
 class TExpressionBuilder;
 class TFileSearchPresenter;
 class TFileSearchStatusPresenter;
+class IListPresenterCells;
 class TListPresenterView;
 class TNavigationArea;
 class TNavigationPanel;
@@ -57,7 +59,7 @@ class TSearchFormCore;
 struct TQivSaveDialogProperties;
 class TSearchFormView;
 
-class TSearchForm : public QMainWindow
+class TSearchForm : public QMainWindow, public TQivPresenterManagerOwner
 {
   Q_OBJECT
 
@@ -110,6 +112,9 @@ public:
   // Between the opening of the result list's popup menu and the command chosen from it.
   bool ResultListPopupShowing() const { return fResultListPopupShowing; }
   QAction* Action(const char* pName) const;
+  // The window's presenters for its presenter actions: the lists of found items.
+  Ref<IPresenterManager<IHierarchicalElement>> OwnedPresenterManager() const override;
+  Ref<IPresenterManager<IHierarchicalObject>> OwnedObjectPresenterManager() const override;
 
   // ---- running searches
   // Copies the window's state into the search settings and starts the searches: not while
@@ -307,6 +312,18 @@ private:
   // The import's end: the list enabled and shown, its rows checked or unchecked as the
   // settings' CheckImportedPaths says, the count as a notification.
   void PathImportFinished(const TPresenterID& pSearchID);
+  // "So&rt by": the column commands of the list shown, made as the gallery opens, the sort
+  // column checked.
+  void CreateSortColumnCommands();
+  void FillSortColumnCommands();
+  // The thumbnail commands of the list shown, and their marks and picture from its mode.
+  void CreateThumbnailCommands();
+  void UpdateThumbnailCommands();
+  // A search's result list in a pane that shows it as the list or as thumbnails; the list
+  // view is the pane's.
+  TListPresenterView* CreateResultList(const Ref<IListPresenterCells>& pCells, QWidget* pParent);
+  // The widget that holds pList in its card (its pane).
+  static QWidget* ResultListWidget(TListPresenterView* pList);
   void UpdateFocusedRowCommands();
   void AddFileCommandsToPopup();
   // The end of a command on pList's selection reaches the core's FileOperationFinished.

@@ -207,6 +207,8 @@ void* TQivBaseListPresenter<T>::QueryInterface(const TInterfaceQuery& pQuery) no
     const Ref<IImageFileExportable> lView = GetPictureView();
     return lView ? lView->QueryInterface(pQuery) : nullptr;
   }
+  if (pQuery.Is<IThumbnailView>())
+    return fThumbnailView ? fThumbnailView->QueryInterface(pQuery) : nullptr;
   if constexpr (std::is_same_v<T, IHierarchicalElement>)
     if (pQuery.Is<IViewModelProvider<IHierarchicalElement>>() && !fDisposed) {
       // An exporter given the list reads its rows through the view model, in the list's
@@ -225,6 +227,7 @@ void TQivBaseListPresenter<T>::Dispose()
   TInherited::Dispose();
   CancelSortWork();
   SetPictureView(nullptr);
+  fThumbnailView = nullptr;
   {
     std::lock_guard lGuard(fWorkLock);
     if (fUpdatePreviewWorkItem)

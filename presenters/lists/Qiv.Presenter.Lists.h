@@ -25,6 +25,7 @@
 #include "core/containers/Qiv.Generics.HashSet.h"
 #include "core/containers/Qiv.Generics.Ring.h"
 #include "core/threading/Qiv.ThreadUtils.UpdateAggregator.h"
+#include "presenters/framework/Qiv.Presenter.Thumbnails.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.Presenter.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
@@ -67,7 +68,8 @@ class TQivBaseListPresenter : public TVizoZorerEvorizizuzPresenter<T>,
                               public virtual ISelectable<IBasicSizeData>,
                               public virtual IExportInformationProvider<T>,
                               public virtual IListPresenterCells,
-                              public virtual IListPresenterLook
+                              public virtual IListPresenterLook,
+                              public virtual IThumbnailViewHost
 {
   using TInherited = TVizoZorerEvorizizuzPresenter<T>;
 
@@ -208,6 +210,10 @@ public:
     std::lock_guard lGuard(fPictureViewLock);
     return fPictureView;
   }
+  // The view that shows the rows as thumbnails: while one is attached, the presenter's
+  // IThumbnailView is the view's (main thread).
+  void SetThumbnailView(const Ref<IThumbnailView>& pView) override { fThumbnailView = pView; }
+  Ref<IThumbnailView> GetThumbnailView() const override { return fThumbnailView; }
 
   // ---- IRenamable: the list's view model, not an item
   bool CanRename() const override;
@@ -258,6 +264,7 @@ private:
   // Set on the main thread; asked for by exports on any thread.
   mutable std::mutex fPictureViewLock;
   Ref<IImageFileExportable> fPictureView;
+  Ref<IThumbnailView> fThumbnailView;
   PVirtualNode fNextItemForIterateItems = nullptr;
   Ref<IFormatterMapper> fModelViewMapper;
   THierarchicalObjects fSelectionCache;

@@ -1,12 +1,18 @@
-// User quotas through quotactl on a loop-mounted ext4 image made inside the test's own
-// temporary folder: what we read equals repquota's report, limits we set equal those
-// setquota sets, and a file system without quotas answers "not supported". The image is
-// unmounted and its loop device detached when the fixture goes, whatever the test did.
+// User quotas through quotactl on an ext4 image made inside the test's own temporary folder
+// and loop-mounted with user and group quotas (mount -o loop,usrquota,grpquota), in a mount
+// namespace of the program's own (ctest runs it through scripts/run-in-mount-namespace):
+// limits we set are read back and are what repquota reports (where the quota tools are
+// missing, the values set are the comparison), what we read equals repquota's report for
+// each user, and a file system without quotas answers "not supported". The image is
+// unmounted, its loop device freed and its folder removed when the fixture goes, whatever
+// the test did; a test checks that nothing stays behind. Skipped where the run is not root,
+// there are no loop devices, or the kernel refuses the mount.
 #include "platform/Platform.Quotas.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -40,8 +46,46 @@ TReportedQuota AsReported(const TUserDiskQuota& pQuota)
           pQuota.HardLimitFiles};
 }
 
-// An ext4 image in a temporary folder, attached to a loop device of its own and mounted
-// there. Skipped (Reason) where the tools, the loop devices or the mount are not available.
+// The mount points of a mount table in /proc (the fifth field of each line of mountinfo).
+QStringList MountPointsOf(const QString& pMountInfo)
+{
+  QStringList lResult;
+  QFile lFile(pMountInfo);
+  if (!lFile.open(QIODevice::ReadOnly))
+    return lResult;
+  for (const QByteArray& lLine : lFile.readAll().split('\n')) {
+    const QList<QByteArray> lFields = lLine.split(' ');
+    if (lFields.size() > 4)
+      lResult.append(QString::fromUtf8(lFields[4]));
+  }
+  return lResult;
+}
+
+// Whether this process has a mount namespace other than the first process's.
+bool InMountNamespaceOfItsOwn()
+{
+  const QString lOwn = QFile::symLinkTarget(S("/proc/self/ns/mnt"));
+  const QString lFirst = QFile::symLinkTarget(S("/proc/1/ns/mnt"));
+  return !lOwn.isEmpty() && !lFirst.isEmpty() && lOwn != lFirst;
+}
+
+// The loop devices whose backing file is pImage.
+QStringList LoopDevicesOf(const QString& pImage)
+{
+  QStringList lResult;
+  const QDir lBlocks(S("/sys/block"));
+  for (const QString& lDevice : lBlocks.entryList({S("loop*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile lBacking(lBlocks.filePath(lDevice + S("/loop/backing_file")));
+    if (lBacking.open(QIODevice::ReadOnly) && QString::fromUtf8(lBacking.readAll().trimmed()).startsWith(pImage))
+      lResult.append(lDevice);
+  }
+  return lResult;
+}
+
+// An ext4 image in a temporary folder, mounted there through a loop device of its own
+// (mount -o loop: the device is freed with the mount). Skipped (Reason) where the run is not
+// root, there are no loop devices or tools, or the kernel refuses the mount; unmounted and
+// removed when the fixture goes, whatever the test did.
 class TLoopVolume
 {
 public:
@@ -51,7 +95,11 @@ public:
       fReason = "mounting a loop image needs root";
       return;
     }
-    for (const char* lTool : {"mkfs.ext4", "losetup", "mount", "umount"})
+    if (!QFileInfo::exists(S("/dev/loop-control"))) {
+      fReason = "there are no loop devices here (/dev/loop-control is missing)";
+      return;
+    }
+    for (const char* lTool : {"mkfs.ext4", "mount", "umount"})
       if (QStandardPaths::findExecutable(QString::fromLatin1(lTool),
                                          {S("/usr/sbin"), S("/sbin"), S("/usr/bin"), S("/bin")})
               .isEmpty()) {
@@ -79,23 +127,17 @@ public:
       fError = "mkfs.ext4 failed: " + lMake.Errors.toStdString();
       return;
     }
-    const TProgramRun lAttach = RunProgram(S("losetup"), {S("--find"), S("--show"), fImage});
-    if (!lAttach.Succeeded()) {
-      fReason = "no loop device could be attached: " + lAttach.Errors.trimmed().toStdString();
-      return;
-    }
-    fDevice = QString::fromUtf8(lAttach.Output.trimmed());
     if (!QDir().mkpath(fMountPoint)) {
       fError = "no mount point";
       return;
     }
-    QStringList lArguments{S("-t"), S("ext4")};
-    if (!pMountOptions.isEmpty())
-      lArguments << S("-o") << pMountOptions;
-    const TProgramRun lMount = RunProgram(S("mount"), lArguments + QStringList{fDevice, fMountPoint});
+    const QString lOptions = pMountOptions.isEmpty() ? S("loop") : S("loop,") + pMountOptions;
+    const TProgramRun lMount = RunProgram(S("mount"), {S("-t"), S("ext4"), S("-o"), lOptions, fImage, fMountPoint});
     if (!lMount.Succeeded()) {
-      fReason = "the image could not be mounted with \"" + pMountOptions.toStdString() +
-                "\" (the kernel may lack the quota format): " + lMount.Errors.trimmed().toStdString();
+      fReason = "the image could not be mounted with \"" + lOptions.toStdString() +
+                "\" (without loop devices to spare, or a kernel without quota support: CONFIG_QUOTA, "
+                "CONFIG_QFMT_V2): " +
+                lMount.Errors.trimmed().toStdString();
       return;
     }
     fMounted = true;
@@ -105,8 +147,6 @@ public:
   {
     if (fMounted && !RunProgram(S("umount"), {fMountPoint}).Succeeded())
       RunProgram(S("umount"), {S("-l"), fMountPoint});
-    if (!fDevice.isEmpty())
-      RunProgram(S("losetup"), {S("-d"), fDevice});
   }
   TLoopVolume(const TLoopVolume&) = delete;
   TLoopVolume& operator=(const TLoopVolume&) = delete;
@@ -115,13 +155,25 @@ public:
   const std::string& Reason() const { return fReason; } // why the test is skipped
   const std::string& Error() const { return fError; }   // why the fixture failed
   const QString& MountPoint() const { return fMountPoint; }
+  const QString& Image() const { return fImage; }
+  QString Folder() const { return fFolder.path(); }
 
 private:
   QTemporaryDir fFolder;
-  QString fImage, fMountPoint, fDevice;
+  QString fImage, fMountPoint;
   bool fMounted = false;
   std::string fReason, fError;
 };
+
+// The quota tools where they are installed.
+bool QuotaToolsInstalled()
+{
+  for (const char* lTool : {"repquota", "setquota"})
+    if (QStandardPaths::findExecutable(QString::fromLatin1(lTool), {S("/usr/sbin"), S("/sbin"), S("/usr/bin")})
+            .isEmpty())
+      return false;
+  return true;
+}
 
 #define REQUIRE_MOUNTED(pVolume)                                                                                       \
   do {                                                                                                                 \
@@ -164,8 +216,10 @@ QMap<uid_t, TReportedQuota> Repquota(const QString& pMountPoint)
 
 TEST(Quotas, ReadsWhatRepquotaReportsForEachUser)
 {
-  TLoopVolume lVolume({S("-O"), S("quota")}, S("usrquota"));
+  TLoopVolume lVolume({S("-O"), S("quota")}, S("usrquota,grpquota"));
   REQUIRE_MOUNTED(lVolume);
+  if (!QuotaToolsInstalled())
+    GTEST_SKIP() << "the quota tools (repquota, setquota) are not installed";
   // different usage and limits per user, set by the quota tools
   for (size_t i = 0; i < std::size(cUsers); ++i) {
     for (size_t j = 0; j <= i; ++j)
@@ -203,10 +257,11 @@ TEST(Quotas, ReadsWhatRepquotaReportsForEachUser)
   EXPECT_EQ(AsReported(lBelow), lReported[cUsers[0]]);
 }
 
-TEST(Quotas, LimitsSetEqualThoseOfSetquota)
+TEST(Quotas, LimitsSetAreReadBackAndAreWhatTheToolsReport)
 {
-  TLoopVolume lVolume({S("-O"), S("quota")}, S("usrquota"));
+  TLoopVolume lVolume({S("-O"), S("quota")}, S("usrquota,grpquota"));
   REQUIRE_MOUNTED(lVolume);
+  const bool lTools = QuotaToolsInstalled();
   struct TCase
   {
     int64_t SoftBytes, HardBytes;
@@ -216,16 +271,23 @@ TEST(Quotas, LimitsSetEqualThoseOfSetquota)
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.HardBytes);
     ASSERT_TRUE(SetUserDiskQuotaLimits(lVolume.MountPoint(), cUsers[0], lCase.SoftBytes, lCase.HardBytes).Succeeded());
+    TUserDiskQuota lOurs;
+    ASSERT_TRUE(ReadUserDiskQuota(lVolume.MountPoint(), cUsers[0], lOurs).Succeeded());
+    EXPECT_EQ(lOurs.SoftLimitBytes, (lCase.SoftBytes + 1023) / 1024 * 1024);
+    EXPECT_EQ(lOurs.HardLimitBytes, (lCase.HardBytes + 1023) / 1024 * 1024);
+    if (!lTools)
+      continue; // the values set are all there is to compare with
+    // repquota reports what we set, and what setquota sets for another user is the same.
     const TProgramRun lSet = RunProgram(
         S("setquota"), {S("-u"), QString::number(cUsers[1]), QString::number((lCase.SoftBytes + 1023) / 1024),
                         QString::number((lCase.HardBytes + 1023) / 1024), S("0"), S("0"), lVolume.MountPoint()});
     ASSERT_TRUE(lSet.Succeeded()) << lSet.Errors.toStdString();
     const QMap<uid_t, TReportedQuota> lReported = Repquota(lVolume.MountPoint());
     EXPECT_EQ(lReported.value(cUsers[0]), lReported.value(cUsers[1]));
-    TUserDiskQuota lOurs;
-    ASSERT_TRUE(ReadUserDiskQuota(lVolume.MountPoint(), cUsers[0], lOurs).Succeeded());
-    EXPECT_EQ(lOurs.SoftLimitBytes, (lCase.SoftBytes + 1023) / 1024 * 1024);
-    EXPECT_EQ(lOurs.HardLimitBytes, (lCase.HardBytes + 1023) / 1024 * 1024);
+    if (lCase.HardBytes > 0) {
+      ASSERT_TRUE(lReported.contains(cUsers[0]));
+      EXPECT_EQ(lReported.value(cUsers[0]), AsReported(lOurs));
+    }
   }
   EXPECT_EQ(SetUserDiskQuotaLimits(lVolume.MountPoint(), cUsers[0], -1, 0).Status, TQuotaStatus::Failed);
 }
@@ -237,6 +299,28 @@ TEST(Quotas, AFileSystemWithoutQuotasIsNotSupported)
   TUserDiskQuota lQuota;
   EXPECT_EQ(ReadUserDiskQuota(lVolume.MountPoint(), cUsers[0], lQuota).Status, TQuotaStatus::NotSupported);
   EXPECT_EQ(SetUserDiskQuotaLimits(lVolume.MountPoint(), cUsers[0], 1024, 2048).Status, TQuotaStatus::NotSupported);
+}
+
+// The mount is the program's: in a namespace of its own (as ctest runs it) no other process
+// sees it; and when the volume goes, its mount, its loop device and its folder go too.
+TEST(Quotas, TheVolumeIsTheProgramsAndLeavesNothingBehind)
+{
+  QString lMountPoint, lImage, lFolder;
+  {
+    TLoopVolume lVolume({}, QString());
+    REQUIRE_MOUNTED(lVolume);
+    lMountPoint = lVolume.MountPoint();
+    lImage = lVolume.Image();
+    lFolder = lVolume.Folder();
+    EXPECT_TRUE(MountPointsOf(S("/proc/self/mountinfo")).contains(lMountPoint));
+    EXPECT_FALSE(LoopDevicesOf(lImage).isEmpty());
+    if (InMountNamespaceOfItsOwn()) {
+      EXPECT_FALSE(MountPointsOf(S("/proc/1/mountinfo")).contains(lMountPoint)) << "seen outside the namespace";
+    }
+  }
+  EXPECT_FALSE(MountPointsOf(S("/proc/self/mountinfo")).contains(lMountPoint));
+  EXPECT_EQ(LoopDevicesOf(lImage), QStringList());
+  EXPECT_FALSE(QFileInfo::exists(lFolder));
 }
 
 TEST(Quotas, ErrorsOfThePathAndOfTheCall)

@@ -124,6 +124,10 @@
 //   a written filter, asked again with the message of a text that does not parse;
 //   "search-basic-export": the export dialog over the basic search's results;
 //   "search-basic-import": the open dialog of the path-list import over them;
+//   "search-basic-view-menu": the basic search's results as large thumbnails, the View menu
+//   open;
+//   "search-basic-sort-menu": the basic search's results sorted by size, the "Sort by"
+//   gallery open;
 //   "search-wizard": the first-run wizard's first card over the basic search's results,
 //   "search-wizard-step": its card that marks the files of "Find and delete temporary files",
 //   with the frame around the Check menu.
@@ -417,6 +421,8 @@ const char* const cKnownWindows[] = {
     "search-basic-written-filter",
     "search-basic-export",
     "search-basic-import",
+    "search-basic-view-menu",
+    "search-basic-sort-menu",
     "search-advanced",
     "search-duplicates",
     "search-duplicates-checked",

@@ -17,12 +17,15 @@
 #include "search/engine/Search.Threads.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "settings/Korvalin.Options.h"
+#include "windows/search/Search.Presenters.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
 
@@ -94,6 +97,10 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
   const bool lImport = pKind == QLatin1String("basic-import");
   // "wizard": the first-run wizard's first card over the window; "wizard-step": its card that
   // marks the files, with the frame around the Check menu.
+  // "basic-view-menu": the basic search's results as large thumbnails, the View menu open.
+  const bool lViewMenu = pKind == QLatin1String("basic-view-menu");
+  // "basic-sort-menu": the basic search's results sorted by size, the "Sort by" gallery open.
+  const bool lSortMenu = pKind == QLatin1String("basic-sort-menu");
   const bool lWizard = pKind.startsWith(QLatin1String("wizard"));
   const bool lWizardStep = pKind == QLatin1String("wizard-step");
   const TPresenterID lID = pKind == QLatin1String("duplicates") || lCheck || lFilter ? PresenterIDDuplicatesSearch
@@ -109,7 +116,8 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
         Own(vt_Size), TOperator::LargerOrEqual, int64_t(lID == PresenterIDCustomSearch ? 10000 : 1000), false));
   QObject::connect(
       lForm, &TSearchForm::SearchesFinished, lForm,
-      [lForm, pReport, lCheck, lFilter, lPopup, lLocks, lWritten, lExport, lImport, lWizard, lWizardStep] {
+      [lForm, pReport, lCheck, lFilter, lPopup, lLocks, lWritten, lExport, lImport, lWizard, lWizardStep, lViewMenu,
+       lSortMenu] {
         if (lExport || lImport) {
           QTimer::singleShot(0, lForm, [pReport] {
             if (QWidget* lDialog = QApplication::activeModalWidget())
@@ -176,6 +184,22 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
           pReport(lDialog);
           return;
         }
+        if (lViewMenu) {
+          lForm->Action("ShowThumbnailsActionLarge")->trigger();
+          for (QAction* lItem : lForm->menuBar()->actions())
+            if (lItem->text() == QLatin1String("&View"))
+              lForm->menuBar()->setActiveAction(lItem);
+        }
+        if (lSortMenu)
+          if (QMenu* lGallery = lForm->Action("SortColumnCollectionAction")->menu()) {
+            // Sorted at once rather than after the list's re-sort delay.
+            lForm->Presenter(PresenterIDBasicSearch)->SetNoSortDelay(true);
+            Q_EMIT lGallery->aboutToShow();
+            for (QAction* lItem : lGallery->actions())
+              if (lItem->text() == QLatin1String("&Size"))
+                lItem->trigger();
+            lGallery->popup(lForm->mapToGlobal(QPoint(140, 30)));
+          }
         if (lCheck) {
           lForm->Action("DuplicatesCheckAllButNewestAction")->trigger();
           if (TDirectoryTreeControl* lTree = lForm->ResultList(PresenterIDDuplicatesSearch)->TreeForm())
