@@ -19,6 +19,7 @@
 #include "targets/outlook/Qiv.Outlook.Service.h"
 #include "targets/outlook/Qiv.PffFile.h"
 #include "targets/outlook/Qiv.RootOperations.Outlook.h"
+#include "tests/support/ByteMutations.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -934,19 +935,7 @@ TEST_F(OutlookTarget, MutatedCopiesOpenOrFailCleanly)
     int lOpened = 0;
     int lRefused = 0;
     for (int i = 0; i < lCount / 2; ++i) {
-      QByteArray lCopy = lBytes;
-      const int lChanges = 1 + int(lRandom() % 8);
-      for (int k = 0; k < lChanges; ++k) {
-        const auto lAt = qsizetype(lRandom() % uint32_t(lCopy.size()));
-        switch (lRandom() % 4) {
-        case 0: lCopy[lAt] = char(lRandom()); break;
-        case 1: lCopy[lAt] = char(uint8_t(lCopy[lAt]) ^ (1u << (lRandom() % 8))); break;
-        case 2: lCopy[lAt] = char(0xFF); break;
-        default: lCopy[lAt] = 0; break;
-        }
-      }
-      if (lRandom() % 16 == 0)
-        lCopy.truncate(qsizetype(lRandom() % uint32_t(lCopy.size())));
+      const QByteArray lCopy = MutatedCopy(lBytes, lRandom);
       const QString lName = PathOf(QStringLiteral("mutated-%1.pst").arg(i));
       {
         QFile lOut(lName);

@@ -16,6 +16,7 @@
 #include "targets/vdisk/Qiv.Enumerators.VirtualDisk.h"
 #include "targets/vdisk/Qiv.VhdiFile.h"
 #include "tests/enumerators/NtfsImageSupport.h"
+#include "tests/support/ByteMutations.h"
 #include "tests/support/TestSupport.h"
 #include "tests/targets/vdisk/VhdTestWriter.h"
 
@@ -571,23 +572,8 @@ TEST_F(VirtualDiskTarget, MutatedDisksScanOrFailCleanly)
     const QString& lSeed = lSeeds[i % 3];
     const QByteArray lBytes = ReadFile(lSeed);
     ASSERT_FALSE(lBytes.isEmpty());
-    QByteArray lCopy = lBytes;
-    const int lChanges = 1 + int(lRandom() % 8);
-    for (int k = 0; k < lChanges; ++k) {
-      // Half the changes hit the headers and tables at either end, where the format lives.
-      const uint32_t lSpan = uint32_t(std::min<qsizetype>(lCopy.size(), 1 << 20));
-      qsizetype lAt = qsizetype(lRandom() % uint32_t(lCopy.size()));
-      if (lRandom() % 2 == 0)
-        lAt = lRandom() % 2 == 0 ? qsizetype(lRandom() % lSpan) : lCopy.size() - 1 - qsizetype(lRandom() % lSpan);
-      switch (lRandom() % 4) {
-      case 0: lCopy[lAt] = char(lRandom()); break;
-      case 1: lCopy[lAt] = char(uint8_t(lCopy[lAt]) ^ (1u << (lRandom() % 8))); break;
-      case 2: lCopy[lAt] = char(0xFF); break;
-      default: lCopy[lAt] = 0; break;
-      }
-    }
-    if (lRandom() % 16 == 0)
-      lCopy.truncate(qsizetype(lRandom() % uint32_t(lCopy.size())));
+    // Half the changes hit the headers and tables at either end, where the format lives.
+    const QByteArray lCopy = MutatedCopy(lBytes, lRandom, 1 << 20);
     // The differencing child keeps its name: its parent stays the seed's parent.
     const QString lName =
         i % 3 == 2 ? lSeed : PathOf(QStringLiteral("mutated-%1.%2").arg(i).arg(QFileInfo(lSeed).suffix()));
