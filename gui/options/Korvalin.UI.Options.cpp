@@ -12,6 +12,7 @@
 #include "gui/options/Korvalin.UI.ColumnsListView.h"
 #include "gui/options/Korvalin.UI.FileAgeEditor.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
+#include "gui/options/Korvalin.UI.LanguageComboBox.h"
 #include "gui/options/Korvalin.UI.MailFrame.h"
 #include "gui/options/Korvalin.UI.OptionsPage.h"
 #include "gui/options/Qiv.UI.DateFormatComboBox.h"
@@ -342,6 +343,7 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
     if (lEntry.Page == odmpAgeOfFiles) {
       AddFileAgesEditor(lContent);
     } else if (lEntry.Page == odmpView) {
+      AddLanguageList(lContent);
       AddApplicationModeButtons(lContent);
     } else if (lEntry.Page == odmpFilter) {
       auto* lBox = new QGroupBox(ResStr("Files and folders to include"), lContent);
@@ -406,6 +408,32 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
     }
     AddPage(lEntry.Sheet, lContent, lEntry.HelpContext);
   }
+}
+
+void TOptionDlg::AddLanguageList(QWidget* pPage)
+{
+  auto* lBox = new QGroupBox(ResStr("Language"), pPage);
+  lBox->setObjectName(QStringLiteral("LanguageGroupBox"));
+  auto* lForm = new QFormLayout(lBox);
+  const QString lCaption = ResStr("Use language:");
+  fLanguageComboBox = new TLanguageComboBox(lBox);
+  fLanguageComboBox->setAccessibleName(OptionsAccessibleText(lCaption));
+  fLanguageComboBox->view()->setAccessibleName(OptionsAccessibleText(lCaption));
+  auto* lLabel = new QLabel(lCaption, lBox);
+  lLabel->setBuddy(fLanguageComboBox);
+  lForm->addRow(lLabel, fLanguageComboBox);
+  fControls.insert(fLanguageComboBox->objectName(), fLanguageComboBox);
+  fLanguageComboBox->Fill();
+  // Between the date/time format and the appearance, as the page orders its groups.
+  auto* lLayout = static_cast<QVBoxLayout*>(pPage->layout());
+  int lAt = lLayout->count() - 1; // above the closing stretch
+  for (int i = 0; i < lLayout->count(); ++i)
+    if (const auto* lGroup = qobject_cast<QGroupBox*>(lLayout->itemAt(i)->widget());
+        lGroup && lGroup->title() == ResStr("Appearance")) {
+      lAt = i;
+      break;
+    }
+  lLayout->insertWidget(lAt, lBox);
 }
 
 void TOptionDlg::AddApplicationModeButtons(QWidget* pPage)
@@ -656,6 +684,9 @@ void TOptionDlg::Save()
     if (!(fShownFilter && lFilter && lFilter->IsEqualTo(fShownFilter.get())))
       fCore->SetFilterExpression(lFilter);
   }
+  // The language last, stored with the rest of the file.
+  if (fLanguageComboBox)
+    fLanguageComboBox->Store();
   fCore->Save();
 }
 

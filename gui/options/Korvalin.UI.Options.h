@@ -51,6 +51,7 @@ class TExpressionBuilder;
 class TAzureConfigFrame;
 class TColumnsListView;
 class TEmailFrame;
+class TLanguageComboBox;
 class TMediaOptionsFrame;
 class TPageSetupFrame;
 class TListViewNavigation;
@@ -143,6 +144,7 @@ public:
   TEmailFrame* EmailFrame() const { return fEmailFrame; }
   // The General scan page's directory sign-in frame.
   TAzureConfigFrame* SignInFrame() const { return fSignInFrame; }
+  TLanguageComboBox* LanguageComboBox() const { return fLanguageComboBox; }
   // The Top Files page's column chooser.
   TColumnsListView* TopFilesColumns() const { return fTopFilesColumns; }
   // The medium frame of an export page; nil for the other pages.
@@ -169,6 +171,8 @@ private:
   // The "Interval Definition" group at the top of the Age of Files page.
   void AddFileAgesEditor(QWidget* pPage);
   // The "Application mode" group at the end of the Display page.
+  // The "Language" group of the Display page, between the date/time format and the appearance.
+  void AddLanguageList(QWidget* pPage);
   void AddApplicationModeButtons(QWidget* pPage);
   void ShowValues();
   // Shows the expert-only groups, the directory sign-in frame and the export frames' expert
@@ -183,6 +187,7 @@ private:
   Ref<IExpression> fShownFilter; // the filter editor's tree as the last load showed it
   TEmailFrame* fEmailFrame = nullptr;
   TAzureConfigFrame* fSignInFrame = nullptr;
+  TLanguageComboBox* fLanguageComboBox = nullptr;
   TColumnsListView* fTopFilesColumns = nullptr;
   QHash<int, TMediaOptionsFrame*> fMediaFrames;  // by page
   QHash<int, TPageSetupFrame*> fPageSetupFrames; // by page

@@ -3,7 +3,6 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
 #include "core/logging/Qiv.Dialogs.h"
-#include "core/system/Qiv.Localization.h"
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/options/Korvalin.UI.AzureConfigurationFrame.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
@@ -19,6 +18,7 @@
 #include "windows/options/Korvalin.UI.MailFrame.Core.h"
 #include "windows/options/Korvalin.UI.Options.Core.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -215,28 +215,12 @@ void TSearchOptionsForm::AddFrames(TSearchOptionsPage pPage, QVBoxLayout* pLayou
     auto* lBox = new QGroupBox(ResStr("Language"), pContent);
     lBox->setObjectName(QStringLiteral("LanguageGroupBox"));
     auto* lBoxLayout = new QVBoxLayout(lBox);
-    fLanguageComboBox = new QComboBox(lBox);
-    fLanguageComboBox->setObjectName(QStringLiteral("UILanguageComboBox"));
+    fLanguageComboBox = new TLanguageComboBox(lBox);
     fLanguageComboBox->setAccessibleName(ResStr("Language"));
+    fLanguageComboBox->view()->setAccessibleName(ResStr("Language"));
     fControls.insert(QStringLiteral("UILanguageComboBox"), fLanguageComboBox);
     lBoxLayout->addWidget(fLanguageComboBox);
     pLayout->addWidget(lBox);
-  }
-}
-
-void TSearchOptionsForm::FillLanguageList()
-{
-  // Filled once: the languages do not change while the program runs.
-  if (fLanguageComboBox->count() > 0)
-    return;
-  const QString lCurrent = TLocalization::GetCurrentLanguage();
-  for (const QString& lCode : TLocalization::GetAvailableLanguages()) {
-    QString lName = TLocalization::GetNativeName(lCode);
-    if (!lName.isEmpty())
-      lName = QLocale().toUpper(lName.left(1)) + lName.mid(1);
-    fLanguageComboBox->addItem(lName, lCode);
-    if (lCode.compare(lCurrent, Qt::CaseInsensitive) == 0)
-      fLanguageComboBox->setCurrentIndex(fLanguageComboBox->count() - 1);
   }
 }
 
@@ -454,7 +438,7 @@ void TSearchOptionsForm::ShowValues()
   fEmailFrame->ShowValues();
   fSignInFrameCore->ApplyOptionsToFrame(lMain);
   fSignInFrame->ShowValues();
-  FillLanguageList();
+  fLanguageComboBox->Fill();
   FillTemplatesList();
 }
 
@@ -515,12 +499,7 @@ void TSearchOptionsForm::Save()
   ApplyFramesToSettings();
   fCore->Save();
   // The language chosen applies at once.
-  const QString lLanguage = fLanguageComboBox->currentData().toString();
-  if (!lLanguage.isEmpty() && lLanguage.compare(TLocalization::GetCurrentLanguage(), Qt::CaseInsensitive) != 0) {
-    if (TGlobalOptions* lMain = MainSettings())
-      lMain->SetLanguage(lLanguage);
-    TLocalization::SetCurrentLanguage(lLanguage);
-  }
+  fLanguageComboBox->Store();
   FillTemplatesList();
 }
 

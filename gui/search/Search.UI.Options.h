@@ -14,6 +14,7 @@
 // Main thread only. The dialog is counted (Make<T>()), freed with its last reference.
 #pragma once
 
+#include "gui/options/Korvalin.UI.LanguageComboBox.h"
 #include "gui/options/Korvalin.UI.Options.h"
 #include "model/Qiv.OptionsUI.Interfaces.h"
 #include "windows/search/Search.UI.Options.Core.h"
@@ -29,7 +30,6 @@ class QListWidget;
 class QVBoxLayout;
 class QWidget;
 class TExpressionBuilder;
-class QComboBox;
 class TAzureConfigFrame;
 class TAzureConfigFrameCore;
 class TEmailFrame;
@@ -70,7 +70,7 @@ public:
   TAzureConfigFrameCore& SignInFrameCore() { return *fSignInFrameCore; }
   // The View page's language list: the native name of each available language, the current
   // one chosen; OK and Apply switch to the language chosen.
-  QComboBox* LanguageComboBox() const { return fLanguageComboBox; }
+  TLanguageComboBox* LanguageComboBox() const { return fLanguageComboBox; }
   QAction* TemplateAction(const QString& pName) const;
   // Whether a search has run in the window: then OK and Apply ask whether to run it again
   // when a changed setting changes what it finds (a task dialog unless pAsk is given).
@@ -98,7 +98,6 @@ private:
   void ApplyUILevelToControls();
   // The frames of the Email and Search Engine pages, the language list of the View page.
   void AddFrames(TSearchOptionsPage pPage, QVBoxLayout* pLayout, QWidget* pContent);
-  void FillLanguageList();
   // The frames' and the language list's edits into the main settings' copy (before Save).
   void ApplyFramesToSettings();
 
@@ -107,7 +106,7 @@ private:
   std::unique_ptr<TAzureConfigFrameCore> fSignInFrameCore;
   TEmailFrame* fEmailFrame = nullptr;
   TAzureConfigFrame* fSignInFrame = nullptr;
-  QComboBox* fLanguageComboBox = nullptr;
+  TLanguageComboBox* fLanguageComboBox = nullptr;
   QHash<QString, QWidget*> fControls;
   QWidget* fExcludeBoxesPanel = nullptr;
   QList<QWidget*> fExcludeBoxes;

@@ -3,6 +3,7 @@
 // it was; the dialog opens on the page asked for; every control is named for assistive
 // technology and the navigation model passes the model tester.
 #include "core/files/Qiv.PathUtils.h"
+#include "core/system/Qiv.Localization.h"
 #include "expressions/Qiv.Search.Parser.h"
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/foundation/Qiv.UI.ButtonEx.h"
@@ -13,6 +14,7 @@
 #include "gui/options/Korvalin.UI.ColumnsListView.h"
 #include "gui/options/Korvalin.UI.FileAgeEditor.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
+#include "gui/options/Korvalin.UI.LanguageComboBox.h"
 #include "gui/options/Korvalin.UI.MailFrame.h"
 #include "gui/options/Korvalin.UI.Options.h"
 #include "gui/options/Qiv.UI.MediaOptions.Frame.h"
@@ -20,9 +22,11 @@
 #include "gui/options/Qiv.UI.PatternManager.h"
 #include "gui/shell/QivControls.PathEdit.h"
 #include "model/Qiv.PresenterIDs.h"
+#include "platform/Platform.FileNames.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -32,6 +36,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
@@ -946,6 +951,67 @@ TEST_F(OptionsDialogTest, TheApplicationModeButtonsShowTheExpertGroupsAndOkWrite
   lDialog->LoadControls();
   EXPECT_TRUE(lButton("RadioButtonExpertMode")->isChecked());
   EXPECT_EQ(lShown(), lAllShown);
+}
+
+// The Display page's "Language" group, between the date/time format and the appearance,
+// lists the translations there are (the test catalogue "xx" beside English) with the one in
+// use chosen. Cancel stores nothing and keeps English; the list keeps its choice to the next
+// showing, and OK then stores the language in the file and switches to it.
+TEST_F(OptionsDialogTest, TheLanguageChosenAndConfirmedIsStoredAndSwitchedTo)
+{
+  struct TRestore
+  {
+    QByteArray Folder = qgetenv("KORVALIN_LOCALE_DIR");
+    bool HadFolder = qEnvironmentVariableIsSet("KORVALIN_LOCALE_DIR");
+    ~TRestore()
+    {
+      TLocalization::SetCurrentLanguage(QStringLiteral("en"));
+      if (HadFolder)
+        qputenv("KORVALIN_LOCALE_DIR", Folder);
+      else
+        qunsetenv("KORVALIN_LOCALE_DIR");
+    }
+  } lRestore;
+  qputenv("KORVALIN_LOCALE_DIR", EncodeFileName(TestProgramPath(QStringLiteral("locale"))));
+  TLocalization::SetCurrentLanguage(QStringLiteral("en"));
+  const QStringList lCodes = TLocalization::GetAvailableLanguages();
+  ASSERT_TRUE(lCodes.contains(QStringLiteral("xx"))) << "the test catalogue was not built";
+
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  TLanguageComboBox* lList = lDialog->LanguageComboBox();
+  ASSERT_TRUE(lList);
+  EXPECT_EQ(lDialog->Control(QStringLiteral("UILanguageComboBox")), lList);
+  EXPECT_EQ(lList->accessibleName(), QStringLiteral("Use language:"));
+  ASSERT_EQ(lList->count(), lCodes.size());
+  for (int lIndex = 0; lIndex < lList->count(); ++lIndex)
+    EXPECT_EQ(lList->itemData(lIndex).toString(), lCodes.at(lIndex));
+  EXPECT_EQ(lList->currentData().toString(), QStringLiteral("en"));
+  // The page's groups in the order the page shows them, by title.
+  QStringList lGroups;
+  const QLayout* lPage = lList->parentWidget()->parentWidget()->layout();
+  ASSERT_TRUE(lPage);
+  for (int lItem = 0; lItem < lPage->count(); ++lItem)
+    if (const auto* lGroup = qobject_cast<QGroupBox*>(lPage->itemAt(lItem)->widget()))
+      lGroups.append(lGroup->title());
+  const qsizetype lLanguageAt = lGroups.indexOf(QStringLiteral("Language"));
+  ASSERT_GT(lLanguageAt, 0) << lGroups.join(u',').toStdString();
+  EXPECT_EQ(lGroups.at(lLanguageAt - 1), QStringLiteral("Date/Time Format"));
+  EXPECT_EQ(lGroups.value(lLanguageAt + 1), QStringLiteral("Appearance"));
+
+  const QByteArray lBefore = FileBytes();
+  lDialog->LoadControls();
+  lDialog->show();
+  lList->setCurrentIndex(lList->findData(QStringLiteral("xx")));
+  lDialog->CancelButton()->click();
+  EXPECT_EQ(FileBytes(), lBefore);
+  EXPECT_EQ(TLocalization::GetCurrentLanguage(), QStringLiteral("en"));
+
+  lDialog->LoadControls();
+  lDialog->show();
+  EXPECT_EQ(lList->currentData().toString(), QStringLiteral("xx"));
+  lDialog->OKButton()->click();
+  EXPECT_EQ(TLocalization::GetCurrentLanguage(), QStringLiteral("xx"));
+  EXPECT_TRUE(FileBytes().contains("<Language>xx</Language>")) << FileBytes().toStdString();
 }
 
 // A pattern dragged from the pattern list onto another group moves there (one per drop);
