@@ -84,18 +84,6 @@ protected:
     fForm->Action(pName)->trigger();
   }
 
-  // Three text files and a log below T, the basic search for the text files run.
-  bool SearchTextFiles()
-  {
-    if (!WriteSizedFiles(fHome.path(), {S("T/a.txt=12"), S("T/sub/b.txt=34"), S("T/sub/c.txt=56"), S("T/d.log=5")}))
-      return false;
-    fForm->ShowPresenter(PresenterIDBasicSearch);
-    fForm->DriveListPanel()->Clear();
-    fForm->DriveListPanel()->AddPath(InHome(S("T")), true);
-    fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
-    return RunSearch();
-  }
-
   Ref<TFileSearchPresenter> List() const { return fForm->Presenter(PresenterIDBasicSearch); }
 
   // The file korvalin writes without a window with the window's settings and pSwitch.
@@ -240,7 +228,8 @@ TEST_F(SearchWindowExports, TheDuplicatesListIsWrittenAsTheSearchWithoutAWindowW
     Trigger(lAction);
     const QByteArray lWritten = Contents(lWindowFile);
     ASSERT_FALSE(lWritten.isEmpty());
-    EXPECT_EQ(lWritten.count("copy1.bin"), 1) << lWritten.toStdString();
+    // Each file once: by its path, since a group's line may carry the name of any of its files.
+    EXPECT_EQ(lWritten.count(InHome(S("t/a/copy1.bin")).toUtf8()), 1) << lWritten.toStdString();
     const QByteArray lHeadless = HeadlessExport(QString::fromLatin1(lSwitch), QString::fromLatin1(lFile));
     // The rows come in the window's order, a group is named after one of its files, and its
     // own values (on its line) may still be computed: the files' lines and the number of
