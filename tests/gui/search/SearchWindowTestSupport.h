@@ -89,6 +89,23 @@ protected:
     SetMainSettings(fPreviousSettings);
   }
 
+  // The basic search for the text files below T, run to its end in the window.
+  bool SearchTextFilesBelowT()
+  {
+    fForm->ShowPresenter(PresenterIDBasicSearch);
+    fForm->DriveListPanel()->Clear();
+    fForm->DriveListPanel()->AddPath(InHome(QStringLiteral("T")), true);
+    fForm->BasicSearchEdit()->SetText(QStringLiteral("name:*.txt"));
+    return RunSearch();
+  }
+  // Three text files and a log below T, the basic search for the text files run.
+  bool SearchTextFiles()
+  {
+    return WriteSizedFiles(fHome.path(), {QStringLiteral("T/a.txt=12"), QStringLiteral("T/sub/b.txt=34"),
+                                          QStringLiteral("T/sub/c.txt=56"), QStringLiteral("T/d.log=5")}) &&
+           SearchTextFilesBelowT();
+  }
+
   TGlobalOptions fMainSettings;
   TGlobalOptions* fPreviousSettings = nullptr;
 };

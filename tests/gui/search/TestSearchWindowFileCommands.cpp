@@ -45,16 +45,6 @@ protected:
     ASSERT_TRUE(WriteSizedFiles(fHome.path(), {S("T/a.txt=12"), S("T/sub/b.txt=34"), S("T/sub/c.log=5")}));
   }
 
-  // The basic search for the text files below T, run to its end in the window.
-  bool SearchTextFiles()
-  {
-    fForm->ShowPresenter(PresenterIDBasicSearch);
-    fForm->DriveListPanel()->Clear();
-    fForm->DriveListPanel()->AddPath(InHome(S("T")), true);
-    fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
-    return RunSearch();
-  }
-
   Ref<TFileSearchPresenter> List() const { return fForm->Presenter(PresenterIDBasicSearch); }
 
   // The rows of the list, relative to the home.
@@ -167,7 +157,7 @@ TEST_F(SearchWindowFileCommands, AMoveCopyOrDeleteOfTheCheckedResultsIsThatOfThe
     ASSERT_EQ(Listing(InHome(S("T"))).size(), 4);
 
     // The window: the same files checked, the dialog's options as the switches give them.
-    ASSERT_TRUE(SearchTextFiles());
+    ASSERT_TRUE(SearchTextFilesBelowT());
     ASSERT_EQ(Rows(), QStringList({S("T/a.txt"), S("T/sub/b.txt")}));
     TSearchResultCommands::CheckMatching(*List(), TSearchResultCommands::CreateMatchAllExpression(), ms_All, true);
     fForm->UpdateFileCommands();
@@ -231,7 +221,7 @@ TEST_F(SearchWindowFileCommands, TheCommandsFollowTheListItsMarksAndTheReadOnlyM
   const std::initializer_list<TSearchFileCommand> cShown{C::Open,        C::Copy,          C::DeleteSelected,
                                                          C::MoveChecked, C::DeleteChecked, C::RemoveNonExisting};
   EXPECT_EQ(States(cShown), "DDDDDD");
-  ASSERT_TRUE(SearchTextFiles());
+  ASSERT_TRUE(SearchTextFilesBelowT());
   EXPECT_EQ(States(cShown), "DDDDDE");
   fForm->ResultList(PresenterIDBasicSearch)->selectRow(0);
   EXPECT_EQ(States(cShown), "EEEDDE");
@@ -282,7 +272,7 @@ TEST_F(SearchWindowFileCommands, TheCommandsFollowTheListItsMarksAndTheReadOnlyM
 TEST_F(SearchWindowFileCommands, ADeleteOfTheSelectionPutsItsFileIntoTheTrashAndItsRowLeaves)
 {
   ASSERT_NO_FATAL_FAILURE(MakeTree());
-  ASSERT_TRUE(SearchTextFiles());
+  ASSERT_TRUE(SearchTextFilesBelowT());
   fForm->ResultList(PresenterIDBasicSearch)->selectRow(0);
   const THierarchicalObjects lSelected = List()->GetAsArray(ms_Selected);
   ASSERT_EQ(lSelected.size(), 1);

@@ -157,18 +157,6 @@ protected:
     return lSink;
   }
 
-  // Three text files and a log below T, the basic search for the text files run.
-  bool SearchTextFiles()
-  {
-    if (!WriteSizedFiles(fHome.path(), {S("T/a.txt=12"), S("T/sub/b.txt=34"), S("T/sub/c.txt=56"), S("T/d.log=5")}))
-      return false;
-    fForm->ShowPresenter(PresenterIDBasicSearch);
-    fForm->DriveListPanel()->Clear();
-    fForm->DriveListPanel()->AddPath(InHome(S("T")), true);
-    fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
-    return RunSearch();
-  }
-
   // pLines as the path list pName in the test's folder; its path.
   QString WriteList(const QString& pName, const QStringList& pLines)
   {
