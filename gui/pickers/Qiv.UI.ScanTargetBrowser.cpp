@@ -109,10 +109,14 @@ QString TScanTargetPopupBrowser::ScanPathOf(const TURL& pAddress)
 
 QString TScanTargetPopupBrowser::ChosenScanPath(const TURL& pResult) const
 {
-  if (fChosenPrefix.isEmpty() || pResult.IsEmpty())
-    return ScanPathOf(pResult);
-  // The login went to the login store in Browse; the path shows none.
+  // A complete login went to the login store in Browse, where the scan's sign-in finds it by
+  // its user and host: the path keeps no password, so none reaches the scan's path, title,
+  // history or reports.
   TURL lShown = pResult;
+  if (HasCredentialsToStore(pResult))
+    lShown.Password.clear();
+  if (fChosenPrefix.isEmpty() || pResult.IsEmpty())
+    return ScanPathOf(lShown);
   lShown.Username.clear();
   lShown.Password.clear();
   return fChosenPrefix + lShown.AsUrl();

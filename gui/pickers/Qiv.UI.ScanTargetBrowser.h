@@ -32,8 +32,9 @@ public:
   // ("*") for the desktop, a place's address ("shell:...", "\\\\computer") as it stands, the
   // item's path otherwise.
   static QString ScanPathOf(const TURL& pAddress);
-  // What BrowseAndScan scans for pResult of the last Browse: ScanPathOf, or for a card whose
-  // paths take a prefix (SharePoint) that prefix and the address without credentials.
+  // What BrowseAndScan scans for pResult of the last Browse: ScanPathOf (without the password
+  // of a login the browse stored), or for a card whose paths take a prefix (SharePoint) that
+  // prefix and the address without credentials.
   QString ChosenScanPath(const TURL& pResult) const;
 
 protected:

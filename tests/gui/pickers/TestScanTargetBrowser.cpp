@@ -82,6 +82,8 @@ TEST(ScanTargetBrowser, TheRecordReachesThePickerAndTheChoiceComesBackWithItsLog
   EXPECT_EQ(lResult.AsUrl(TURLCompareOptions{TURLCompareOption::IgnoreCredentials}),
             T("ssh://browse-store.example/srv"));
   EXPECT_EQ(lResult.Password, T("Hunter2"));
+  // The path scanned names the user, never the password: that is in the login store.
+  EXPECT_EQ(lBrowser.ChosenScanPath(lResult), T("ssh://ann@browse-store.example/srv"));
   // Stored for this run ("save" not ticked): the next look-up of the host finds it.
   TURL lLookUp = TURL::Construct(T("browse-store.example"), T("/srv"), 0, T("ssh"), T("ann"), QString(), QString());
   ASSERT_TRUE(TUserLoginHelper::TryGetPasswordAndUser(lLookUp));
