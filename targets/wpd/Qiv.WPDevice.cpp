@@ -118,10 +118,15 @@ bool IsBusyError(const std::exception& pError)
   return lError && (lError->ErrorCode & 0xFFFFu) == ERROR_BUSY;
 }
 
+std::chrono::milliseconds BusyRetryDelay(int pRetry)
+{
+  return std::chrono::milliseconds(pRetry * 10);
+}
+
 void SleepBeforeBusyRetry(int pRetry)
 {
   // The device asked to be given time: this is the device's pace, not a wait for an event.
-  std::this_thread::sleep_for(std::chrono::milliseconds(pRetry * 10));
+  std::this_thread::sleep_for(BusyRetryDelay(pRetry));
 }
 
 // ---- TWPDStreamAdapter ------------------------------------------------------------------------
@@ -162,6 +167,7 @@ void TWPDStreamAdapter::Start()
     // A busy answer before the first byte is retried; once bytes were handed on, the
     // transfer cannot be started again without repeating them, so it fails.
     bool lAnyData = false;
+    std::exception_ptr lBusy; // the last busy answer
     for (int k = 0;; ++k) {
       try {
         lDevice->ReadObject(lObjectID, [&](const char* pData, qint64 pCount) {
@@ -186,11 +192,17 @@ void TWPDStreamAdapter::Start()
           lError = std::current_exception();
           break;
         }
+        lBusy = std::current_exception();
       } catch (...) {
         lError = std::current_exception();
         break;
       }
-      SleepBeforeBusyRetry(k);
+      // The device's pace before it is asked again; a reader that stops ends the wait.
+      std::unique_lock lGuard(lRun.Lock);
+      if (lRun.Changed.wait_for(lGuard, BusyRetryDelay(k), [&] { return lRun.Stopped; })) {
+        lError = lBusy;
+        break;
+      }
     }
     std::lock_guard lGuard(lRun.Lock);
     lRun.Error = lError;

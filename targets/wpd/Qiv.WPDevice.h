@@ -25,6 +25,7 @@
 
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -142,6 +143,8 @@ Ref<IQivWPDevice> CheckPathForWPDevice(const QString& pPath);
 // pRetryCount gives the first answer.
 template <class F>
 auto RetryWhileBusy(int pRetryCount, F&& pCall) -> decltype(pCall());
+// How long the device is given before busy retry pRetry: pRetry × 10 ms.
+std::chrono::milliseconds BusyRetryDelay(int pRetry);
 void SleepBeforeBusyRetry(int pRetry);
 bool IsBusyError(const std::exception& pError);
 
