@@ -32,13 +32,6 @@ void Wipe(void* pData, size_t pSize) noexcept
     ::explicit_bzero(pData, pSize);
 }
 
-void Wipe(QByteArray& pBytes) noexcept
-{
-  if (!pBytes.isEmpty())
-    Wipe(pBytes.data(), static_cast<size_t>(pBytes.size())); // detaches first: wipes our copy only
-  pBytes.clear();
-}
-
 // Frees the answers of a conversation, wiping each text.
 void FreeResponses(pam_response* pResponses, int pCount) noexcept
 {
@@ -169,6 +162,13 @@ uint32_t PermissionCode(int pErrno) noexcept
 
 } // namespace
 
+void WipeSecret(QByteArray& pBytes) noexcept
+{
+  if (!pBytes.isEmpty())
+    Wipe(pBytes.data(), static_cast<size_t>(pBytes.size())); // detaches first: wipes our copy only
+  pBytes.clear();
+}
+
 uint32_t AuthenticateAccount(const QString& pService, const QString& pUserName, const QString& pPassword,
                              TLogonIdentity& pIdentity)
 {
@@ -178,12 +178,12 @@ uint32_t AuthenticateAccount(const QString& pService, const QString& pUserName, 
   QByteArray lPassword = pPassword.toUtf8();
   if (lService.isEmpty() || lUser.isEmpty() || lService.size() > cMaxPamText || lUser.size() > cMaxPamText ||
       lPassword.size() > cMaxPamText || lService.contains('\0') || lUser.contains('\0') || lPassword.contains('\0')) {
-    Wipe(lPassword);
+    WipeSecret(lPassword);
     return ERROR_LOGON_FAILURE;
   }
   QByteArray lPamUser;
   const bool lAccepted = CheckWithPam(lService, lUser, lPassword, lPamUser);
-  Wipe(lPassword);
+  WipeSecret(lPassword);
   if (!lAccepted)
     return ERROR_LOGON_FAILURE;
   TLogonIdentity lIdentity;

@@ -17,6 +17,7 @@
 // Any thread may call; the identity switch concerns the calling thread only.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 #include <sys/types.h>
@@ -34,6 +35,10 @@ struct TLogonIdentity
 // account (the user name PAM settled on) in the user database. Answers 0 with pIdentity
 // filled; 1326 (logon failure) when PAM refuses the account or the password or cannot be
 // started; 1332 (none mapped) when PAM accepted an account the user database does not know.
+// Overwrites the bytes of a secret (a password) held in pBytes, then empties it; a copy that
+// shares its data is detached first, so only this copy is wiped.
+void WipeSecret(QByteArray& pBytes) noexcept;
+
 uint32_t AuthenticateAccount(const QString& pService, const QString& pUserName, const QString& pPassword,
                              TLogonIdentity& pIdentity);
 

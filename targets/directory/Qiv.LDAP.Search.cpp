@@ -1,6 +1,7 @@
 #include "targets/directory/Qiv.LDAP.Search.h"
 
 #include "platform/Platform.Libraries.h"
+#include "platform/Platform.Logon.h"
 
 #include <QHash>
 #include <cstring>
@@ -88,17 +89,6 @@ const TLdapLibrary& Ldap()
   return sLoaded->Table;
 }
 
-void Wipe(QByteArray& pBytes)
-{
-  if (!pBytes.isEmpty()) {
-    pBytes.detach();
-    volatile char* lData = pBytes.data();
-    for (qsizetype i = 0; i < pBytes.size(); ++i)
-      lData[i] = 0;
-  }
-  pBytes.clear();
-}
-
 std::mutex sDirectoriesLock;
 QHash<QString, TLdapDirectory>& Directories() // guarded by sDirectoriesLock
 {
@@ -131,7 +121,7 @@ TLdapDirectory::TLdapDirectory(const TLdapDirectory& pOther)
 TLdapDirectory& TLdapDirectory::operator=(const TLdapDirectory& pOther)
 {
   if (this != &pOther) {
-    Wipe(Password);
+    WipeSecret(Password);
     Uri = pOther.Uri;
     BaseDn = pOther.BaseDn;
     BindDn = pOther.BindDn;
@@ -146,7 +136,7 @@ TLdapDirectory& TLdapDirectory::operator=(const TLdapDirectory& pOther)
 
 TLdapDirectory::~TLdapDirectory()
 {
-  Wipe(Password);
+  WipeSecret(Password);
 }
 
 QString TLdapDirectory::BaseDnOfDomain(const QString& pDomain)

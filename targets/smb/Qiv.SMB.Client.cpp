@@ -5,6 +5,7 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.Libraries.h"
+#include "platform/Platform.Logon.h"
 
 #include <QHash>
 #include <QUrl>
@@ -84,17 +85,6 @@ QHash<QString, TSmbCredentials>& Credentials() // guarded by sCredentialsLock
   return sCredentials;
 }
 
-void Wipe(QByteArray& pBytes)
-{
-  if (!pBytes.isEmpty()) {
-    pBytes.detach();
-    volatile char* lData = pBytes.data();
-    for (qsizetype i = 0; i < pBytes.size(); ++i)
-      lData[i] = 0;
-  }
-  pBytes.clear();
-}
-
 // Copies pText into the library's buffer of pLength bytes, always ending it.
 void CopyOut(const QByteArray& pText, char* pBuffer, int pLength)
 {
@@ -171,7 +161,7 @@ TSmbCredentials::TSmbCredentials(const TSmbCredentials& pOther)
 TSmbCredentials& TSmbCredentials::operator=(const TSmbCredentials& pOther)
 {
   if (this != &pOther) {
-    Wipe(Password);
+    WipeSecret(Password);
     User = pOther.User;
     Domain = pOther.Domain;
     Password = QByteArray(pOther.Password.constData(), pOther.Password.size());
@@ -181,7 +171,7 @@ TSmbCredentials& TSmbCredentials::operator=(const TSmbCredentials& pOther)
 
 TSmbCredentials::~TSmbCredentials()
 {
-  Wipe(Password);
+  WipeSecret(Password);
 }
 
 void TSmbCredentialStore::Set(const QString& pServer, const TSmbCredentials& pCredentials)
