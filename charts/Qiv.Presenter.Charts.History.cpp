@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "history/Korvalin.History.Document.h"
@@ -103,9 +104,99 @@ void TKRVHistoryChartPresenter::Update(const Ref<IHierarchicalElement>& pToDispl
 
 void TKRVHistoryChartPresenter::Update(const int& pValue, TElementOperation pOperation)
 {
-  (void)pValue;
-  if (pOperation != tvoRemove)
+  if (pOperation != tvoRemove) {
     UpdateChart();
+    return;
+  }
+  const Ref<IHierarchicalElement> lFolder = GetCurrentHierarchicalObject();
+  const Ref<IHierarchicalRoot> lRoot = lFolder ? lFolder->GetRoot() : nullptr;
+  if (!lRoot || !fHistoryDocument || pValue < 0)
+    return;
+  // The date of the point as the user saw it: the click's, or the point's now.
+  TDateTime lDate = 0;
+  if (pValue == fLastClickedPoint)
+    lDate = fLastClickedDate;
+  else if (pValue < fHistoryDocument->GetHistoryCount(lRoot)) {
+    if (const Ref<IHistoryData> lPoint = fHistoryDocument->GetHistoryData(pValue, lRoot))
+      lDate = lPoint->GetDate();
+  }
+  if (lDate == 0)
+    return;
+  if (fOnConfirmDeletePoint && !fOnConfirmDeletePoint())
+    return;
+  ShowingErrors([&] {
+    // Found and deleted under the document's lock: no recording reads the list anew
+    // between the two.
+    fHistoryDocument->BeginWrite();
+    struct TEndWrite
+    {
+      IHistoryDocument& Document;
+      ~TEndWrite() { Document.EndWrite(); }
+    } lEndWrite{*fHistoryDocument};
+    const int lIndex = FindPoint(lRoot, pValue, lDate);
+    if (lIndex >= 0)
+      fHistoryDocument->DeleteHistoryPoint(lIndex, lRoot);
+  });
+  fLastClickedPoint = -1;
+  UpdateChart();
+}
+
+int TKRVHistoryChartPresenter::FindPoint(const Ref<IHierarchicalRoot>& pRoot, int pIndex, TDateTime pDate)
+{
+  const int lCount = fHistoryDocument->GetHistoryCount(pRoot);
+  const auto lDatedAt = [&](int pAt) {
+    const Ref<IHistoryData> lPoint = fHistoryDocument->GetHistoryData(pAt, pRoot);
+    return lPoint && lPoint->GetDate() == pDate;
+  };
+  if (pIndex >= 0 && pIndex < lCount && lDatedAt(pIndex))
+    return pIndex;
+  for (int lAt = 0; lAt < lCount; ++lAt)
+    if (lDatedAt(lAt))
+      return lAt;
+  return -1;
+}
+
+bool TKRVHistoryChartPresenter::CanDeleteClickedPoint() const
+{
+  const TQIVDiskSpaceGlobalOptions* lSettings = HistoryChartSettingsOrNil();
+  return fLastClickedPoint >= 0 && lSettings && lSettings->AllowDeleteHistoryPoints();
+}
+
+void TKRVHistoryChartPresenter::DeleteClickedPoint()
+{
+  if (CanDeleteClickedPoint())
+    Update(fLastClickedPoint, tvoRemove);
+}
+
+QString TKRVHistoryChartPresenter::DeletePointQuestion()
+{
+  return ResStr("Are you sure you want to proceed?");
+}
+
+QString TKRVHistoryChartPresenter::DeletePointTitle()
+{
+  return ResStr("Confirm Delete Operation");
+}
+
+QString TKRVHistoryChartPresenter::DeletePointQuestionID()
+{
+  return QStringLiteral("HistoryDeleteDataPointID");
+}
+
+void TKRVHistoryChartPresenter::DoChartClick(const TQivMouseEvent& pEvent)
+{
+  fLastClickedPoint = -1;
+  fLastClickedDate = 0;
+  const Ref<IHierarchicalElement> lFolder = GetCurrentHierarchicalObject();
+  const Ref<IHierarchicalRoot> lRoot = lFolder ? lFolder->GetRoot() : nullptr;
+  if (!pEvent.NoSegment && pEvent.Segment >= 0 && lRoot && fHistoryDocument &&
+      pEvent.Segment < fHistoryDocument->GetHistoryCount(lRoot))
+    if (const Ref<IHistoryData> lPoint = fHistoryDocument->GetHistoryData(pEvent.Segment, lRoot)) {
+      fLastClickedPoint = pEvent.Segment;
+      fLastClickedDate = lPoint->GetDate();
+    }
+  if (pEvent.Button == 1)
+    ShowPopupMenu();
 }
 
 void TKRVHistoryChartPresenter::Observe(bool pObserve)

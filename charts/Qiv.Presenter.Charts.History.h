@@ -15,6 +15,7 @@
 #include "model/Korvalin.History.Interfaces.h"
 
 #include <atomic>
+#include <functional>
 
 class THistoryBaseChartPresenter : public TQivChartBasePresenter, public virtual IHasTextualRepresentation
 {
@@ -63,17 +64,43 @@ public:
   // Observes the document from the first folder shown until nothing is shown.
   void Update(const Ref<IHierarchicalElement>& pToDisplay, TUpdateLevel pUpdateLevel) override;
   // ---- IObserver of the document's point indexes: a change draws the chart again (from
-  // any thread). The removal of a point is asked for by the popup menu's delete entry,
-  // which this presenter does not offer yet; it is ignored.
+  // any thread). tvoRemove (main thread) is the menu's "&Remove this Point": after the
+  // confirmation the point pValue of the current folder's root is deleted from the history
+  // and the chart drawn again. The point clicked is found again by its scan date, so that
+  // a list read anew meanwhile (a scan recorded, an import) loses the point the user saw and
+  // nothing else; a point that is gone by then removes nothing.
   void Update(const int& pValue, TElementOperation pOperation) override;
+
+  // ---- the point of the last click and its removal (main thread)
+  // The point under the last click; -1 when the click hit none.
+  int GetLastClickedPoint() const { return fLastClickedPoint; }
+  // Whether "&Remove this Point" acts: a point was hit and the settings allow deleting
+  // history points.
+  bool CanDeleteClickedPoint() const;
+  // Removes the point of the last click (the observer's tvoRemove); nothing without one.
+  void DeleteClickedPoint();
+  // Asked before a point is removed; false keeps it. Without a handler the removal goes on
+  // (a run without a window asks nobody).
+  void SetOnConfirmDeletePoint(std::function<bool()> pHandler) { fOnConfirmDeletePoint = std::move(pHandler); }
+  // The question and its title.
+  static QString DeletePointQuestion();
+  static QString DeletePointTitle();
+  // The do-not-ask-again id of the question.
+  static QString DeletePointQuestionID();
 
 protected:
   void _UpdateChartInternal() override;
   // The point's scan date (long date and time), then its value in the unit drawn, and
   // "incomplete (N Errors)" for a scan that could not read some folders.
   void DoChartHint(TQivHintEvent& pEvent) override;
+  // Notes the point under the click; a right click opens the chart's menu.
+  void DoChartClick(const TQivMouseEvent& pEvent) override;
 
 private:
+  // The index of the point of pRoot dated pDate (the first at that date), preferring
+  // pIndex; -1 when none is.
+  int FindPoint(const Ref<IHierarchicalRoot>& pRoot, int pIndex, TDateTime pDate);
+
   // The unit the sizes are drawn in: the automatic unit of the root folder's size.
   TSizeUnit AutoUnitOfRoot(const Ref<IHierarchicalRoot>& pRoot);
 
@@ -82,4 +109,7 @@ private:
 
   const Ref<IHistoryDocument> fHistoryDocument;
   std::atomic<bool> fObserving{false};
+  int fLastClickedPoint = -1;
+  TDateTime fLastClickedDate = 0;
+  std::function<bool()> fOnConfirmDeletePoint;
 };

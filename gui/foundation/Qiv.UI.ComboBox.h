@@ -284,6 +284,12 @@ protected:
     HandOver();
     TQivComboBox::paintEvent(pEvent);
   }
+  // A key that reaches the box before its first paint chooses among the entries.
+  void keyPressEvent(QKeyEvent* pEvent) override
+  {
+    HandOver();
+    TQivComboBox::keyPressEvent(pEvent);
+  }
 
 private:
   void CheckIndex(int pIndex) const

@@ -14,6 +14,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "gui/charts/Qiv.UI.Charting.AgeOfFilesMenu.h"
+#include "gui/charts/Qiv.UI.Charting.HistoryMenu.h"
 #include "gui/charts/Qiv.UI.Charting.Views.h"
 #include "gui/foundation/Qiv.UI.BulkRenamer.h"
 #include "gui/foundation/Qiv.UI.Controls.h"
@@ -831,9 +832,12 @@ TMainPresenterRegistrations TMainForm::Presenters()
   lAdd(PresenterIDHistoryChart, true, false, [this](const TMainPresenterContext& pContext) {
     Ref<IHistoryDocument> lHistory;
     TQivGlobalContainer::TryResolve(lHistory);
-    return AsElementPresenter(Make<TKRVHistoryChartPresenter>(
-        ChartViews(fCards[ciHistory], MainPopupMenu(*this, QStringLiteral("HistoryChartPopup")), nullptr),
-        pContext.PresenterManager, PresenterIDHistoryChart, lHistory));
+    const Ref<TQivChartViews> lViews =
+        ChartViews(fCards[ciHistory], MainPopupMenu(*this, QStringLiteral("HistoryChartPopup")), nullptr);
+    const Ref<TKRVHistoryChartPresenter> lPresenter =
+        Make<TKRVHistoryChartPresenter>(lViews, pContext.PresenterManager, PresenterIDHistoryChart, lHistory);
+    BindHistoryChartMenu(*lViews, *lPresenter);
+    return AsElementPresenter(lPresenter);
   });
   lAdd(PresenterIDAgeOfFilesChart, true, false, [this](const TMainPresenterContext& pContext) {
     Ref<IFileSearchStarter> lSearch;

@@ -216,9 +216,11 @@ TMediaOptionsFrame::TMediaOptionsFrame(TMediaOptionsFrameCore* pCore, QWidget* p
   // List separator.
   fSeparatorGroup = FrameGroup(this, "ListSeparatorTxtGroupBox", ResStr("List separator"));
   auto* lSeparatorLayout = new QFormLayout(fSeparatorGroup);
-  fSeparator =
-      FrameNamed(new QComboBox(fSeparatorGroup), "ListSeparatorTxtComboBox", ResStr("&Separate list columns using:"));
-  fSeparator->addItems(fCore->SeparatorCaptions());
+  // The separator box: each entry carries its separator type.
+  fSeparator = FrameNamed(new TListSeparatorCombobox(fSeparatorGroup), "ListSeparatorTxtComboBox",
+                          ResStr("&Separate list columns using:"));
+  for (const TListSeparatorType lSeparator : fCore->Separators())
+    fSeparator->AddTypedItem(TListSeparatorTypeHelper::GetCaption(lSeparator), lSeparator);
   fSeparator->view()->setAccessibleName(FrameSpoken(ResStr("&Separate list columns using:")));
   auto* lSeparatorLabel = new QLabel(ResStr("&Separate list columns using:"), fSeparatorGroup);
   lSeparatorLabel->setBuddy(fSeparator);
@@ -268,7 +270,7 @@ TMediaOptionsFrame::TMediaOptionsFrame(TMediaOptionsFrameCore* pCore, QWidget* p
   connect(fHyperlinks, &QComboBox::activated, this,
           [this](int pIndex) { fCore->SetUseHyperLinks(static_cast<THyperLinkExportType>(pIndex)); });
   connect(fSeparator, &QComboBox::activated, this,
-          [this](int pIndex) { fCore->SetListSeparator(fCore->Separators().at(pIndex)); });
+          [this](int pIndex) { fCore->SetListSeparator(fSeparator->GetTypedItem(pIndex)); });
   connect(fFilesNode, &QCheckBox::clicked, this, [this](bool pChecked) { fCore->SetFilesNode(pChecked); });
   connect(fSingleFiles, &QCheckBox::clicked, this, [this](bool pChecked) { SingleFilesClicked(pChecked); });
   UpdateVisibility();
@@ -308,7 +310,7 @@ void TMediaOptionsFrame::ShowValues()
   fDepth.at(fCore->ExportDepth())->setChecked(true);
   fLevel->setValue(fCore->RecursionLevel());
   fSize->SetValue(fCore->RecursionSize());
-  fSeparator->setCurrentIndex(static_cast<int>(fCore->Separators().indexOf(fCore->ListSeparator())));
+  fSeparator->SetItemIndex(fSeparator->GetIndexOfTypedItem(fCore->ListSeparator()));
   fFilesNode->setChecked(fCore->FilesNode());
   fSingleFiles->setChecked(fCore->SingleFiles());
   fShowing = false;

@@ -11,6 +11,7 @@
 // Main thread only.
 #pragma once
 
+#include "gui/foundation/Qiv.UI.ComboBox.h"
 #include "windows/options/Qiv.UI.MediaOptions.Frame.Core.h"
 
 #include <QList>
@@ -52,7 +53,7 @@ public:
   QRadioButton* DepthButton(TExportDepth pDepth) const { return fDepth.at(pDepth); }
   QSpinBox* RecursionLevelSpinEdit() const { return fLevel; }
   TSizeValueEdit* RecursionLevelSizeValueEdit() const { return fSize; }
-  QComboBox* ListSeparatorTxtComboBox() const { return fSeparator; }
+  TListSeparatorCombobox* ListSeparatorTxtComboBox() const { return fSeparator; }
   QCheckBox* FilesNodeCheckBox() const { return fFilesNode; }
   QCheckBox* SingleFilesCheckBox() const { return fSingleFiles; }
 
@@ -92,7 +93,7 @@ private:
   QSpinBox* fLevel = nullptr;
   TSizeValueEdit* fSize = nullptr;
   QGroupBox* fSeparatorGroup = nullptr;
-  QComboBox* fSeparator = nullptr;
+  TListSeparatorCombobox* fSeparator = nullptr;
   QGroupBox* fElementsGroup = nullptr;
   QCheckBox* fFolders = nullptr;
   QCheckBox* fFilesNode = nullptr;

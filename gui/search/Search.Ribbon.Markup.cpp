@@ -286,7 +286,8 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
       "ViewTab", {w.Group("ToggleThumbnailViewAction",
                           {"ShowThumbnailsActionDisabled", "ShowThumbnailsActionSmall", "ShowThumbnailsActionMedium",
                            "ShowThumbnailsActionLarge", "ShowThumbnailsActionExtraLarge"}),
-                  w.Group("GrpSort", {"SortColumnCollectionAction"})}));
+                  w.Group("GrpSort", {"SortColumnCollectionAction", "SortAscendingAction", "SortDescendingAction",
+                                      "NoSortingAction", "SortByCheckstatesAction"})}));
   // The settings of the search type shown, each under its contextual group.
   lMarkup.append(w.Tab("ConTabBasicSearch",
                        {w.Group("GrpSearchFilter", {"IncludeFilesAction", "IncludeFoldersAction"})},

@@ -1154,6 +1154,7 @@ void TSearchForm::UpdateResultListActions()
   UpdateExportCommands();
   UpdateFileCommands();
   UpdateThumbnailCommands();
+  UpdateSortCommands();
 }
 
 void TSearchForm::IncludeFilesFolders(QAction* pSender)

@@ -313,9 +313,11 @@ private:
   // settings' CheckImportedPaths says, the count as a notification.
   void PathImportFinished(const TPresenterID& pSearchID);
   // "So&rt by": the column commands of the list shown, made as the gallery opens, the sort
-  // column checked.
+  // column checked; the direction, no-sorting and check-mark sort commands, and their
+  // states from the list shown.
   void CreateSortColumnCommands();
   void FillSortColumnCommands();
+  void UpdateSortCommands();
   // The thumbnail commands of the list shown, and their marks and picture from its mode.
   void CreateThumbnailCommands();
   void UpdateThumbnailCommands();

@@ -1,11 +1,14 @@
 // The history chart over a real history database: the points of each measure as the scans
-// were recorded, the file-count view, the hint of a point, the text form and the plot area
-// in the window's colour scheme.
+// were recorded, the file-count view, the hint of a point, the text form, the plot area in
+// the window's colour scheme, and the menu's removal of a point.
 #include "charts/Qiv.Presenter.Charts.History.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.h"
+#include "gui/charts/Qiv.UI.Charting.HistoryMenu.h"
 #include "gui/charts/Qiv.UI.Charting.Views.h"
 #include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.Values.h"
 #include "history/Korvalin.History.Document.h"
 #include "model/Qiv.SizeData.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
@@ -13,10 +16,13 @@
 #include "tests/charts/ChartHostOf.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/HistoryChartTestSupport.h"
+#include "tests/charts/RecordingChartViews.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -302,4 +308,61 @@ TEST_F(HistoryChartTest, ThePlotAreaFollowsTheSchemeOfTheWindow)
     else
       EXPECT_GT(lBackground.lightness(), 200) << lBackground.name().toStdString();
   }
+}
+
+// The history chart's menu in a window: "&Remove this Point" comes first, is enabled over a
+// point and removes that scan (the question answered from the settings' remembered
+// answers), is disabled beside the points, hidden in the read-only mode, and leaves the
+// menu with the presenter.
+TEST_F(HistoryChartTest, TheMenuRemovesThePointUnderTheRightClick)
+{
+  fChart->ReleaseChartControl();
+  fChart->Dispose();
+  auto lMenu = std::make_unique<QMenu>();
+  lMenu->addAction(QStringLiteral("Show &data points"));
+  const Ref<TQivChartViews> lViews = Make<TQivChartViews>(fPanel.get(), lMenu.get(), nullptr);
+  fChart = Make<TKRVHistoryChartPresenter>(lViews, fManager, PresenterIDHistoryChart,
+                                           Ref<IHistoryDocument>(fDocument.get()));
+  BindHistoryChartMenu(*lViews, *fChart);
+  fSettings->DoNotAskAgainList()->AddOrSetValue(TKRVHistoryChartPresenter::DeletePointQuestionID(),
+                                                TDialog::ModalResultOf(drOk));
+  Show();
+  ASSERT_EQ(lMenu->actions().size(), 2);
+  auto* lRemove = qobject_cast<TChartDeletePointFromHistoryAction*>(lMenu->actions().first());
+  ASSERT_NE(lRemove, nullptr);
+  EXPECT_EQ(lRemove->text(), QStringLiteral("&Remove this Point"));
+  // The host reports the click as its hit test found it.
+  const auto lRightClick = [&](int32_t pSegment) {
+    TQivBaseChart* lHost = ChartHostOf(fChart);
+    ASSERT_NE(lHost, nullptr);
+    Q_EMIT lHost->Click(ChartTest::MouseEvent(pSegment, 1));
+    EXPECT_TRUE(lMenu->isVisible());
+    lMenu->hide();
+  };
+
+  lRightClick(-1);
+  EXPECT_TRUE(lRemove->isVisible());
+  EXPECT_FALSE(lRemove->isEnabled());
+
+  lRightClick(1);
+  EXPECT_TRUE(lRemove->isVisible());
+  ASSERT_TRUE(lRemove->isEnabled());
+  lRemove->trigger();
+  const Ref<IHierarchicalRoot> lRoot(fRoot.get());
+  ASSERT_EQ(fDocument->GetHistoryCount(lRoot), 2);
+  EXPECT_EQ(fDocument->GetHistoryData(0, lRoot)->GetDate(), cHistoryScans[0].Date);
+  EXPECT_EQ(fDocument->GetHistoryData(1, lRoot)->GetDate(), cHistoryScans[2].Date);
+  EXPECT_EQ(FirstLine().size(), 2);
+
+  fSettings->SetReadOnlyMode(true);
+  lRightClick(0);
+  EXPECT_FALSE(lRemove->isVisible());
+  fSettings->SetReadOnlyMode(false);
+
+  const QPointer<QAction> lGone = lRemove;
+  fChart->ReleaseChartControl();
+  fChart->Dispose();
+  fChart = nullptr;
+  EXPECT_FALSE(lGone);
+  EXPECT_EQ(lMenu->actions().size(), 1);
 }

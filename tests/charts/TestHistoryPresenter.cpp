@@ -156,3 +156,98 @@ TEST_F(HistoryPresenterTest, TheTextFormGoesToTheClipboardThroughTheViews)
   EXPECT_EQ(fViews->Chart->CopiedTexts, QStringList{lText});
   EXPECT_EQ(fViews->Chart->PicturesCopied, 0);
 }
+
+namespace {
+
+// The dates of the points pDocument holds for pRoot now.
+QList<TDateTime> DatesOf(IHistoryDocument& pDocument, const Ref<IHierarchicalRoot>& pRoot)
+{
+  QList<TDateTime> lDates;
+  for (int i = 0; i < pDocument.GetHistoryCount(pRoot); ++i)
+    lDates.append(pDocument.GetHistoryData(i, pRoot)->GetDate());
+  std::sort(lDates.begin(), lDates.end());
+  return lDates;
+}
+
+} // namespace
+
+// "&Remove this Point": a right click notes the point under it and opens the menu; the
+// removal asks first (a refusal keeps the point), then deletes that scan from the database
+// alone and draws the chart again; a click beside the points, the read-only mode and a
+// point gone meanwhile remove nothing.
+TEST_F(HistoryPresenterTest, RemoveThisPointDeletesTheClickedScanAloneAfterAsking)
+{
+  Show();
+  ASSERT_TRUE(fViews->Events);
+  const Ref<IHierarchicalRoot> lRoot(fRoot.get());
+  int lQuestions = 0;
+  bool lAnswer = false;
+  fChart->SetOnConfirmDeletePoint([&] {
+    ++lQuestions;
+    return lAnswer;
+  });
+  const QList<TDateTime> lAll{cHistoryScans[0].Date, cHistoryScans[1].Date, cHistoryScans[2].Date};
+
+  // Beside the points: the entry does nothing.
+  fViews->Events->ChartClick(ChartTest::MouseEvent(-1, 1));
+  EXPECT_EQ(fViews->PopupMenus, 1);
+  EXPECT_EQ(fChart->GetLastClickedPoint(), -1);
+  EXPECT_FALSE(fChart->CanDeleteClickedPoint());
+  fChart->DeleteClickedPoint();
+  EXPECT_EQ(lQuestions, 0);
+
+  // The middle point, refused, then removed.
+  fViews->Events->ChartClick(ChartTest::MouseEvent(1, 1));
+  EXPECT_EQ(fViews->PopupMenus, 2);
+  EXPECT_EQ(fChart->GetLastClickedPoint(), 1);
+  ASSERT_TRUE(fChart->CanDeleteClickedPoint());
+  fChart->DeleteClickedPoint();
+  EXPECT_EQ(lQuestions, 1);
+  EXPECT_EQ(DatesOf(*fDocument, lRoot), lAll);
+  lAnswer = true;
+  fChart->DeleteClickedPoint();
+  EXPECT_EQ(lQuestions, 2);
+  EXPECT_EQ(DatesOf(*fDocument, lRoot), (QList<TDateTime>{cHistoryScans[0].Date, cHistoryScans[2].Date}));
+  // The chart shows the two points left.
+  ASSERT_FALSE(Lines().isEmpty());
+  EXPECT_EQ(PointsOf(*Lines()[0]),
+            (QList<QPair<double, double>>{{cHistoryScans[0].Date, double(cHistoryScans[0].Size) / cMiB},
+                                          {cHistoryScans[2].Date, double(cHistoryScans[2].Size) / cMiB}}));
+  EXPECT_EQ(fChart->GetLastClickedPoint(), -1);
+  // The database file holds the rest, values and all, for another reader.
+  {
+    const Ref<THistoryDocument> lOther = Make<THistoryDocument>();
+    const Ref<IHistoryData> lLast = lOther->GetLatestHistoryData(lRoot);
+    EXPECT_EQ(lOther->GetHistoryCount(lRoot), 2);
+    ASSERT_TRUE(lLast);
+    EXPECT_EQ(lLast->GetDate(), cHistoryScans[2].Date);
+    EXPECT_EQ(lLast->GetSizeData()->GetAllocated(), cHistoryScans[2].Allocated);
+    lOther->Dispose();
+  }
+
+  // A point clicked, then an earlier scan recorded before the removal: the point clicked
+  // goes, not the one that took its place.
+  fViews->Events->ChartClick(ChartTest::MouseEvent(1, 1));
+  auto lEarlier = Make<TSizeData>();
+  lEarlier->SetSize(cMiB);
+  fDocument->AddToHistory(lRoot, lEarlier, 44990.0);
+  fChart->DeleteClickedPoint();
+  EXPECT_EQ(DatesOf(*fDocument, lRoot), (QList<TDateTime>{44990.0, cHistoryScans[0].Date}));
+
+  // A point gone before the removal removes nothing.
+  fViews->Events->ChartClick(ChartTest::MouseEvent(0, 1));
+  fDocument->DeleteHistoryBefore(45000.0, lRoot);
+  fChart->DeleteClickedPoint();
+  EXPECT_EQ(DatesOf(*fDocument, lRoot), (QList<TDateTime>{cHistoryScans[0].Date}));
+
+  // Read-only: nothing to remove.
+  fSettings->SetReadOnlyMode(true);
+  fViews->Events->ChartClick(ChartTest::MouseEvent(0, 1));
+  EXPECT_EQ(fChart->GetLastClickedPoint(), 0);
+  EXPECT_FALSE(fChart->CanDeleteClickedPoint());
+  const int lAsked = lQuestions;
+  fChart->DeleteClickedPoint();
+  EXPECT_EQ(lQuestions, lAsked);
+  EXPECT_EQ(DatesOf(*fDocument, lRoot), (QList<TDateTime>{cHistoryScans[0].Date}));
+  fSettings->SetReadOnlyMode(false);
+}

@@ -201,6 +201,24 @@ TEST(TComboBoxTest, CachedTextSelectsItsEntryAndDuplicatesRaiseWhileDebugging)
   EXPECT_EQ(lDebugged.ItemCount(), 1);
 }
 
+// A key that reaches a box before its first paint moves among its entries: the cached
+// entries are handed over first.
+TEST(TComboBoxTest, AKeyBeforeTheFirstPaintChoosesAmongTheEntries)
+{
+  TComboBox<TListSeparatorType> lCombo;
+  lCombo.AddTypedItem(QStringLiteral("Semicolon"), lsSemicolon);
+  lCombo.AddTypedItem(QStringLiteral("Comma"), lsComma);
+  lCombo.AddTypedItem(QStringLiteral("Pipe Symbol"), lsPipe);
+  lCombo.SetItemIndex(0);
+  ASSERT_TRUE(lCombo.IsCached());
+  QTest::keyClick(&lCombo, Qt::Key_Down);
+  EXPECT_FALSE(lCombo.IsCached());
+  EXPECT_EQ(lCombo.ItemIndex(), 1);
+  EXPECT_EQ(lCombo.GetTypedItem(lCombo.ItemIndex()), lsComma);
+  QTest::keyClick(&lCombo, Qt::Key_End);
+  EXPECT_EQ(lCombo.currentText(), QStringLiteral("Pipe Symbol"));
+}
+
 TEST(TTypedComboBoxTest, EntriesCarryTheOrdinalOfTheirValue)
 {
   TTypedComboBox<TDateValue> lCombo;

@@ -695,10 +695,11 @@ TEST_F(MainPopupMenus, EachPagesMenuOffersItsCommands)
            cChartEnd},
       {"chart: the items every chart menu ends with", "ChartPopupSubmenu", cChartEnd.mid(1)},
       {"history", "HistoryChartPopup",
-       QStringList{S("HistoryShowPointsAction"), S("ShowMarksAction"), S("ChartShowZeroAction"),
-                   S("ChartHistoryShowTotalDiskSpaceAction"), S("ShowSecondSeriesAction"), S("ShowAverageSeriesAction"),
-                   S("HistoryChartIgnoreExcludePatternAction"), S("-"), S("ImportHistoryDataAction"),
-                   S("ExportHistoryDataAction"), S("HistoryFileLocationAction"), S("HistoryPurgeOldDataAction")} +
+       QStringList{S("ChartDeletePointFromHistoryAction"), S("HistoryShowPointsAction"), S("ShowMarksAction"),
+                   S("ChartShowZeroAction"), S("ChartHistoryShowTotalDiskSpaceAction"), S("ShowSecondSeriesAction"),
+                   S("ShowAverageSeriesAction"), S("HistoryChartIgnoreExcludePatternAction"), S("-"),
+                   S("ImportHistoryDataAction"), S("ExportHistoryDataAction"), S("HistoryFileLocationAction"),
+                   S("HistoryPurgeOldDataAction")} +
            cChartEnd},
       {"age of files", "FileAgesChartPopup",
        QStringList{S("ShowFilesOfFileAgeAction"), S("LimitDistributionAction"), S("AddFileAgeToDetailsAction"),

@@ -1089,3 +1089,56 @@ TEST_F(OptionsDialogTest, APatternDroppedOnAnotherGroupMovesThereAndOtherDropsAr
   // The same payload again: the source holds it no more.
   EXPECT_FALSE(lDrop(lZza.get(), lPointOf(QStringLiteral("Target"))));
 }
+
+// The separator box of the text and CSV pages: an entry per separator the medium offers, in
+// order, each carrying its type with its caption (no regional default for text files); a
+// text medium stored with the default shows "Space"; an entry chosen with the keyboard and
+// confirmed with OK is stored as its type.
+TEST_F(OptionsDialogTest, TheSeparatorBoxOffersTheMediumsSeparatorsAndStoresTheOneChosen)
+{
+  fMain->SetInternalUILevelOptions(TUILevelHelper::UIOptions(TUILevel::Expert).get());
+  fMain->Media()->GetItem(cmText)->SetListSeparatorEnum(lsDefault);
+  fMain->Media()->GetItem(cmCSV)->SetListSeparatorEnum(lsComma);
+  fMain->WriteOptions();
+  const auto lStored = [](TMediaType pMedia) {
+    const Ref<TGlobalOptions> lRead = Make<TGlobalOptions>();
+    lRead->SetSaveOptionsBeforeDestroy(sbdNever);
+    return lRead->Media()->GetItem(pMedia)->ListSeparatorEnum();
+  };
+  const struct
+  {
+    TOptDlgMenuPage Page;
+    TMediaType Media;
+    QList<TListSeparatorType> Offered;
+    TListSeparatorType Shown;
+  } lCases[] = {
+      {odmpText, cmText, {lsSemicolon, lsComma, lsTab, lsSpace, lsPipe}, lsSpace},
+      {odmpCsv, cmCSV, {lsDefault, lsSemicolon, lsComma, lsTab, lsSpace, lsPipe}, lsComma},
+  };
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(int(lCase.Media));
+    lDialog->LoadControls();
+    lDialog->show();
+    lDialog->SelectOptionsPage(lCase.Page);
+    TMediaOptionsFrame* lFrame = lDialog->MediaFrame(lCase.Page);
+    ASSERT_NE(lFrame, nullptr);
+    TListSeparatorCombobox* lBox = lFrame->ListSeparatorTxtComboBox();
+    ASSERT_NE(lBox, nullptr);
+    EXPECT_FALSE(lBox->accessibleName().isEmpty());
+    ASSERT_EQ(lBox->ItemCount(), lCase.Offered.size());
+    QStringList lCaptions;
+    for (int i = 0; i < lBox->ItemCount(); ++i) {
+      EXPECT_EQ(lBox->GetTypedItem(i), lCase.Offered[i]);
+      lCaptions.append(TListSeparatorTypeHelper::GetCaption(lCase.Offered[i]));
+    }
+    EXPECT_EQ(lBox->Captions(), lCaptions);
+    EXPECT_EQ(lBox->ItemIndex(), lBox->GetIndexOfTypedItem(lCase.Shown));
+    // The last entry, the pipe, by the keyboard.
+    lBox->setFocus();
+    QTest::keyClick(lBox, Qt::Key_End);
+    EXPECT_EQ(lBox->currentText(), QStringLiteral("Pipe Symbol"));
+    lDialog->OKButton()->click();
+    EXPECT_EQ(lStored(lCase.Media), lsPipe);
+  }
+}

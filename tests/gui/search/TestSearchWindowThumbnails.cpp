@@ -3,7 +3,8 @@
 // its mode; "View"'s picture is the mode's; the switch below a list and a zoom step move the
 // marks too;
 // each search type's list keeps its own mode; a right click on the thumbnails opens the
-// list's menu; "So&rt by" offers the list's columns and sorts by the one chosen.
+// list's menu; "So&rt by" offers the list's columns and sorts by the one chosen (showing a
+// hidden one first), and the direction, no-sorting and check-mark commands follow the list.
 #include "gui/foundation/Qiv.UI.ImageList.h"
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/foundation/Qiv.UI.Resources.h"
@@ -16,6 +17,7 @@
 
 #include <QContextMenuEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -216,4 +218,102 @@ TEST_F(SearchWindowThumbnails, SortByOffersTheListsColumnsAndSortsByTheOneChosen
     EXPECT_EQ(lItem->isChecked(),
               qobject_cast<TQivMetaDataAction*>(lItem)->Value() == TViewTypeHelper::ToMetaData(vt_Name))
         << qPrintable(lItem->text());
+}
+
+// The sort commands of the View menu on the list shown: the direction commands are checked
+// as the list's stored sort says (neither after "&No Sorting"), a hidden column chosen in
+// "So&rt by" appears in the header before the rows follow it, and "&Sort by checkstates"
+// puts the checked rows first without a sort column in the header.
+TEST_F(SearchWindowThumbnails, SortCommandsFollowTheListsSortAndShowAHiddenColumn)
+{
+  ASSERT_TRUE(WriteSizedFiles(fHome.path(), {S("T/b.txt=300"), S("T/a.txt=10"), S("T/c.txt=2000")}));
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  fForm->DriveListPanel()->Clear();
+  fForm->DriveListPanel()->AddPath(InHome(S("T")), true);
+  fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
+  ASSERT_TRUE(RunSearch());
+  QMenu* lView = MenuTitled(*fForm, S("&View"));
+  ASSERT_NE(lView, nullptr);
+  QAction* lAscending = fForm->Action("SortAscendingAction");
+  QAction* lDescending = fForm->Action("SortDescendingAction");
+  QAction* lNoSorting = fForm->Action("NoSortingAction");
+  QAction* lByChecks = fForm->Action("SortByCheckstatesAction");
+  ASSERT_TRUE(lAscending && lDescending && lNoSorting && lByChecks);
+  EXPECT_EQ(lAscending->text(), S("&Ascending"));
+  EXPECT_EQ(lDescending->text(), S("D&escending"));
+  EXPECT_EQ(lNoSorting->text(), S("&No Sorting"));
+  EXPECT_EQ(lByChecks->text(), S("&Sort by checkstates"));
+  for (QAction* lCommand : {lAscending, lDescending, lNoSorting, lByChecks})
+    EXPECT_TRUE(lView->actions().contains(lCommand)) << qPrintable(lCommand->text());
+
+  const Ref<TFileSearchPresenter> lList = fForm->Presenter(PresenterIDBasicSearch);
+  ASSERT_TRUE(lList);
+  lList->SetNoSortDelay(true);
+  TListPresenterView* lRows = fForm->ResultList(PresenterIDBasicSearch);
+  const auto lNames = [lRows] {
+    QStringList lShown;
+    for (int lRow = 0; lRow < lRows->model()->rowCount(); ++lRow)
+      lShown.append(QFileInfo(lRows->model()->index(lRow, 0).data().toString()).fileName());
+    return lShown;
+  };
+  const auto lShows = [&lNames](const QStringList& pOrder) {
+    return SearchRunTest::WaitOnMainThreadUntil([&] {
+      QCoreApplication::processEvents();
+      return lNames() == pOrder;
+    });
+  };
+  const auto lMarks = [&] {
+    Q_EMIT lView->aboutToShow();
+    return QPair<bool, bool>(lAscending->isChecked(), lDescending->isChecked());
+  };
+
+  // A column the list does not show: chosen from the gallery, it is shown, then sorted by.
+  const Ref<IViewTypeColumns> lColumns = lList->GetColumns();
+  ASSERT_TRUE(lColumns);
+  const TShellColumnId lHidden = Own(vt_Size);
+  lColumns->GetColumn(lHidden)->GetMedia()->GetItem(cmScreen)->SetVisible(false);
+  lColumns->InvalidateVisibleOrder();
+  lRows->ApplyColumns();
+  const int lSection = lColumns->GetUIListMapper()->IndexOfColumn(lHidden, false);
+  ASSERT_GE(lSection, 0);
+  ASSERT_TRUE(lRows->header()->isSectionHidden(lSection));
+  QMenu* lGallery = fForm->Action("SortColumnCollectionAction")->menu();
+  Q_EMIT lGallery->aboutToShow();
+  bool lChosen = false;
+  for (QAction* lItem : lGallery->actions())
+    if (qobject_cast<TQivMetaDataAction*>(lItem)->Value() == lHidden) {
+      lItem->trigger();
+      lChosen = true;
+    }
+  ASSERT_TRUE(lChosen);
+  EXPECT_FALSE(lRows->header()->isSectionHidden(lSection));
+  EXPECT_EQ(lRows->header()->sortIndicatorSection(), lSection);
+  EXPECT_TRUE(lShows({S("c.txt"), S("b.txt"), S("a.txt")})) << qPrintable(lNames().join(u','));
+  EXPECT_EQ(lMarks(), qMakePair(false, true));
+
+  lAscending->trigger();
+  EXPECT_TRUE(lShows({S("a.txt"), S("b.txt"), S("c.txt")})) << qPrintable(lNames().join(u','));
+  EXPECT_EQ(lMarks(), qMakePair(true, false));
+  EXPECT_EQ(lRows->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+
+  lNoSorting->trigger();
+  EXPECT_EQ(lMarks(), qMakePair(false, false));
+  EXPECT_FALSE(lRows->header()->isSortIndicatorShown());
+  EXPECT_EQ(lNames(), (QStringList{S("a.txt"), S("b.txt"), S("c.txt")}));
+
+  // The check marks: the checked row first, the locked one last; the stored sort stays.
+  TListTree* lTree = lList->GetListTree();
+  for (PVirtualNode lNode = lTree->GetFirst(); lNode; lNode = lTree->GetNextSibling(lNode)) {
+    const QString lName = QFileInfo(Supports<IHierarchicalObject>(lNode->Data)->GetFullPath()).fileName();
+    lTree->SetCheckState(lNode, lName == S("a.txt")   ? csUncheckedDisabled
+                                : lName == S("c.txt") ? csCheckedNormal
+                                                      : csUncheckedNormal);
+  }
+  Q_EMIT lView->aboutToShow();
+  EXPECT_TRUE(lByChecks->isEnabled());
+  lByChecks->trigger();
+  EXPECT_TRUE(lShows({S("c.txt"), S("b.txt"), S("a.txt")})) << qPrintable(lNames().join(u','));
+  EXPECT_FALSE(lRows->header()->isSortIndicatorShown());
+  EXPECT_TRUE(lColumns->GetSortOptions(cmScreen).NoSorting);
+  EXPECT_EQ(lMarks(), qMakePair(false, false));
 }
