@@ -14,8 +14,9 @@
 //
 // - BM_ReadTableVirtualDisk, BM_FillIndexVirtualDisk: the same through the "vdisk:" target,
 //   the image made a dynamic VHD (argument 0), a VHDX (argument 1) and a fixed VHD
-//   (argument 2) by qemu-img (skipped without it): the rate of reading through libvhdi
-//   beside the raw image's.
+//   (argument 2) by qemu-img (skipped without it): the rate of reading the disk (the
+//   dynamic one by its own block reader, the others through libvhdi) beside the raw
+//   image's.
 //
 //   bench_mft [--benchmark_filter=...]
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"

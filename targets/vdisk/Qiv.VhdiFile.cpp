@@ -8,9 +8,11 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
+#include <QtEndian>
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -64,7 +66,109 @@ QString ParentPath(const QString& pChild, QString pName)
   return QDir::cleanPath(QFileInfo(pChild).absolutePath() + u'/' + pName);
 }
 
+// Reads exactly pLength bytes at pOffset; false on an error or at the file's end.
+bool ReadExactly(int pFd, void* pBuffer, size_t pLength, uint64_t pOffset)
+{
+  auto* lAt = static_cast<uint8_t*>(pBuffer);
+  while (pLength > 0) {
+    const ssize_t lRead = ::pread(pFd, lAt, pLength, off_t(pOffset));
+    if (lRead < 0 && errno == EINTR)
+      continue;
+    if (lRead <= 0)
+      return false;
+    lAt += lRead;
+    pLength -= size_t(lRead);
+    pOffset += uint64_t(lRead);
+  }
+  return true;
+}
+
+// The VHD format's fields this reader checks (all numbers big-endian).
+constexpr uint32_t cSectorSize = 512;
+constexpr uint32_t cFooterSize = 512;
+constexpr uint32_t cDynamicHeaderSize = 1024;
+constexpr uint32_t cUnallocated = 0xFFFFFFFF;
+// Blocks larger than this are not read directly (the format's own disks use 2 MiB; the
+// bitmap of one block is read whole).
+constexpr uint32_t cMaxBlockSize = uint32_t(256) << 20;
+constexpr uint32_t cDiskTypeFixed = 2;
+constexpr uint32_t cDiskTypeDynamic = 3;
+constexpr uint32_t cDiskTypeDifferencing = 4;
+
 } // namespace
+
+// How one VHD of a chain is read without the library: a fixed disk's media lies at the
+// file's start; a dynamic or differencing disk's blocks lie where its table says, each
+// after its sector bitmap (a set bit: the sector is in this file, a clear one: in the
+// parent, for a differencing disk).
+struct TVhdiImage::TBlockReader
+{
+  int Fd = -1;
+  bool Sparse = false;
+  bool Differencing = false;
+  uint32_t BlockSize = 0;
+  uint32_t BitmapBytes = 0;
+  std::vector<uint32_t> Table; // the sector of each block's bitmap, or cUnallocated
+
+  // Reads and checks the disk of pFd (whose library handle reported pDiskType and
+  // pMediaSize); false when any field disagrees, and the chain is left to the library.
+  bool Load(int pFd, uint32_t pDiskType, uint64_t pMediaSize)
+  {
+    Fd = pFd;
+    struct stat lStat
+    {
+    };
+    if (::fstat(pFd, &lStat) != 0 || lStat.st_size < off_t(cFooterSize))
+      return false;
+    const uint64_t lFileSize = uint64_t(lStat.st_size);
+    uint8_t lFooter[cFooterSize];
+    if (!ReadExactly(pFd, lFooter, cFooterSize, lFileSize - cFooterSize) || std::memcmp(lFooter, "conectix", 8) != 0)
+      return false;
+    const uint64_t lDataOffset = qFromBigEndian<uint64_t>(lFooter + 16);
+    const uint64_t lCurrentSize = qFromBigEndian<uint64_t>(lFooter + 48);
+    const uint32_t lDiskType = qFromBigEndian<uint32_t>(lFooter + 60);
+    if (lCurrentSize != pMediaSize || lDiskType != pDiskType)
+      return false;
+    if (lDiskType == cDiskTypeFixed) {
+      // The media, then the footer.
+      return lFileSize >= pMediaSize + cFooterSize;
+    }
+    if (lDiskType != cDiskTypeDynamic && lDiskType != cDiskTypeDifferencing)
+      return false;
+    Sparse = true;
+    Differencing = lDiskType == cDiskTypeDifferencing;
+    uint8_t lHeader[cDynamicHeaderSize];
+    if (lDataOffset > lFileSize || lFileSize - lDataOffset < cDynamicHeaderSize + cFooterSize ||
+        !ReadExactly(pFd, lHeader, cDynamicHeaderSize, lDataOffset) || std::memcmp(lHeader, "cxsparse", 8) != 0)
+      return false;
+    const uint64_t lTableOffset = qFromBigEndian<uint64_t>(lHeader + 16);
+    const uint32_t lEntries = qFromBigEndian<uint32_t>(lHeader + 28);
+    BlockSize = qFromBigEndian<uint32_t>(lHeader + 32);
+    if (BlockSize == 0 || BlockSize % cSectorSize != 0 || BlockSize > cMaxBlockSize)
+      return false;
+    const uint64_t lBlocks = (pMediaSize + BlockSize - 1) / BlockSize;
+    if (lEntries < lBlocks || lTableOffset > lFileSize || (lFileSize - lTableOffset) / 4 < lBlocks)
+      return false;
+    // One bit per sector, in whole sectors.
+    BitmapBytes = ((BlockSize / cSectorSize + 7) / 8 + cSectorSize - 1) / cSectorSize * cSectorSize;
+    Table.resize(size_t(lBlocks));
+    if (!ReadExactly(pFd, Table.data(), Table.size() * 4, lTableOffset))
+      return false;
+    // The blocks lie before the footer at the file's end: the part of each inside the
+    // disk (the last may be cut by the disk's end) must be in the file.
+    const uint64_t lDataEnd = lFileSize - cFooterSize;
+    for (size_t b = 0; b < Table.size(); ++b) {
+      Table[b] = qFromBigEndian<uint32_t>(Table[b]);
+      if (Table[b] == cUnallocated)
+        continue;
+      const uint64_t lStart = uint64_t(Table[b]) * cSectorSize;
+      const uint64_t lInside = std::min<uint64_t>(BlockSize, pMediaSize - uint64_t(b) * BlockSize);
+      if (lStart > lDataEnd || lDataEnd - lStart < BitmapBytes + lInside)
+        return false;
+    }
+    return true;
+  }
+};
 
 // The opened files of one chain, the child first.
 struct TVhdiImage::TChain
@@ -224,7 +328,97 @@ std::shared_ptr<TVhdiImage> TVhdiImage::Open(const QString& pPath)
   }
   auto lImage = std::shared_ptr<TVhdiImage>(new TVhdiImage(std::move(lChain)));
   lImage->fMediaSize = lMediaSize;
+  lImage->MakeBlockReaders();
   return lImage;
+}
+
+void TVhdiImage::MakeBlockReaders()
+{
+  std::vector<TBlockReader> lReaders(fChain->Links.size());
+  for (size_t i = 0; i < fChain->Links.size(); ++i) {
+    libvhdi_file_t* lFile = fChain->Links[i].File;
+    int lFileType = 0;
+    uint32_t lDiskType = 0;
+    if (libvhdi_file_get_file_type(lFile, &lFileType, nullptr) != 1 || lFileType != LIBVHDI_FILE_TYPE_VHD ||
+        libvhdi_file_get_disk_type(lFile, &lDiskType, nullptr) != 1)
+      return;
+    // A fixed disk on its own is read as fast through the library; a chain ends there.
+    if ((i == 0 && lDiskType == LIBVHDI_DISK_TYPE_FIXED) ||
+        (i + 1 < fChain->Links.size()) != (lDiskType == LIBVHDI_DISK_TYPE_DIFFERENTIAL))
+      return;
+    const uint32_t lFormatType = lDiskType == LIBVHDI_DISK_TYPE_FIXED     ? cDiskTypeFixed
+                                 : lDiskType == LIBVHDI_DISK_TYPE_DYNAMIC ? cDiskTypeDynamic
+                                                                          : cDiskTypeDifferencing;
+    if (!lReaders[i].Load(fChain->Links[i].Fd, lFormatType, fMediaSize))
+      return;
+  }
+  fBlockReaders = std::move(lReaders);
+}
+
+bool TVhdiImage::ReadsBlocksDirectly() const noexcept
+{
+  return !fBlockReaders.empty();
+}
+
+// pLength bytes of the media at pOffset (inside the media) as disk pLink of the chain
+// holds them: the bytes read or -EIO.
+ssize_t TVhdiImage::ReadBlocks(size_t pLink, uint8_t* pBuffer, size_t pLength, uint64_t pOffset) const
+{
+  const TBlockReader& lDisk = fBlockReaders[pLink];
+  if (!lDisk.Sparse)
+    return ReadExactly(lDisk.Fd, pBuffer, pLength, pOffset) ? ssize_t(pLength) : -EIO;
+  std::vector<uint8_t> lBitmap;
+  size_t lDone = 0;
+  while (lDone < pLength) {
+    const uint64_t lAt = pOffset + lDone;
+    const size_t lBlock = size_t(lAt / lDisk.BlockSize);
+    const uint32_t lInBlock = uint32_t(lAt % lDisk.BlockSize);
+    const size_t lPiece = size_t(std::min<uint64_t>(pLength - lDone, lDisk.BlockSize - lInBlock));
+    const uint32_t lEntry = lDisk.Table[lBlock];
+    uint8_t* const lOut = pBuffer + lDone;
+    if (lEntry == cUnallocated) {
+      if (lDisk.Differencing) {
+        if (ReadBlocks(pLink + 1, lOut, lPiece, lAt) < 0)
+          return -EIO;
+      } else {
+        std::memset(lOut, 0, lPiece);
+      }
+    } else {
+      // Runs of sectors from this disk or not (from the parent of a differencing disk,
+      // zeros in a dynamic one), by the block's bitmap.
+      const uint64_t lData = uint64_t(lEntry) * cSectorSize + lDisk.BitmapBytes;
+      const uint32_t lFirst = lInBlock / cSectorSize;
+      const uint32_t lLast = uint32_t((uint64_t(lInBlock) + lPiece - 1) / cSectorSize);
+      lBitmap.resize(lLast / 8 + 1);
+      if (!ReadExactly(lDisk.Fd, lBitmap.data(), lBitmap.size(), uint64_t(lEntry) * cSectorSize))
+        return -EIO;
+      auto lHere = [&](uint32_t pSector) { return (lBitmap[pSector / 8] & (0x80 >> (pSector % 8))) != 0; };
+      uint32_t lSector = lFirst;
+      size_t lPieceDone = 0;
+      while (lPieceDone < lPiece) {
+        const bool lFromHere = lHere(lSector);
+        uint32_t lEnd = lSector + 1;
+        while (lEnd <= lLast && lHere(lEnd) == lFromHere)
+          ++lEnd;
+        const uint64_t lRunEnd = std::min<uint64_t>(uint64_t(lEnd) * cSectorSize, uint64_t(lInBlock) + lPiece);
+        const uint32_t lRunStart = lInBlock + uint32_t(lPieceDone);
+        const size_t lRun = size_t(lRunEnd - lRunStart);
+        if (lFromHere) {
+          if (!ReadExactly(lDisk.Fd, lOut + lPieceDone, lRun, lData + lRunStart))
+            return -EIO;
+        } else if (lDisk.Differencing) {
+          if (ReadBlocks(pLink + 1, lOut + lPieceDone, lRun, lAt + lPieceDone) < 0)
+            return -EIO;
+        } else {
+          std::memset(lOut + lPieceDone, 0, lRun);
+        }
+        lPieceDone += lRun;
+        lSector = lEnd;
+      }
+    }
+    lDone += lPiece;
+  }
+  return ssize_t(pLength);
 }
 
 QString TVhdiImage::GetFormatText() const
@@ -244,6 +438,16 @@ QString TVhdiImage::GetFormatText() const
 }
 
 ssize_t TVhdiImage::ReadAt(void* pBuffer, size_t pLength, uint64_t pOffset)
+{
+  if (fBlockReaders.empty())
+    return ReadThroughLibrary(pBuffer, pLength, pOffset);
+  if (pOffset >= fMediaSize)
+    return 0;
+  pLength = size_t(std::min<uint64_t>(pLength, fMediaSize - pOffset));
+  return ReadBlocks(0, static_cast<uint8_t*>(pBuffer), pLength, pOffset);
+}
+
+ssize_t TVhdiImage::ReadThroughLibrary(void* pBuffer, size_t pLength, uint64_t pOffset)
 {
   if (pOffset >= fMediaSize)
     return 0;

@@ -10,9 +10,16 @@
 // identifier the child records. A chain that leads back into itself or is deeper than
 // cMaxParentDepth is refused, and so is a media size beyond cMaxMediaSize.
 //
+// Reading: once the library has opened and checked a dynamic or differencing VHD (and
+// its parents), the disk's blocks are read from its descriptors directly (the library
+// asks for each 512-byte sector on its own, some fifteen times slower). The block table
+// of every VHD in the chain is read once and checked against the file's size, the block
+// size and the disk size the library reported; a chain that does not pass (or holds a
+// VHDX) is read through the library alone, as are fixed disks and VHDX.
+//
 // Threads: any thread. The library's handles read one request at a time; up to
 // cMaxReaders requests run at once, each on a set of handles of its own over the same
-// checked descriptors.
+// checked descriptors. The block reader takes any number of requests at once.
 #pragma once
 
 #include <QString>
@@ -51,12 +58,20 @@ public:
   // media's end) or -EIO when the library fails (a block outside the file, a broken
   // parent).
   ssize_t ReadAt(void* pBuffer, size_t pLength, uint64_t pOffset);
+  // ReadAt through the library alone, whatever reader ReadAt takes.
+  ssize_t ReadThroughLibrary(void* pBuffer, size_t pLength, uint64_t pOffset);
+  // True when ReadAt reads the blocks itself (see the top).
+  bool ReadsBlocksDirectly() const noexcept;
 
   // The library's version text.
   static QString LibraryVersion();
 
 private:
   struct TChain;
+  struct TBlockReader;
+  // The block readers of the chain, or none when one of its disks did not pass the checks.
+  void MakeBlockReaders();
+  ssize_t ReadBlocks(size_t pLink, uint8_t* pBuffer, size_t pLength, uint64_t pOffset) const;
   explicit TVhdiImage(std::unique_ptr<TChain> pChain);
   std::unique_ptr<TChain> CopyChain() const;
   // A set of handles for one request, waiting while all are busy; GiveBack returns it.
@@ -73,4 +88,5 @@ private:
   QString fPath;
   uint64_t fMediaSize = 0;
   int fParentCount = 0;
+  std::vector<TBlockReader> fBlockReaders; // one per disk of the chain, the child first
 };
