@@ -4,6 +4,7 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.Libraries.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -25,6 +26,62 @@
 
 namespace {
 
+// The entry points of libvhdi this program uses, with the library's own signatures. The
+// program does not link the library: only a scan of a virtual disk needs it, so it is
+// loaded when a run first opens one.
+struct TVhdiLibrary
+{
+  decltype(&::libvhdi_error_free) ErrorFree = nullptr;
+  decltype(&::libvhdi_error_backtrace_sprint) ErrorBacktraceSprint = nullptr;
+  decltype(&::libvhdi_file_close) FileClose = nullptr;
+  decltype(&::libvhdi_file_free) FileFree = nullptr;
+  decltype(&::libvhdi_file_initialize) FileInitialize = nullptr;
+  decltype(&::libvhdi_file_open) FileOpen = nullptr;
+  decltype(&::libvhdi_file_set_parent_file) FileSetParentFile = nullptr;
+  decltype(&::libvhdi_file_get_media_size) FileGetMediaSize = nullptr;
+  decltype(&::libvhdi_file_get_disk_type) FileGetDiskType = nullptr;
+  decltype(&::libvhdi_file_get_utf8_parent_filename_size) FileGetUtf8ParentFilenameSize = nullptr;
+  decltype(&::libvhdi_file_get_utf8_parent_filename) FileGetUtf8ParentFilename = nullptr;
+  decltype(&::libvhdi_file_get_parent_identifier) FileGetParentIdentifier = nullptr;
+  decltype(&::libvhdi_file_get_identifier) FileGetIdentifier = nullptr;
+  decltype(&::libvhdi_file_get_file_type) FileGetFileType = nullptr;
+  decltype(&::libvhdi_file_read_buffer_at_offset) FileReadBufferAtOffset = nullptr;
+  decltype(&::libvhdi_get_version) GetVersion = nullptr;
+};
+
+// The process's copy of the library, loaded on the first call from any thread; raises an
+// EOSError with the loader's reason when it cannot be (every later call answers the same).
+const TVhdiLibrary& Vhdi()
+{
+  static const TLoadedLibrary<TVhdiLibrary>* const sLoaded =
+      LoadLibraryTable<TVhdiLibrary>(KORVALIN_LIBVHDI_SONAME, [](void* pHandle, TVhdiLibrary& pTable, QString& pError) {
+        return ResolveLibraryEntry(pHandle, "libvhdi_error_free", pTable.ErrorFree, pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_error_backtrace_sprint", pTable.ErrorBacktraceSprint, pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_file_close", pTable.FileClose, pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_file_free", pTable.FileFree, pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_file_initialize", pTable.FileInitialize, pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_file_open", pTable.FileOpen, pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_file_set_parent_file", pTable.FileSetParentFile, pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_file_get_media_size", pTable.FileGetMediaSize, pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_file_get_disk_type", pTable.FileGetDiskType, pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_file_get_utf8_parent_filename_size",
+                                   pTable.FileGetUtf8ParentFilenameSize, pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_file_get_utf8_parent_filename", pTable.FileGetUtf8ParentFilename,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_file_get_parent_identifier", pTable.FileGetParentIdentifier,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_file_get_identifier", pTable.FileGetIdentifier, pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_file_get_file_type", pTable.FileGetFileType, pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_file_read_buffer_at_offset", pTable.FileReadBufferAtOffset,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "libvhdi_get_version", pTable.GetVersion, pError);
+      });
+  if (!sLoaded->Complete)
+    throw EOSError(QStringLiteral("The virtual disk library cannot be loaded: %1").arg(sLoaded->Error),
+                   ERROR_MOD_NOT_FOUND);
+  return sLoaded->Table;
+}
+
 // Owns one error of the library.
 struct TVhdiError
 {
@@ -32,14 +89,14 @@ struct TVhdiError
   ~TVhdiError()
   {
     if (Error)
-      libvhdi_error_free(&Error);
+      Vhdi().ErrorFree(&Error);
   }
   QString Text() const
   {
     if (!Error)
       return QString();
     char lBuffer[4096] = {};
-    libvhdi_error_backtrace_sprint(Error, lBuffer, sizeof(lBuffer));
+    Vhdi().ErrorBacktraceSprint(Error, lBuffer, sizeof(lBuffer));
     // The first line names the failing step (the rest climbs the call chain), after the
     // library's function name.
     QString lLine = QString::fromUtf8(lBuffer).section(u'\n', 0, 0).trimmed();
@@ -188,8 +245,8 @@ struct TVhdiImage::TChain
     for (TLink& lLink : Links) {
       if (lLink.File) {
         if (lLink.Opened)
-          libvhdi_file_close(lLink.File, nullptr);
-        libvhdi_file_free(&lLink.File, nullptr);
+          Vhdi().FileClose(lLink.File, nullptr);
+        Vhdi().FileFree(&lLink.File, nullptr);
       }
       if (lLink.Fd >= 0)
         ::close(lLink.Fd);
@@ -225,12 +282,12 @@ struct TVhdiImage::TChain
     if (!pSeen.insert({lStat.st_dev, lStat.st_ino}).second)
       Refuse(pChild, QStringLiteral("the chain of parent disks leads back into itself (at %1)").arg(pPath));
     TVhdiError lError;
-    if (libvhdi_file_initialize(&lLink.File, &lError.Error) != 1)
+    if (Vhdi().FileInitialize(&lLink.File, &lError.Error) != 1)
       lFail(ERROR_OUTOFMEMORY, lError.Text());
     // The library opens the descriptor's file, not the name again: the checked file is the
     // one it reads.
     const QByteArray lProcPath = "/proc/self/fd/" + QByteArray::number(lLink.Fd);
-    if (libvhdi_file_open(lLink.File, lProcPath.constData(), LIBVHDI_OPEN_READ, &lError.Error) != 1)
+    if (Vhdi().FileOpen(lLink.File, lProcPath.constData(), LIBVHDI_OPEN_READ, &lError.Error) != 1)
       lFail(ERROR_INVALID_DATA, QStringLiteral("no VHD or VHDX disk image, or a damaged one (%1)").arg(lError.Text()));
     lLink.Opened = true;
     return lLink;
@@ -248,13 +305,13 @@ std::unique_ptr<TVhdiImage::TChain> TVhdiImage::CopyChain() const
     lCopy->Links.push_back({lLink.Path});
     TChain::TLink& lNew = lCopy->Links.back();
     const QByteArray lProcPath = "/proc/self/fd/" + QByteArray::number(lLink.Fd);
-    if (libvhdi_file_initialize(&lNew.File, &lError.Error) != 1 ||
-        libvhdi_file_open(lNew.File, lProcPath.constData(), LIBVHDI_OPEN_READ, &lError.Error) != 1)
+    if (Vhdi().FileInitialize(&lNew.File, &lError.Error) != 1 ||
+        Vhdi().FileOpen(lNew.File, lProcPath.constData(), LIBVHDI_OPEN_READ, &lError.Error) != 1)
       return nullptr;
     lNew.Opened = true;
   }
   for (size_t i = 0; i + 1 < lCopy->Links.size(); ++i)
-    if (libvhdi_file_set_parent_file(lCopy->Links[i].File, lCopy->Links[i + 1].File, &lError.Error) != 1)
+    if (Vhdi().FileSetParentFile(lCopy->Links[i].File, lCopy->Links[i + 1].File, &lError.Error) != 1)
       return nullptr;
   return lCopy;
 }
@@ -283,7 +340,7 @@ std::shared_ptr<TVhdiImage> TVhdiImage::Open(const QString& pPath)
   size64_t lMediaSize = 0;
   {
     TChain::TLink& lTop = lChain->OpenLink(pPath, QString(), lSeen);
-    if (libvhdi_file_get_media_size(lTop.File, &lMediaSize, &lError.Error) != 1)
+    if (Vhdi().FileGetMediaSize(lTop.File, &lMediaSize, &lError.Error) != 1)
       Refuse(pPath, lError.Text());
     if (lMediaSize == 0 || lMediaSize > cMaxMediaSize)
       Refuse(pPath, QStringLiteral("a disk of %1 bytes (at most %2 are read)").arg(lMediaSize).arg(cMaxMediaSize));
@@ -293,37 +350,37 @@ std::shared_ptr<TVhdiImage> TVhdiImage::Open(const QString& pPath)
     const QString lChildPath = lChain->Links[lChildIndex].Path;
     libvhdi_file_t* lChild = lChain->Links[lChildIndex].File;
     uint32_t lDiskType = 0;
-    if (libvhdi_file_get_disk_type(lChild, &lDiskType, &lError.Error) != 1)
+    if (Vhdi().FileGetDiskType(lChild, &lDiskType, &lError.Error) != 1)
       Refuse(lChildPath, lError.Text());
     if (lDiskType != LIBVHDI_DISK_TYPE_DIFFERENTIAL)
       break;
     if (lDepth >= cMaxParentDepth)
       Refuse(pPath, QStringLiteral("more than %1 parent disks").arg(cMaxParentDepth));
     size_t lNameSize = 0;
-    if (libvhdi_file_get_utf8_parent_filename_size(lChild, &lNameSize, &lError.Error) != 1 || lNameSize == 0 ||
+    if (Vhdi().FileGetUtf8ParentFilenameSize(lChild, &lNameSize, &lError.Error) != 1 || lNameSize == 0 ||
         lNameSize > 65536)
       Refuse(lChildPath, QStringLiteral("a differencing disk that names no parent"));
     QByteArray lName(qsizetype(lNameSize), '\0');
-    if (libvhdi_file_get_utf8_parent_filename(lChild, reinterpret_cast<uint8_t*>(lName.data()), lNameSize,
-                                              &lError.Error) != 1)
+    if (Vhdi().FileGetUtf8ParentFilename(lChild, reinterpret_cast<uint8_t*>(lName.data()), lNameSize, &lError.Error) !=
+        1)
       Refuse(lChildPath, QStringLiteral("a differencing disk that names no parent"));
     lName.truncate(qsizetype(qstrnlen(lName.constData(), size_t(lName.size()))));
     if (lName.isEmpty())
       Refuse(lChildPath, QStringLiteral("a differencing disk that names no parent"));
     std::array<uint8_t, 16> lWanted{};
-    if (libvhdi_file_get_parent_identifier(lChild, lWanted.data(), lWanted.size(), &lError.Error) != 1)
+    if (Vhdi().FileGetParentIdentifier(lChild, lWanted.data(), lWanted.size(), &lError.Error) != 1)
       Refuse(lChildPath, lError.Text());
     const QString lParentPath = ParentPath(lChildPath, QString::fromUtf8(lName));
     TChain::TLink& lParent = lChain->OpenLink(lParentPath, lChildPath, lSeen);
     std::array<uint8_t, 16> lFound{};
-    if (libvhdi_file_get_identifier(lParent.File, lFound.data(), lFound.size(), &lError.Error) != 1)
+    if (Vhdi().FileGetIdentifier(lParent.File, lFound.data(), lFound.size(), &lError.Error) != 1)
       Refuse(lParentPath, lError.Text());
     if (lFound != lWanted)
       Refuse(lChildPath, QStringLiteral("its parent %1 is not the disk it was made from").arg(lParentPath));
     size64_t lParentSize = 0;
-    if (libvhdi_file_get_media_size(lParent.File, &lParentSize, &lError.Error) != 1 || lParentSize != lMediaSize)
+    if (Vhdi().FileGetMediaSize(lParent.File, &lParentSize, &lError.Error) != 1 || lParentSize != lMediaSize)
       Refuse(lChildPath, QStringLiteral("its parent %1 holds a disk of another size").arg(lParentPath));
-    if (libvhdi_file_set_parent_file(lChild, lParent.File, &lError.Error) != 1)
+    if (Vhdi().FileSetParentFile(lChild, lParent.File, &lError.Error) != 1)
       Refuse(lChildPath, lError.Text());
   }
   auto lImage = std::shared_ptr<TVhdiImage>(new TVhdiImage(std::move(lChain)));
@@ -339,8 +396,8 @@ void TVhdiImage::MakeBlockReaders()
     libvhdi_file_t* lFile = fChain->Links[i].File;
     int lFileType = 0;
     uint32_t lDiskType = 0;
-    if (libvhdi_file_get_file_type(lFile, &lFileType, nullptr) != 1 || lFileType != LIBVHDI_FILE_TYPE_VHD ||
-        libvhdi_file_get_disk_type(lFile, &lDiskType, nullptr) != 1)
+    if (Vhdi().FileGetFileType(lFile, &lFileType, nullptr) != 1 || lFileType != LIBVHDI_FILE_TYPE_VHD ||
+        Vhdi().FileGetDiskType(lFile, &lDiskType, nullptr) != 1)
       return;
     // A fixed disk on its own is read as fast through the library; a chain ends there.
     if ((i == 0 && lDiskType == LIBVHDI_DISK_TYPE_FIXED) ||
@@ -426,8 +483,8 @@ QString TVhdiImage::GetFormatText() const
   libvhdi_file_t* lFile = fChain->Links.front().File;
   int lFileType = 0;
   uint32_t lDiskType = 0;
-  libvhdi_file_get_file_type(lFile, &lFileType, nullptr);
-  libvhdi_file_get_disk_type(lFile, &lDiskType, nullptr);
+  Vhdi().FileGetFileType(lFile, &lFileType, nullptr);
+  Vhdi().FileGetDiskType(lFile, &lDiskType, nullptr);
   const QString lFormat = lFileType == LIBVHDI_FILE_TYPE_VHDX ? QStringLiteral("VHDX") : QStringLiteral("VHD");
   switch (lDiskType) {
   case LIBVHDI_DISK_TYPE_FIXED: return lFormat + QStringLiteral(", fixed");
@@ -458,8 +515,8 @@ ssize_t TVhdiImage::ReadThroughLibrary(void* pBuffer, size_t pLength, uint64_t p
   ssize_t lResult = 0;
   while (lDone < pLength) {
     const ssize_t lRead =
-        libvhdi_file_read_buffer_at_offset(lChain->Links.front().File, static_cast<uint8_t*>(pBuffer) + lDone,
-                                           pLength - lDone, off64_t(pOffset + lDone), &lError.Error);
+        Vhdi().FileReadBufferAtOffset(lChain->Links.front().File, static_cast<uint8_t*>(pBuffer) + lDone,
+                                      pLength - lDone, off64_t(pOffset + lDone), &lError.Error);
     if (lRead < 0) {
       lResult = -EIO;
       break;
@@ -509,5 +566,5 @@ void TVhdiImage::GiveBack(TChain* pChain)
 
 QString TVhdiImage::LibraryVersion()
 {
-  return QString::fromLatin1(libvhdi_get_version());
+  return QString::fromLatin1(Vhdi().GetVersion());
 }
