@@ -22,6 +22,8 @@
 // checked descriptors. The block reader takes any number of requests at once.
 #pragma once
 
+#include "targets/vdisk/Qiv.DiskImage.h"
+
 #include <QString>
 #include <condition_variable>
 #include <cstdint>
@@ -30,7 +32,7 @@
 #include <sys/types.h>
 #include <vector>
 
-class TVhdiImage
+class TVhdiImage : public TDiskImage
 {
 public:
   // Disks below a child, counting from its parent.
@@ -44,20 +46,20 @@ public:
   // when it cannot be read, 13 when it is no VHD or VHDX, a damaged one, or its chain of
   // parents is broken, loops or is too deep.
   static std::shared_ptr<TVhdiImage> Open(const QString& pPath);
-  ~TVhdiImage();
+  ~TVhdiImage() override;
   TVhdiImage(const TVhdiImage&) = delete;
   TVhdiImage& operator=(const TVhdiImage&) = delete;
 
-  const QString& GetPath() const noexcept { return fPath; }
-  uint64_t GetMediaSize() const noexcept { return fMediaSize; }
+  const QString& GetPath() const noexcept override { return fPath; }
+  uint64_t GetMediaSize() const noexcept override { return fMediaSize; }
   // "VHD" or "VHDX", and "fixed", "dynamic" or "differencing".
-  QString GetFormatText() const;
+  QString GetFormatText() const override;
   // The number of disks below this one (0 for a disk without parent).
   int GetParentCount() const noexcept { return fParentCount; }
   // Reads up to pLength bytes of the media at pOffset: the bytes read (fewer only at the
   // media's end) or -EIO when the library fails (a block outside the file, a broken
   // parent).
-  ssize_t ReadAt(void* pBuffer, size_t pLength, uint64_t pOffset);
+  ssize_t ReadAt(void* pBuffer, size_t pLength, uint64_t pOffset) override;
   // ReadAt through the library alone, whatever reader ReadAt takes.
   ssize_t ReadThroughLibrary(void* pBuffer, size_t pLength, uint64_t pOffset);
   // True when ReadAt reads the blocks itself (see the top).
