@@ -148,6 +148,9 @@ constexpr uint32_t cUnallocated = 0xFFFFFFFF;
 // Blocks larger than this are not read directly (the format's own disks use 2 MiB; the
 // bitmap of one block is read whole).
 constexpr uint32_t cMaxBlockSize = uint32_t(256) << 20;
+// Tables of more entries are left to the library (a 2 TiB disk of the usual 2 MiB blocks
+// has a million): the table is held in memory.
+constexpr uint64_t cMaxTableEntries = uint64_t(1) << 24;
 constexpr uint32_t cDiskTypeFixed = 2;
 constexpr uint32_t cDiskTypeDynamic = 3;
 constexpr uint32_t cDiskTypeDifferencing = 4;
@@ -204,7 +207,8 @@ struct TVhdiImage::TBlockReader
     if (BlockSize == 0 || BlockSize % cSectorSize != 0 || BlockSize > cMaxBlockSize)
       return false;
     const uint64_t lBlocks = (pMediaSize + BlockSize - 1) / BlockSize;
-    if (lEntries < lBlocks || lTableOffset > lFileSize || (lFileSize - lTableOffset) / 4 < lBlocks)
+    if (lBlocks > cMaxTableEntries || lEntries < lBlocks || lTableOffset > lFileSize ||
+        (lFileSize - lTableOffset) / 4 < lBlocks)
       return false;
     // One bit per sector, in whole sectors.
     BitmapBytes = ((BlockSize / cSectorSize + 7) / 8 + cSectorSize - 1) / cSectorSize * cSectorSize;
