@@ -1,14 +1,15 @@
 // The "vdisk:" target over the NTFS tests' own fixture images put into virtual disks: a
-// fixed, a dynamic VHD and a VHDX written by qemu-img, a differencing VHD (and a chain of
-// them) and an MBR-partitioned disk written by the test-only writer (VhdTestWriter.h). The
-// scan of each volume must equal the MFT reader's scan of the raw image: names, kinds,
-// sizes, allocations and counts. Then addresses, damaged disks (cut files, a block table
-// pointing past the file, a disk of 2^60 bytes, parents that loop, are too deep, are
-// missing or are another disk, a link to an image), a volume that is not NTFS (refused with
-// the reason when pkexec is missing or declined, through a stand-in runner), and a mutation
-// test: mutated copies of the disks each scan or fail with an error naming the file, none
-// crashes, none runs over 10 s. The number of copies is KORVALIN_VHD_MUTATIONS (200 unless
-// set).
+// fixed, a dynamic VHD, a VHDX and VMDKs (monolithic sparse, stream-optimised) written by
+// qemu-img, a differencing VHD (and a chain of them) and an MBR-partitioned disk written by
+// the test-only writer (VhdTestWriter.h). The scan of each volume must equal the MFT
+// reader's scan of the raw image: names, kinds, sizes, allocations and counts. Then
+// addresses, damaged disks (cut files, a block table pointing past the file, a disk of 2^60
+// bytes, parents that loop, are too deep, are missing or are another disk, a link to an
+// image), a volume that is not NTFS (refused with the reason when pkexec is missing or
+// declined, through a stand-in runner), and mutation tests: mutated copies of the disks
+// each scan or fail with an error naming the file, none crashes, none of the VHDs runs over
+// 10 s. The number of copies is KORVALIN_VHD_MUTATIONS (200 unless set), for VHDs and for
+// VMDKs each.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
 #include "enumerators/ntfs/Qiv.Enumerators.Mft.h"
@@ -661,6 +662,45 @@ TEST_F(VirtualDiskTarget, VmdkDisksInOneFileScanAsTheRawImageAndOthersAreRefused
   }
   // A ".vmdk" name is a disk image's, in any letter case.
   EXPECT_EQ(TVirtualDiskEnumerator::GetDeviceType(QStringLiteral("/a/Disk.VMDK")), 7u);
+}
+
+// Mutated copies of VMDK disks (monolithic sparse and stream-optimised) each scan or are
+// refused naming the file; none crashes. KORVALIN_VHD_MUTATIONS copies (200 unless set).
+TEST_F(VirtualDiskTarget, MutatedVmdkDisksScanOrFailCleanly)
+{
+  if (!HasQemuImg())
+    GTEST_SKIP() << "qemu-img (Debian's qemu-utils) is not installed";
+  const QString lRawPath = Expand("ntfs-512.img.xz");
+  if (lRawPath.isEmpty())
+    GTEST_SKIP() << "xz is not installed";
+  const int lCount = qEnvironmentVariableIsSet("KORVALIN_VHD_MUTATIONS")
+                         ? qEnvironmentVariableIntValue("KORVALIN_VHD_MUTATIONS")
+                         : 200;
+  const QByteArray lSeeds[] = {
+      ReadFile(Convert(lRawPath, QStringLiteral("vmdk"), QString(), QStringLiteral("seed.vmdk"))),
+      ReadFile(Convert(lRawPath, QStringLiteral("vmdk"), QStringLiteral("subformat=streamOptimized"),
+                       QStringLiteral("seed-stream.vmdk")))};
+  std::mt19937 lRandom(2007u); // the same copies every run
+  int lScanned = 0;
+  int lRefused = 0;
+  for (int i = 0; i < lCount; ++i) {
+    const QByteArray& lSeed = lSeeds[i % 2];
+    ASSERT_FALSE(lSeed.isEmpty());
+    // The descriptor and the grain directories lie in the first 64 KiB, the footer of a
+    // stream-optimised disk at its end.
+    const QByteArray lCopy = MutatedCopy(lSeed, lRandom, 64 * 1024);
+    const QString lName = PathOf(QStringLiteral("mutated-%1.vmdk").arg(i));
+    ASSERT_TRUE(WriteFile(lName, lCopy));
+    const QString lOutcome = ScanOutcome(lName, QStringLiteral("mutated-"));
+    if (lOutcome.isEmpty())
+      ++lScanned;
+    else if (lOutcome.startsWith(QStringLiteral("refused: ")))
+      ++lRefused;
+    else
+      ADD_FAILURE() << lName.toStdString() << ": " << lOutcome.toStdString();
+    QFile::remove(lName);
+  }
+  EXPECT_EQ(lScanned + lRefused, lCount);
 }
 
 } // namespace
