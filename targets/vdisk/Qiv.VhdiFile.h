@@ -15,7 +15,9 @@
 // asks for each 512-byte sector on its own, some fifteen times slower). The block table
 // of every VHD in the chain is read once and checked against the file's size, the block
 // size and the disk size the library reported; a chain that does not pass (or holds a
-// VHDX) is read through the library alone, as are fixed disks and VHDX.
+// VHDX) is read through the library alone, as are fixed disks and VHDX. A block's sector
+// bitmap is taken bit by bit, one sector each, as the format defines it (the library
+// takes a byte that has any bit set for all of its eight sectors).
 //
 // Threads: any thread. The library's handles read one request at a time; up to
 // cMaxReaders requests run at once, each on a set of handles of its own over the same
