@@ -13,9 +13,10 @@
 //   neighbours share one): the worst case of its lookups.
 //
 // - BM_ReadTableVirtualDisk, BM_FillIndexVirtualDisk: the same through the "vdisk:" target,
-//   the image made a dynamic VHD (argument 0), a VHDX (argument 1) and a fixed VHD
-//   (argument 2) by qemu-img (skipped without it): the rate of reading through libvhdi
-//   beside the raw image's.
+//   the image made a dynamic VHD (argument 0), a VHDX (argument 1), a fixed VHD
+//   (argument 2) and a monolithic sparse VMDK (argument 3) by qemu-img (skipped without
+//   it): the rate of reading the disk (the dynamic VHD by its own block reader, the VMDK
+//   through libvmdk, the others through libvhdi) beside the raw image's.
 //
 //   bench_mft [--benchmark_filter=...]
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"
@@ -254,20 +255,21 @@ void BM_FillIndex(benchmark::State& pState)
 }
 BENCHMARK(BM_FillIndex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The bench image as a virtual disk, made once per kind (0 dynamic VHD, 1 VHDX, 2 fixed VHD); the
-// drive path of its volume, or empty when qemu-img failed.
+// The bench image as a virtual disk, made once per kind (0 dynamic VHD, 1 VHDX, 2 fixed VHD,
+// 3 VMDK); the drive path of its volume, or empty when qemu-img failed.
 QString VirtualDiskVolume(int pKind)
 {
-  static QString sVolumes[3];
-  static bool sMade[3] = {false, false, false};
+  static QString sVolumes[4];
+  static bool sMade[4] = {false, false, false, false};
   TBenchImage& lImage = TBenchImage::Instance();
   if (!sMade[pKind]) {
     sMade[pKind] = true;
     TVirtualDiskEnumerator::Register();
-    const QString lDisk = lImage.Image() + QStringLiteral("-%1").arg(pKind) +
-                          (pKind == 1 ? QStringLiteral(".vhdx") : QStringLiteral(".vhd"));
-    const QByteArray lCommand = "qemu-img convert -f raw -O " +
-                                QByteArray(pKind == 0 ? "vpc -o force_size=on" : "vhdx") + " '" +
+    static const char* const cExtensions[] = {".vhd", ".vhdx", ".vhd", ".vmdk"};
+    static const char* const cFormats[] = {"vpc -o force_size=on", "vhdx", "vpc -o subformat=fixed,force_size=on",
+                                           "vmdk"};
+    const QString lDisk = lImage.Image() + QStringLiteral("-%1").arg(pKind) + QString::fromLatin1(cExtensions[pKind]);
+    const QByteArray lCommand = "qemu-img convert -f raw -O " + QByteArray(cFormats[pKind]) + " '" +
                                 lImage.Image().toUtf8() + "' '" + lDisk.toUtf8() + "' 2>/dev/null";
     if (std::system(lCommand.constData()) == 0)
       sVolumes[pKind] = TVirtualDiskEnumerator::ProtocolPrefix() + lDisk + QStringLiteral("/Volume 1");
@@ -294,7 +296,14 @@ void BM_ReadTableVirtualDisk(benchmark::State& pState)
   pState.counters["records"] = double(lDelivered);
   pState.SetBytesProcessed(pState.iterations() * lImage.TableBytes());
 }
-BENCHMARK(BM_ReadTableVirtualDisk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ReadTableVirtualDisk)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 void BM_FillIndexVirtualDisk(benchmark::State& pState)
 {
@@ -317,7 +326,14 @@ void BM_FillIndexVirtualDisk(benchmark::State& pState)
   pState.counters["files"] = double(lFiles);
   pState.SetBytesProcessed(pState.iterations() * lImage.TableBytes());
 }
-BENCHMARK(BM_FillIndexVirtualDisk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FillIndexVirtualDisk)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // The file dictionary alone: 900,000 names added to 100,000 folders in random order.
 void BM_AddFiles(benchmark::State& pState)

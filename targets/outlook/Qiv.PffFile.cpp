@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.Libraries.h"
 #include "targets/outlook/Qiv.Outlook.FileCheck.h"
 
 #include <QByteArray>
@@ -15,6 +16,116 @@
 #include <unistd.h>
 
 namespace {
+
+// The entry points of libpff this program uses, with the library's own signatures. The
+// program does not link the library: only a scan of a mailbox file needs it, so it is
+// loaded when a run first opens one.
+struct TPffLibrary
+{
+  decltype(&::libpff_error_free) ErrorFree = nullptr;
+  decltype(&::libpff_error_sprint) ErrorSprint = nullptr;
+  decltype(&::libpff_item_free) ItemFree = nullptr;
+  decltype(&::libpff_file_close) FileClose = nullptr;
+  decltype(&::libpff_file_free) FileFree = nullptr;
+  decltype(&::libpff_file_get_root_folder) FileGetRootFolder = nullptr;
+  decltype(&::libpff_file_get_item_by_identifier) FileGetItemByIdentifier = nullptr;
+  decltype(&::libpff_message_get_recipients) MessageGetRecipients = nullptr;
+  decltype(&::libpff_item_get_number_of_record_sets) ItemGetNumberOfRecordSets = nullptr;
+  decltype(&::libpff_message_get_number_of_attachments) MessageGetNumberOfAttachments = nullptr;
+  decltype(&::libpff_message_get_attachment) MessageGetAttachment = nullptr;
+  decltype(&::libpff_file_initialize) FileInitialize = nullptr;
+  decltype(&::libpff_file_open) FileOpen = nullptr;
+  decltype(&::libpff_item_get_record_set_by_index) ItemGetRecordSetByIndex = nullptr;
+  decltype(&::libpff_record_set_get_number_of_entries) RecordSetGetNumberOfEntries = nullptr;
+  decltype(&::libpff_record_set_get_entry_by_index) RecordSetGetEntryByIndex = nullptr;
+  decltype(&::libpff_record_entry_get_entry_type) RecordEntryGetEntryType = nullptr;
+  decltype(&::libpff_record_entry_get_value_type) RecordEntryGetValueType = nullptr;
+  decltype(&::libpff_record_entry_get_data_size) RecordEntryGetDataSize = nullptr;
+  decltype(&::libpff_record_entry_get_data) RecordEntryGetData = nullptr;
+  decltype(&::libpff_record_entry_free) RecordEntryFree = nullptr;
+  decltype(&::libpff_record_set_free) RecordSetFree = nullptr;
+  decltype(&::libpff_file_get_message_store) FileGetMessageStore = nullptr;
+  decltype(&::libpff_item_get_identifier) ItemGetIdentifier = nullptr;
+  decltype(&::libpff_folder_get_number_of_sub_messages) FolderGetNumberOfSubMessages = nullptr;
+  decltype(&::libpff_folder_get_sub_message) FolderGetSubMessage = nullptr;
+  decltype(&::libpff_folder_get_number_of_sub_folders) FolderGetNumberOfSubFolders = nullptr;
+  decltype(&::libpff_folder_get_sub_folder) FolderGetSubFolder = nullptr;
+  decltype(&::libpff_attachment_get_type) AttachmentGetType = nullptr;
+  decltype(&::libpff_attachment_get_data_size) AttachmentGetDataSize = nullptr;
+  decltype(&::libpff_record_set_get_entry_by_type) RecordSetGetEntryByType = nullptr;
+  decltype(&::libpff_record_entry_get_data_as_utf8_string_size) RecordEntryGetDataAsUtf8StringSize = nullptr;
+  decltype(&::libpff_record_entry_get_data_as_utf8_string) RecordEntryGetDataAsUtf8String = nullptr;
+  decltype(&::libpff_record_entry_get_data_as_32bit_integer) RecordEntryGetDataAs32bitInteger = nullptr;
+  decltype(&::libpff_record_entry_get_data_as_boolean) RecordEntryGetDataAsBoolean = nullptr;
+  decltype(&::libpff_record_entry_get_data_as_filetime) RecordEntryGetDataAsFiletime = nullptr;
+  decltype(&::libpff_get_version) GetVersion = nullptr;
+};
+
+// The process's copy of the library, loaded on the first call from any thread; raises an
+// EOSError with the loader's reason when it cannot be (every later call answers the same).
+const TPffLibrary& Pff()
+{
+  static const TLoadedLibrary<TPffLibrary>* const sLoaded =
+      LoadLibraryTable<TPffLibrary>(KORVALIN_LIBPFF_SONAME, [](void* pHandle, TPffLibrary& pTable, QString& pError) {
+        return ResolveLibraryEntry(pHandle, "libpff_error_free", pTable.ErrorFree, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_error_sprint", pTable.ErrorSprint, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_item_free", pTable.ItemFree, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_file_close", pTable.FileClose, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_file_free", pTable.FileFree, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_file_get_root_folder", pTable.FileGetRootFolder, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_file_get_item_by_identifier", pTable.FileGetItemByIdentifier,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_message_get_recipients", pTable.MessageGetRecipients, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_item_get_number_of_record_sets", pTable.ItemGetNumberOfRecordSets,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_message_get_number_of_attachments",
+                                   pTable.MessageGetNumberOfAttachments, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_message_get_attachment", pTable.MessageGetAttachment, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_file_initialize", pTable.FileInitialize, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_file_open", pTable.FileOpen, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_item_get_record_set_by_index", pTable.ItemGetRecordSetByIndex,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_record_set_get_number_of_entries",
+                                   pTable.RecordSetGetNumberOfEntries, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_record_set_get_entry_by_index", pTable.RecordSetGetEntryByIndex,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_record_entry_get_entry_type", pTable.RecordEntryGetEntryType,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_record_entry_get_value_type", pTable.RecordEntryGetValueType,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_record_entry_get_data_size", pTable.RecordEntryGetDataSize,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_record_entry_get_data", pTable.RecordEntryGetData, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_record_entry_free", pTable.RecordEntryFree, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_record_set_free", pTable.RecordSetFree, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_file_get_message_store", pTable.FileGetMessageStore, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_item_get_identifier", pTable.ItemGetIdentifier, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_folder_get_number_of_sub_messages",
+                                   pTable.FolderGetNumberOfSubMessages, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_folder_get_sub_message", pTable.FolderGetSubMessage, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_folder_get_number_of_sub_folders",
+                                   pTable.FolderGetNumberOfSubFolders, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_folder_get_sub_folder", pTable.FolderGetSubFolder, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_attachment_get_type", pTable.AttachmentGetType, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_attachment_get_data_size", pTable.AttachmentGetDataSize, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_record_set_get_entry_by_type", pTable.RecordSetGetEntryByType,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_record_entry_get_data_as_utf8_string_size",
+                                   pTable.RecordEntryGetDataAsUtf8StringSize, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_record_entry_get_data_as_utf8_string",
+                                   pTable.RecordEntryGetDataAsUtf8String, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_record_entry_get_data_as_32bit_integer",
+                                   pTable.RecordEntryGetDataAs32bitInteger, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_record_entry_get_data_as_boolean",
+                                   pTable.RecordEntryGetDataAsBoolean, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_record_entry_get_data_as_filetime",
+                                   pTable.RecordEntryGetDataAsFiletime, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_get_version", pTable.GetVersion, pError);
+      });
+  if (!sLoaded->Complete)
+    throw EOSError(QStringLiteral("The mailbox library cannot be loaded: %1").arg(sLoaded->Error), ERROR_MOD_NOT_FOUND);
+  return sLoaded->Table;
+}
 
 // Property tags the target reads (entry types of the library).
 constexpr uint32_t cDisplayName = 0x3001;
@@ -53,14 +164,14 @@ struct TPffError
   ~TPffError()
   {
     if (Error)
-      libpff_error_free(&Error);
+      Pff().ErrorFree(&Error);
   }
   QString Text() const
   {
     if (!Error)
       return QString();
     char lBuffer[1024] = {};
-    libpff_error_sprint(Error, lBuffer, sizeof(lBuffer));
+    Pff().ErrorSprint(Error, lBuffer, sizeof(lBuffer));
     // The first line names the failing step; the rest repeats the call chain.
     return QString::fromUtf8(lBuffer).section(u'\n', 0, 0).trimmed();
   }
@@ -75,7 +186,7 @@ struct TPffItemHandle
   ~TPffItemHandle()
   {
     if (Item)
-      libpff_item_free(&Item, nullptr);
+      Pff().ItemFree(&Item, nullptr);
   }
 };
 
@@ -90,8 +201,8 @@ public:
   {
     if (fFile) {
       if (fOpened)
-        libpff_file_close(fFile, nullptr);
-      libpff_file_free(&fFile, nullptr);
+        Pff().FileClose(fFile, nullptr);
+      Pff().FileFree(&fFile, nullptr);
     }
     if (fFd >= 0)
       ::close(fFd);
@@ -107,7 +218,7 @@ public:
     ReadStoreName(*lListing);
     TPffError lError;
     TPffItemHandle lRoot;
-    const int lFound = libpff_file_get_root_folder(fFile, &lRoot.Item, &lError.Error);
+    const int lFound = Pff().FileGetRootFolder(fFile, &lRoot.Item, &lError.Error);
     if (lFound != 1)
       Fail(QStringLiteral("it has no root folder"), lError);
     ReadFolder(*lListing, lRoot.Item, -1, 0);
@@ -119,22 +230,22 @@ public:
     Open();
     TPffError lError;
     TPffItemHandle lItem;
-    if (libpff_file_get_item_by_identifier(fFile, pIdentifier, &lItem.Item, &lError.Error) != 1 || !lItem.Item)
+    if (Pff().FileGetItemByIdentifier(fFile, pIdentifier, &lItem.Item, &lError.Error) != 1 || !lItem.Item)
       throw EOSError(QStringLiteral("The mailbox file \"%1\" holds no item %2 any more.").arg(fName).arg(pIdentifier),
                      ERROR_FILE_NOT_FOUND);
     TMailboxMessage lMessage;
     lMessage.Properties = Properties(lItem.Item, 0);
     TPffItemHandle lTable;
     int lCount = 0;
-    if (libpff_message_get_recipients(lItem.Item, &lTable.Item, nullptr) == 1 && lTable.Item &&
-        libpff_item_get_number_of_record_sets(lTable.Item, &lCount, nullptr) == 1)
+    if (Pff().MessageGetRecipients(lItem.Item, &lTable.Item, nullptr) == 1 && lTable.Item &&
+        Pff().ItemGetNumberOfRecordSets(lTable.Item, &lCount, nullptr) == 1)
       for (int i = 0; i < lCount; ++i)
         lMessage.Recipients.push_back(Properties(lTable.Item, i));
-    if (libpff_message_get_number_of_attachments(lItem.Item, &lCount, &lError.Error) != 1)
+    if (Pff().MessageGetNumberOfAttachments(lItem.Item, &lCount, &lError.Error) != 1)
       Fail(QStringLiteral("the attachments of item %1 cannot be read").arg(pIdentifier), lError);
     for (int i = 0; i < lCount; ++i) {
       TPffItemHandle lAttachment;
-      if (libpff_message_get_attachment(lItem.Item, i, &lAttachment.Item, &lError.Error) != 1)
+      if (Pff().MessageGetAttachment(lItem.Item, i, &lAttachment.Item, &lError.Error) != 1)
         Fail(QStringLiteral("an attachment of item %1 cannot be read").arg(pIdentifier), lError);
       lMessage.Attachments.push_back(Properties(lAttachment.Item, 0));
     }
@@ -151,12 +262,12 @@ private:
       throw EOSError::CreateFromCodeWithInfo(GetLastError(), fName);
     const TMailboxFileFacts lFacts = CheckMailboxFile(fFd, fName);
     TPffError lError;
-    if (libpff_file_initialize(&fFile, &lError.Error) != 1)
+    if (Pff().FileInitialize(&fFile, &lError.Error) != 1)
       Fail(QStringLiteral("the mailbox library cannot start"), lError);
     // The library opens the descriptor's file, not the name again: the checked file is the
     // one it reads.
     const QByteArray lPath = "/proc/self/fd/" + QByteArray::number(fFd);
-    if (libpff_file_open(fFile, lPath.constData(), LIBPFF_OPEN_READ, &lError.Error) != 1)
+    if (Pff().FileOpen(fFile, lPath.constData(), LIBPFF_OPEN_READ, &lError.Error) != 1)
       Fail(QStringLiteral("it cannot be read as a mailbox"), lError);
     fOpened = true;
     return lFacts;
@@ -169,29 +280,29 @@ private:
   {
     TMailboxProperties lProperties;
     libpff_record_set_t* lSet = nullptr;
-    if (libpff_item_get_record_set_by_index(pItem, pSet, &lSet, nullptr) != 1)
+    if (Pff().ItemGetRecordSetByIndex(pItem, pSet, &lSet, nullptr) != 1)
       return lProperties;
     int lCount = 0;
-    if (libpff_record_set_get_number_of_entries(lSet, &lCount, nullptr) == 1) {
+    if (Pff().RecordSetGetNumberOfEntries(lSet, &lCount, nullptr) == 1) {
       for (int i = 0; i < lCount; ++i) {
         libpff_record_entry_t* lEntry = nullptr;
-        if (libpff_record_set_get_entry_by_index(lSet, i, &lEntry, nullptr) != 1)
+        if (Pff().RecordSetGetEntryByIndex(lSet, i, &lEntry, nullptr) != 1)
           continue;
         uint32_t lId = 0;
         uint32_t lType = 0;
         size_t lSize = 0;
-        if (libpff_record_entry_get_entry_type(lEntry, &lId, nullptr) == 1 &&
-            libpff_record_entry_get_value_type(lEntry, &lType, nullptr) == 1 && lId < 0x8000 && (lType & 0x1000) == 0 &&
-            libpff_record_entry_get_data_size(lEntry, &lSize, nullptr) == 1 && lSize <= cMaxPropertySize) {
+        if (Pff().RecordEntryGetEntryType(lEntry, &lId, nullptr) == 1 &&
+            Pff().RecordEntryGetValueType(lEntry, &lType, nullptr) == 1 && lId < 0x8000 && (lType & 0x1000) == 0 &&
+            Pff().RecordEntryGetDataSize(lEntry, &lSize, nullptr) == 1 && lSize <= cMaxPropertySize) {
           TMailboxProperty lProperty{uint16_t(lId), uint16_t(lType), QByteArray(qsizetype(lSize), '\0')};
-          if (lSize == 0 || libpff_record_entry_get_data(lEntry, reinterpret_cast<uint8_t*>(lProperty.Data.data()),
-                                                         lSize, nullptr) == 1)
+          if (lSize == 0 ||
+              Pff().RecordEntryGetData(lEntry, reinterpret_cast<uint8_t*>(lProperty.Data.data()), lSize, nullptr) == 1)
             lProperties.push_back(std::move(lProperty));
         }
-        libpff_record_entry_free(&lEntry, nullptr);
+        Pff().RecordEntryFree(&lEntry, nullptr);
       }
     }
-    libpff_record_set_free(&lSet, nullptr);
+    Pff().RecordSetFree(&lSet, nullptr);
     return lProperties;
   }
 
@@ -207,7 +318,7 @@ private:
   {
     TPffItemHandle lStore;
     TPffError lError;
-    if (libpff_file_get_message_store(fFile, &lStore.Item, &lError.Error) == 1)
+    if (Pff().FileGetMessageStore(fFile, &lStore.Item, &lError.Error) == 1)
       pListing.StoreName = Text(lStore.Item, cDisplayName);
   }
 
@@ -219,7 +330,7 @@ private:
     TPffError lError;
     TMailboxFolder lFolder;
     lFolder.Parent = pParent;
-    if (libpff_item_get_identifier(pItem, &lFolder.Identifier, &lError.Error) != 1)
+    if (Pff().ItemGetIdentifier(pItem, &lFolder.Identifier, &lError.Error) != 1)
       Fail(QStringLiteral("a folder has no identifier"), lError);
     if (fSeen.contains(lFolder.Identifier))
       Fail(QStringLiteral("folder %1 is listed twice").arg(lFolder.Identifier), TPffError());
@@ -233,14 +344,14 @@ private:
       pListing.Folders[size_t(pParent)].SubFolders.append(lIndex);
 
     int lMessages = 0;
-    if (libpff_folder_get_number_of_sub_messages(pItem, &lMessages, &lError.Error) != 1)
+    if (Pff().FolderGetNumberOfSubMessages(pItem, &lMessages, &lError.Error) != 1)
       Fail(QStringLiteral("the items of folder \"%1\" cannot be listed").arg(pListing.Folders[size_t(lIndex)].Name),
            lError);
     std::vector<TMailboxItem> lItems;
     lItems.reserve(size_t(lMessages));
     for (int i = 0; i < lMessages; ++i) {
       TPffItemHandle lMessage;
-      if (libpff_folder_get_sub_message(pItem, i, &lMessage.Item, &lError.Error) != 1)
+      if (Pff().FolderGetSubMessage(pItem, i, &lMessage.Item, &lError.Error) != 1)
         Fail(QStringLiteral("an item of folder \"%1\" cannot be read").arg(pListing.Folders[size_t(lIndex)].Name),
              lError);
       lItems.push_back(ReadItem(lMessage.Item));
@@ -248,12 +359,12 @@ private:
     pListing.Folders[size_t(lIndex)].Items = std::move(lItems);
 
     int lFolders = 0;
-    if (libpff_folder_get_number_of_sub_folders(pItem, &lFolders, &lError.Error) != 1)
+    if (Pff().FolderGetNumberOfSubFolders(pItem, &lFolders, &lError.Error) != 1)
       Fail(QStringLiteral("the folders of folder \"%1\" cannot be listed").arg(pListing.Folders[size_t(lIndex)].Name),
            lError);
     for (int i = 0; i < lFolders; ++i) {
       TPffItemHandle lSub;
-      if (libpff_folder_get_sub_folder(pItem, i, &lSub.Item, &lError.Error) != 1)
+      if (Pff().FolderGetSubFolder(pItem, i, &lSub.Item, &lError.Error) != 1)
         Fail(QStringLiteral("a folder of folder \"%1\" cannot be read").arg(pListing.Folders[size_t(lIndex)].Name),
              lError);
       ReadFolder(pListing, lSub.Item, lIndex, pDepth + 1);
@@ -264,7 +375,7 @@ private:
   {
     TMailboxItem lItem;
     TPffError lError;
-    libpff_item_get_identifier(pItem, &lItem.Identifier, &lError.Error);
+    Pff().ItemGetIdentifier(pItem, &lItem.Identifier, &lError.Error);
     lItem.Subject = Text(pItem, cSubject);
     lItem.MessageClass = Text(pItem, cMessageClass);
     if (lItem.MessageClass == QStringLiteral("IPM.Contact"))
@@ -288,10 +399,10 @@ private:
   static void ReadRecipients(libpff_item_t* pItem, TMailboxItem& pInto)
   {
     TPffItemHandle lTable;
-    if (libpff_message_get_recipients(pItem, &lTable.Item, nullptr) != 1 || !lTable.Item)
+    if (Pff().MessageGetRecipients(pItem, &lTable.Item, nullptr) != 1 || !lTable.Item)
       return;
     int lCount = 0;
-    if (libpff_item_get_number_of_record_sets(lTable.Item, &lCount, nullptr) != 1)
+    if (Pff().ItemGetNumberOfRecordSets(lTable.Item, &lCount, nullptr) != 1)
       return;
     for (int i = 0; i < lCount; ++i) {
       TMailboxRecipient lRecipient;
@@ -307,11 +418,11 @@ private:
   static void ReadAttachments(libpff_item_t* pItem, TMailboxItem& pInto)
   {
     int lCount = 0;
-    if (libpff_message_get_number_of_attachments(pItem, &lCount, nullptr) != 1)
+    if (Pff().MessageGetNumberOfAttachments(pItem, &lCount, nullptr) != 1)
       return;
     for (int i = 0; i < lCount; ++i) {
       TPffItemHandle lAttachment;
-      if (libpff_message_get_attachment(pItem, i, &lAttachment.Item, nullptr) != 1)
+      if (Pff().MessageGetAttachment(pItem, i, &lAttachment.Item, nullptr) != 1)
         continue;
       TMailboxAttachment lEntry;
       lEntry.Name = Text(lAttachment.Item, cAttachLongFileName);
@@ -321,8 +432,8 @@ private:
         lEntry.Name = Text(lAttachment.Item, cDisplayName);
       int lType = 0;
       size64_t lSize = 0;
-      if (libpff_attachment_get_type(lAttachment.Item, &lType, nullptr) == 1 && lType == LIBPFF_ATTACHMENT_TYPE_DATA &&
-          libpff_attachment_get_data_size(lAttachment.Item, &lSize, nullptr) == 1)
+      if (Pff().AttachmentGetType(lAttachment.Item, &lType, nullptr) == 1 && lType == LIBPFF_ATTACHMENT_TYPE_DATA &&
+          Pff().AttachmentGetDataSize(lAttachment.Item, &lSize, nullptr) == 1)
         lEntry.Size = int64_t(lSize);
       else
         lEntry.Size = int64_t(Integer(lAttachment.Item, cAttachSize));
@@ -336,12 +447,12 @@ private:
   static libpff_record_entry_t* Entry(libpff_item_t* pItem, uint32_t pType, int pSet = 0)
   {
     libpff_record_set_t* lSet = nullptr;
-    if (libpff_item_get_record_set_by_index(pItem, pSet, &lSet, nullptr) != 1)
+    if (Pff().ItemGetRecordSetByIndex(pItem, pSet, &lSet, nullptr) != 1)
       return nullptr;
     libpff_record_entry_t* lEntry = nullptr;
-    const int lFound = libpff_record_set_get_entry_by_type(lSet, pType, 0, &lEntry,
-                                                           LIBPFF_ENTRY_VALUE_FLAG_MATCH_ANY_VALUE_TYPE, nullptr);
-    libpff_record_set_free(&lSet, nullptr);
+    const int lFound =
+        Pff().RecordSetGetEntryByType(lSet, pType, 0, &lEntry, LIBPFF_ENTRY_VALUE_FLAG_MATCH_ANY_VALUE_TYPE, nullptr);
+    Pff().RecordSetFree(&lSet, nullptr);
     return lFound == 1 ? lEntry : nullptr;
   }
 
@@ -352,14 +463,13 @@ private:
       return QString();
     QString lText;
     size_t lSize = 0;
-    if (libpff_record_entry_get_data_as_utf8_string_size(lEntry, &lSize, nullptr) == 1 && lSize > 0 &&
+    if (Pff().RecordEntryGetDataAsUtf8StringSize(lEntry, &lSize, nullptr) == 1 && lSize > 0 &&
         lSize < (size_t(1) << 24)) {
       QByteArray lBytes(qsizetype(lSize), '\0');
-      if (libpff_record_entry_get_data_as_utf8_string(lEntry, reinterpret_cast<uint8_t*>(lBytes.data()), lSize,
-                                                      nullptr) == 1)
+      if (Pff().RecordEntryGetDataAsUtf8String(lEntry, reinterpret_cast<uint8_t*>(lBytes.data()), lSize, nullptr) == 1)
         lText = QString::fromUtf8(lBytes.constData(), qsizetype(qstrnlen(lBytes.constData(), size_t(lBytes.size()))));
     }
-    libpff_record_entry_free(&lEntry, nullptr);
+    Pff().RecordEntryFree(&lEntry, nullptr);
     return lText;
   }
 
@@ -369,11 +479,11 @@ private:
     if (!lEntry)
       return 0;
     uint32_t lValue = 0;
-    if (libpff_record_entry_get_data_as_32bit_integer(lEntry, &lValue, nullptr) != 1) {
+    if (Pff().RecordEntryGetDataAs32bitInteger(lEntry, &lValue, nullptr) != 1) {
       uint8_t lBoolean = 0;
-      lValue = libpff_record_entry_get_data_as_boolean(lEntry, &lBoolean, nullptr) == 1 ? lBoolean : 0;
+      lValue = Pff().RecordEntryGetDataAsBoolean(lEntry, &lBoolean, nullptr) == 1 ? lBoolean : 0;
     }
-    libpff_record_entry_free(&lEntry, nullptr);
+    Pff().RecordEntryFree(&lEntry, nullptr);
     return lValue;
   }
 
@@ -383,9 +493,9 @@ private:
     if (!lEntry)
       return 0;
     uint64_t lValue = 0;
-    if (libpff_record_entry_get_data_as_filetime(lEntry, &lValue, nullptr) != 1)
+    if (Pff().RecordEntryGetDataAsFiletime(lEntry, &lValue, nullptr) != 1)
       lValue = 0;
-    libpff_record_entry_free(&lEntry, nullptr);
+    Pff().RecordEntryFree(&lEntry, nullptr);
     return lValue;
   }
 
@@ -410,5 +520,5 @@ TMailboxMessage ReadMailboxMessage(const QString& pFileName, uint32_t pIdentifie
 
 QString MailboxLibraryVersion()
 {
-  return QString::fromLatin1(libpff_get_version());
+  return QString::fromLatin1(Pff().GetVersion());
 }

@@ -125,7 +125,8 @@ TVirtualDiskEnumerator::TVirtualDiskEnumerator(const QString& pImagePath,
 uint32_t TVirtualDiskEnumerator::GetDeviceType(const QString& pFileName)
 {
   if (pFileName.endsWith(QStringLiteral(".vhd"), Qt::CaseInsensitive) ||
-      pFileName.endsWith(QStringLiteral(".vhdx"), Qt::CaseInsensitive))
+      pFileName.endsWith(QStringLiteral(".vhdx"), Qt::CaseInsensitive) ||
+      pFileName.endsWith(QStringLiteral(".vmdk"), Qt::CaseInsensitive))
     return cFileDeviceDisk;
   if (pFileName.endsWith(QStringLiteral(".iso"), Qt::CaseInsensitive))
     return cFileDeviceCdRom;

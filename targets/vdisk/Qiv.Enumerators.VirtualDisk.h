@@ -1,4 +1,4 @@
-// The "vdisk:" target: the volumes of a VHD or VHDX image scanned without mounting. An
+// The "vdisk:" target: the volumes of a VHD, VHDX or VMDK image scanned without mounting. An
 // address is "vdisk:" followed by the image's path ("vdisk:/home/ann/disk.vhdx"); below it
 // each volume is a folder ("vdisk:/home/ann/disk.vhdx/Volume 1/").
 //
@@ -11,7 +11,7 @@
 // - Any other file system can only be scanned mounted: a fixed VHD's volume (whose bytes
 //   lie in the file as they are) is loop-mounted read-only through pkexec, and the
 //   mounted folder is scanned natively. Without pkexec, when the user declines, or for a
-//   dynamic, differencing or VHDX image, the volume's child fails with EOSError 50 giving
+//   dynamic, differencing, VHDX or VMDK image, the volume's child fails with EOSError 50 giving
 //   the reason; the scan keeps it as that folder's error. A mount stays until the user
 //   unmounts it.
 // - A plain path of an image file ("/home/ann/disk.vhd") is taken as its "vdisk:" address;
@@ -41,12 +41,12 @@ public:
   TVirtualDiskEnumerator(const QString& pImagePath, const THierarchicalEnumeratorOptions& pOptions);
 
   static QString ProtocolPrefix() { return QStringLiteral("vdisk:"); }
-  // FILE_DEVICE_DISK (7) for ".vhd" and ".vhdx", FILE_DEVICE_CD_ROM (2) for ".iso",
+  // FILE_DEVICE_DISK (7) for ".vhd", ".vhdx" and ".vmdk", FILE_DEVICE_CD_ROM (2) for ".iso",
   // FILE_DEVICE_UNKNOWN (0x22) for anything else; letter case ignored.
   static uint32_t GetDeviceType(const QString& pFileName);
   // Splits an address into the image and the path inside it (the volume, then folders;
-  // without leading or trailing "/"); false when it is no "vdisk:" address of a ".vhd" or
-  // ".vhdx" file.
+  // without leading or trailing "/"); false when it is no "vdisk:" address of a ".vhd",
+  // ".vhdx" or ".vmdk" file.
   static bool SplitAddress(const QString& pAddress, QString& pImage, QString& pInside);
   // The factory's entry: the top level of a "vdisk:" address of an image file; an address
   // inside a volume gives that folder's level (NTFS volumes only); nil for other paths and

@@ -10,10 +10,21 @@
 // identifier the child records. A chain that leads back into itself or is deeper than
 // cMaxParentDepth is refused, and so is a media size beyond cMaxMediaSize.
 //
+// Reading: once the library has opened and checked a dynamic or differencing VHD (and
+// its parents), the disk's blocks are read from its descriptors directly (the library
+// asks for each 512-byte sector on its own, some fifteen times slower). The block table
+// of every VHD in the chain is read once and checked against the file's size, the block
+// size and the disk size the library reported; a chain that does not pass (or holds a
+// VHDX) is read through the library alone, as are fixed disks and VHDX. A block's sector
+// bitmap is taken bit by bit, one sector each, as the format defines it (the library
+// takes a byte that has any bit set for all of its eight sectors).
+//
 // Threads: any thread. The library's handles read one request at a time; up to
 // cMaxReaders requests run at once, each on a set of handles of its own over the same
-// checked descriptors.
+// checked descriptors. The block reader takes any number of requests at once.
 #pragma once
+
+#include "targets/vdisk/Qiv.DiskImage.h"
 
 #include <QString>
 #include <condition_variable>
@@ -23,7 +34,7 @@
 #include <sys/types.h>
 #include <vector>
 
-class TVhdiImage
+class TVhdiImage : public TDiskImage
 {
 public:
   // Disks below a child, counting from its parent.
@@ -37,26 +48,34 @@ public:
   // when it cannot be read, 13 when it is no VHD or VHDX, a damaged one, or its chain of
   // parents is broken, loops or is too deep.
   static std::shared_ptr<TVhdiImage> Open(const QString& pPath);
-  ~TVhdiImage();
+  ~TVhdiImage() override;
   TVhdiImage(const TVhdiImage&) = delete;
   TVhdiImage& operator=(const TVhdiImage&) = delete;
 
-  const QString& GetPath() const noexcept { return fPath; }
-  uint64_t GetMediaSize() const noexcept { return fMediaSize; }
+  const QString& GetPath() const noexcept override { return fPath; }
+  uint64_t GetMediaSize() const noexcept override { return fMediaSize; }
   // "VHD" or "VHDX", and "fixed", "dynamic" or "differencing".
-  QString GetFormatText() const;
+  QString GetFormatText() const override;
   // The number of disks below this one (0 for a disk without parent).
   int GetParentCount() const noexcept { return fParentCount; }
   // Reads up to pLength bytes of the media at pOffset: the bytes read (fewer only at the
   // media's end) or -EIO when the library fails (a block outside the file, a broken
   // parent).
-  ssize_t ReadAt(void* pBuffer, size_t pLength, uint64_t pOffset);
+  ssize_t ReadAt(void* pBuffer, size_t pLength, uint64_t pOffset) override;
+  // ReadAt through the library alone, whatever reader ReadAt takes.
+  ssize_t ReadThroughLibrary(void* pBuffer, size_t pLength, uint64_t pOffset);
+  // True when ReadAt reads the blocks itself (see the top).
+  bool ReadsBlocksDirectly() const noexcept;
 
   // The library's version text.
   static QString LibraryVersion();
 
 private:
   struct TChain;
+  struct TBlockReader;
+  // The block readers of the chain, or none when one of its disks did not pass the checks.
+  void MakeBlockReaders();
+  ssize_t ReadBlocks(size_t pLink, uint8_t* pBuffer, size_t pLength, uint64_t pOffset) const;
   explicit TVhdiImage(std::unique_ptr<TChain> pChain);
   std::unique_ptr<TChain> CopyChain() const;
   // A set of handles for one request, waiting while all are busy; GiveBack returns it.
@@ -73,4 +92,5 @@ private:
   QString fPath;
   uint64_t fMediaSize = 0;
   int fParentCount = 0;
+  std::vector<TBlockReader> fBlockReaders; // one per disk of the chain, the child first
 };

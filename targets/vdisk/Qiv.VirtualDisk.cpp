@@ -2,6 +2,8 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "platform/Platform.Errors.h"
+#include "targets/vdisk/Qiv.VhdiFile.h"
+#include "targets/vdisk/Qiv.VmdkFile.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -41,7 +43,12 @@ std::shared_ptr<TVirtualDisk> TVirtualDisk::Get(const QString& pImagePath)
       return lDisk;
   }
   // Opened outside the lock: a slow image holds up no other.
-  auto lDisk = std::make_shared<TVirtualDisk>(TVhdiImage::Open(pImagePath));
+  std::shared_ptr<TDiskImage> lImage;
+  if (pImagePath.endsWith(QStringLiteral(".vmdk"), Qt::CaseInsensitive))
+    lImage = TVmdkImage::Open(pImagePath);
+  else
+    lImage = TVhdiImage::Open(pImagePath);
+  auto lDisk = std::make_shared<TVirtualDisk>(std::move(lImage));
   std::lock_guard lGuard(gDisksLock);
   if (std::shared_ptr<TVirtualDisk> lOther = Disks().value(pImagePath).lock())
     return lOther;
@@ -49,7 +56,7 @@ std::shared_ptr<TVirtualDisk> TVirtualDisk::Get(const QString& pImagePath)
   return lDisk;
 }
 
-TVirtualDisk::TVirtualDisk(std::shared_ptr<TVhdiImage> pImage)
+TVirtualDisk::TVirtualDisk(std::shared_ptr<TDiskImage> pImage)
     : fImage(std::move(pImage))
 {
   FindVolumes();

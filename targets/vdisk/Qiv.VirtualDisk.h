@@ -1,6 +1,7 @@
-// A virtual disk image (VHD, VHDX) opened for a scan, and its volumes.
+// A virtual disk image (VHD, VHDX, VMDK) opened for a scan, and its volumes.
 //
-// TVirtualDisk opens the image through the libvhdi seam (Qiv.VhdiFile.h) and finds its
+// TVirtualDisk opens the image through the libvhdi seam (Qiv.VhdiFile.h) or, for a
+// ".vmdk" file, the libvmdk seam (Qiv.VmdkFile.h) and finds its
 // volumes: a file system that fills the whole disk, or the partitions of its MBR or GPT
 // partition table. Each volume is named "Volume N" (N counting from 1 in the table's
 // order) and knows its byte range and the file system it holds. Disks are shared by image
@@ -14,7 +15,7 @@
 #pragma once
 
 #include "enumerators/ntfs/Qiv.IO.Ntfs.Device.h"
-#include "targets/vdisk/Qiv.VhdiFile.h"
+#include "targets/vdisk/Qiv.DiskImage.h"
 
 #include <QList>
 #include <QString>
@@ -34,12 +35,12 @@ class TVirtualDisk
 {
 public:
   // The disk of pImagePath, opened now or shared with those that hold it. Raises EOSError
-  // naming the image (Qiv.VhdiFile.h).
+  // naming the image (Qiv.VhdiFile.h, Qiv.VmdkFile.h).
   static std::shared_ptr<TVirtualDisk> Get(const QString& pImagePath);
 
-  explicit TVirtualDisk(std::shared_ptr<TVhdiImage> pImage);
+  explicit TVirtualDisk(std::shared_ptr<TDiskImage> pImage);
 
-  const std::shared_ptr<TVhdiImage>& GetImage() const noexcept { return fImage; }
+  const std::shared_ptr<TDiskImage>& GetImage() const noexcept { return fImage; }
   const QList<TVirtualDiskVolume>& GetVolumes() const noexcept { return fVolumes; }
   // The volume named pName; nil when there is none.
   const TVirtualDiskVolume* FindVolume(const QString& pName) const;
@@ -52,7 +53,7 @@ private:
   void FindVolumes();
   QByteArray Read(uint64_t pOffset, size_t pLength) const;
 
-  std::shared_ptr<TVhdiImage> fImage;
+  std::shared_ptr<TDiskImage> fImage;
   QList<TVirtualDiskVolume> fVolumes;
 };
 

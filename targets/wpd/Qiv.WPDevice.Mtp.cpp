@@ -10,6 +10,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.Libraries.h"
 #include "targets/wpd/Qiv.WPDevice.h"
 
 #include <cstdlib>
@@ -18,6 +19,50 @@
 #include <mutex>
 
 namespace {
+
+// The entry points of libmtp this program uses, with the library's own signatures. The
+// program does not link the library (with libusb and libgcrypt it brings): it is loaded
+// when a run first looks for portable devices.
+struct TMtpLibrary
+{
+  decltype(&::LIBMTP_Init) Init = nullptr;
+  decltype(&::LIBMTP_Get_Errorstack) GetErrorstack = nullptr;
+  decltype(&::LIBMTP_Clear_Errorstack) ClearErrorstack = nullptr;
+  decltype(&::LIBMTP_Get_Friendlyname) GetFriendlyname = nullptr;
+  decltype(&::LIBMTP_Get_Modelname) GetModelname = nullptr;
+  decltype(&::LIBMTP_Release_Device) ReleaseDevice = nullptr;
+  decltype(&::LIBMTP_Get_Files_And_Folders) GetFilesAndFolders = nullptr;
+  decltype(&::LIBMTP_destroy_file_t) DestroyFile = nullptr;
+  decltype(&::LIBMTP_Get_File_To_Handler) GetFileToHandler = nullptr;
+  decltype(&::LIBMTP_Open_Raw_Device_Uncached) OpenRawDeviceUncached = nullptr;
+  decltype(&::LIBMTP_Get_Storage) GetStorage = nullptr;
+  decltype(&::LIBMTP_Detect_Raw_Devices) DetectRawDevices = nullptr;
+};
+
+// The process's copy of the library, loaded on the first call from any thread; raises an
+// EOSError with the loader's reason when it cannot be (every later call answers the same).
+const TMtpLibrary& Mtp()
+{
+  static const TLoadedLibrary<TMtpLibrary>* const sLoaded =
+      LoadLibraryTable<TMtpLibrary>(KORVALIN_LIBMTP_SONAME, [](void* pHandle, TMtpLibrary& pTable, QString& pError) {
+        return ResolveLibraryEntry(pHandle, "LIBMTP_Init", pTable.Init, pError) &&
+               ResolveLibraryEntry(pHandle, "LIBMTP_Get_Errorstack", pTable.GetErrorstack, pError) &&
+               ResolveLibraryEntry(pHandle, "LIBMTP_Clear_Errorstack", pTable.ClearErrorstack, pError) &&
+               ResolveLibraryEntry(pHandle, "LIBMTP_Get_Friendlyname", pTable.GetFriendlyname, pError) &&
+               ResolveLibraryEntry(pHandle, "LIBMTP_Get_Modelname", pTable.GetModelname, pError) &&
+               ResolveLibraryEntry(pHandle, "LIBMTP_Release_Device", pTable.ReleaseDevice, pError) &&
+               ResolveLibraryEntry(pHandle, "LIBMTP_Get_Files_And_Folders", pTable.GetFilesAndFolders, pError) &&
+               ResolveLibraryEntry(pHandle, "LIBMTP_destroy_file_t", pTable.DestroyFile, pError) &&
+               ResolveLibraryEntry(pHandle, "LIBMTP_Get_File_To_Handler", pTable.GetFileToHandler, pError) &&
+               ResolveLibraryEntry(pHandle, "LIBMTP_Open_Raw_Device_Uncached", pTable.OpenRawDeviceUncached, pError) &&
+               ResolveLibraryEntry(pHandle, "LIBMTP_Get_Storage", pTable.GetStorage, pError) &&
+               ResolveLibraryEntry(pHandle, "LIBMTP_Detect_Raw_Devices", pTable.DetectRawDevices, pError);
+      });
+  if (!sLoaded->Complete)
+    throw EOSError(QStringLiteral("The portable device library cannot be loaded: %1").arg(sLoaded->Error),
+                   ERROR_MOD_NOT_FOUND);
+  return sLoaded->Table;
+}
 
 struct TFreeDeleter
 {
@@ -33,17 +78,17 @@ QString TakeText(char* pText)
 void InitializeLibrary()
 {
   static std::once_flag sOnce;
-  std::call_once(sOnce, [] { LIBMTP_Init(); });
+  std::call_once(sOnce, [] { Mtp().Init(); });
 }
 
 // The device's errors as one line, and the stack cleared.
 QString TakeErrors(LIBMTP_mtpdevice_t* pDevice)
 {
   QStringList lLines;
-  for (LIBMTP_error_t* lError = LIBMTP_Get_Errorstack(pDevice); lError; lError = lError->next)
+  for (LIBMTP_error_t* lError = Mtp().GetErrorstack(pDevice); lError; lError = lError->next)
     if (lError->error_text)
       lLines << QString::fromUtf8(lError->error_text).trimmed();
-  LIBMTP_Clear_Errorstack(pDevice);
+  Mtp().ClearErrorstack(pDevice);
   return lLines.join(QStringLiteral("; "));
 }
 
@@ -84,9 +129,9 @@ public:
   {
     std::lock_guard lGuard(fLock);
     if (Open()) {
-      QString lName = TakeText(LIBMTP_Get_Friendlyname(fDevice));
+      QString lName = TakeText(Mtp().GetFriendlyname(fDevice));
       if (lName.isEmpty())
-        lName = TakeText(LIBMTP_Get_Modelname(fDevice));
+        lName = TakeText(Mtp().GetModelname(fDevice));
       SetName(lName);
     }
     if (GetName().isEmpty() && fRaw->device_entry.product)
@@ -96,7 +141,7 @@ public:
   ~TMtpDevice() override
   {
     if (fDevice)
-      LIBMTP_Release_Device(fDevice);
+      Mtp().ReleaseDevice(fDevice);
   }
 
   QList<TWPDObject> GetChildren(const QString& pParentID) override
@@ -109,15 +154,15 @@ public:
     TObjectAddress lAddress;
     if (!ParseObjectID(pParentID, lAddress))
       throw EOSError::CreateFromCodeWithInfo(ERROR_PATH_NOT_FOUND, pParentID);
-    LIBMTP_Clear_Errorstack(fDevice);
-    LIBMTP_file_t* lFiles = LIBMTP_Get_Files_And_Folders(fDevice, lAddress.StorageID, lAddress.ItemID);
+    Mtp().ClearErrorstack(fDevice);
+    LIBMTP_file_t* lFiles = Mtp().GetFilesAndFolders(fDevice, lAddress.StorageID, lAddress.ItemID);
     QList<TWPDObject> lObjects;
     while (lFiles) {
       LIBMTP_file_t* lFile = lFiles;
       lFiles = lFiles->next;
       if (!IsCancellationRequested())
         lObjects.append(ObjectOf(*lFile));
-      LIBMTP_destroy_file_t(lFile);
+      Mtp().DestroyFile(lFile);
     }
     CheckCancelled();
     if (lObjects.isEmpty()) {
@@ -159,8 +204,8 @@ public:
       auto* lRun = static_cast<const TContext*>(pData);
       return lRun->Device->IsCancellationRequested() ? 1 : 0;
     };
-    LIBMTP_Clear_Errorstack(fDevice);
-    const int lResult = LIBMTP_Get_File_To_Handler(fDevice, lAddress.ItemID, lPut, &lContext, lProgress, &lContext);
+    Mtp().ClearErrorstack(fDevice);
+    const int lResult = Mtp().GetFileToHandler(fDevice, lAddress.ItemID, lPut, &lContext, lProgress, &lContext);
     if (lContext.Stopped || IsCancellationRequested())
       throw EOSError::CreateFromCodeWithInfo(ERROR_OPERATION_ABORTED, pObjectID);
     if (lResult != 0) {
@@ -175,7 +220,7 @@ private:
   bool Open()
   {
     if (!fDevice)
-      fDevice = LIBMTP_Open_Raw_Device_Uncached(fRaw);
+      fDevice = Mtp().OpenRawDeviceUncached(fRaw);
     return fDevice != nullptr;
   }
 
@@ -187,8 +232,8 @@ private:
 
   QList<TWPDObject> Storages()
   {
-    LIBMTP_Clear_Errorstack(fDevice);
-    if (LIBMTP_Get_Storage(fDevice, LIBMTP_STORAGE_SORTBY_NOTSORTED) != 0) {
+    Mtp().ClearErrorstack(fDevice);
+    if (Mtp().GetStorage(fDevice, LIBMTP_STORAGE_SORTBY_NOTSORTED) != 0) {
       const QString lErrors = TakeErrors(fDevice);
       throw EOSError(QStringLiteral("The content of the device cannot be read: ") + GetName() +
                          (lErrors.isEmpty() ? QString() : QStringLiteral(" (") + lErrors + u')'),
@@ -234,10 +279,17 @@ private:
 
 QList<Ref<IQivWPDevice>> DetectMtpDevices()
 {
-  InitializeLibrary();
+  // Any path may be asked about a device (the enumerators' factory): without the library
+  // there is none, and the reason goes to the log.
+  try {
+    InitializeLibrary();
+  } catch (const EOSError& lError) {
+    TDebugLog::LogMessage(QStringLiteral("DetectMtpDevices: ") + QString::fromUtf8(lError.what()));
+    return {};
+  }
   LIBMTP_raw_device_t* lRaw = nullptr;
   int lCount = 0;
-  const LIBMTP_error_number_t lResult = LIBMTP_Detect_Raw_Devices(&lRaw, &lCount);
+  const LIBMTP_error_number_t lResult = Mtp().DetectRawDevices(&lRaw, &lCount);
   const std::shared_ptr<LIBMTP_raw_device_t> lOwned(lRaw, TFreeDeleter());
   QList<Ref<IQivWPDevice>> lDevices;
   if (lResult != LIBMTP_ERROR_NONE) {

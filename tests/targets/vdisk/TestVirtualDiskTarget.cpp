@@ -1,20 +1,22 @@
 // The "vdisk:" target over the NTFS tests' own fixture images put into virtual disks: a
-// fixed, a dynamic VHD and a VHDX written by qemu-img, a differencing VHD (and a chain of
-// them) and an MBR-partitioned disk written by the test-only writer (VhdTestWriter.h). The
-// scan of each volume must equal the MFT reader's scan of the raw image: names, kinds,
-// sizes, allocations and counts. Then addresses, damaged disks (cut files, a block table
-// pointing past the file, a disk of 2^60 bytes, parents that loop, are too deep, are
-// missing or are another disk, a link to an image), a volume that is not NTFS (refused with
-// the reason when pkexec is missing or declined, through a stand-in runner), and a mutation
-// test: mutated copies of the disks each scan or fail with an error naming the file, none
-// crashes, none runs over 10 s. The number of copies is KORVALIN_VHD_MUTATIONS (200 unless
-// set).
+// fixed, a dynamic VHD, a VHDX and VMDKs (monolithic sparse, stream-optimised) written by
+// qemu-img, a differencing VHD (and a chain of them) and an MBR-partitioned disk written by
+// the test-only writer (VhdTestWriter.h). The scan of each volume must equal the MFT
+// reader's scan of the raw image: names, kinds, sizes, allocations and counts. Then
+// addresses, damaged disks (cut files, a block table pointing past the file, a disk of 2^60
+// bytes, parents that loop, are too deep, are missing or are another disk, a link to an
+// image), a volume that is not NTFS (refused with the reason when pkexec is missing or
+// declined, through a stand-in runner), and mutation tests: mutated copies of the disks
+// each scan or fail with an error naming the file, none crashes, none of the VHDs runs over
+// 10 s. The number of copies is KORVALIN_VHD_MUTATIONS (200 unless set), for VHDs and for
+// VMDKs each.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
 #include "enumerators/ntfs/Qiv.Enumerators.Mft.h"
 #include "platform/Platform.Errors.h"
 #include "targets/vdisk/Qiv.Enumerators.VirtualDisk.h"
 #include "targets/vdisk/Qiv.VhdiFile.h"
+#include "targets/vdisk/Qiv.VmdkFile.h"
 #include "tests/enumerators/NtfsImageSupport.h"
 #include "tests/support/ByteMutations.h"
 #include "tests/support/TestSupport.h"
@@ -596,6 +598,107 @@ TEST_F(VirtualDiskTarget, MutatedDisksScanOrFailCleanly)
       ASSERT_TRUE(WriteFile(lName, lBytes));
     else
       QFile::remove(lName);
+  }
+  EXPECT_EQ(lScanned + lRefused, lCount);
+}
+
+// VMDK images held in one file (qemu-img's monolithic sparse and stream-optimised disks,
+// also under another name than their descriptor gives) read as the raw image and scan as
+// it; VMDKs whose data lies in other files, damaged ones and links are refused naming the
+// file.
+TEST_F(VirtualDiskTarget, VmdkDisksInOneFileScanAsTheRawImageAndOthersAreRefused)
+{
+  if (!HasQemuImg())
+    GTEST_SKIP() << "qemu-img (Debian's qemu-utils) is not installed";
+  const QString lRawPath = Expand("ntfs-512.img.xz");
+  if (lRawPath.isEmpty())
+    GTEST_SKIP() << "xz is not installed";
+  const QByteArray lRaw = ReadFile(lRawPath);
+  const TListing lExpected = RawListing(lRawPath);
+  ASSERT_GT(Files(lExpected), 10);
+  const QString lSparse = Convert(lRawPath, QStringLiteral("vmdk"), QString(), QStringLiteral("sparse.vmdk"));
+  const QString lStream = Convert(lRawPath, QStringLiteral("vmdk"), QStringLiteral("subformat=streamOptimized"),
+                                  QStringLiteral("stream.vmdk"));
+  const QString lMoved = PathOf(QStringLiteral("moved.vmdk"));
+  ASSERT_TRUE(WriteFile(lMoved, ReadFile(lSparse)));
+  const std::pair<QString, QString> lDisks[] = {{lSparse, QStringLiteral("VMDK, monolithic sparse")},
+                                                {lStream, QStringLiteral("VMDK, stream-optimised")},
+                                                {lMoved, QStringLiteral("VMDK, monolithic sparse")}};
+  for (const auto& [lDisk, lFormat] : lDisks) {
+    SCOPED_TRACE(lDisk.toStdString());
+    const std::shared_ptr<TVmdkImage> lImage = TVmdkImage::Open(lDisk);
+    EXPECT_EQ(lImage->GetFormatText(), lFormat);
+    ASSERT_EQ(lImage->GetMediaSize(), uint64_t(lRaw.size()));
+    QByteArray lRead(lRaw.size(), '\0');
+    for (qsizetype lAt = 0; lAt < lRead.size(); lAt += 300007)
+      ASSERT_EQ(lImage->ReadAt(lRead.data() + lAt, 300007, uint64_t(lAt)),
+                ssize_t(std::min<qsizetype>(300007, lRead.size() - lAt)));
+    EXPECT_TRUE(lRead == lRaw);
+    const std::map<QString, TListing> lVolumes = DiskListing(lDisk);
+    ASSERT_EQ(lVolumes.size(), size_t(1));
+    EXPECT_TRUE(lVolumes.begin()->second == lExpected);
+  }
+  const QString lFlat = Convert(lRawPath, QStringLiteral("vmdk"), QStringLiteral("subformat=monolithicFlat"),
+                                QStringLiteral("flat.vmdk"));
+  const QString lSplit = Convert(lRawPath, QStringLiteral("vmdk"), QStringLiteral("subformat=twoGbMaxExtentSparse"),
+                                 QStringLiteral("split.vmdk"));
+  const QByteArray lGood = ReadFile(lSparse);
+  ASSERT_TRUE(WriteFile(PathOf(QStringLiteral("cut.vmdk")), lGood.left(100)));
+  ASSERT_TRUE(WriteFile(PathOf(QStringLiteral("headless.vmdk")), lGood.left(4096)));
+  ASSERT_TRUE(WriteFile(PathOf(QStringLiteral("text.vmdk")), QByteArray("# Disk DescriptorFile\nnothing here\n")));
+  ASSERT_EQ(
+      ::symlink(EncodeFileName(lSparse).constData(), EncodeFileName(PathOf(QStringLiteral("link.vmdk"))).constData()),
+      0);
+  const std::pair<QString, QString> lRefused[] = {
+      {lFlat, QStringLiteral("data lies in other files")}, {lSplit, QStringLiteral("data lies in other files")},
+      {PathOf(QStringLiteral("cut.vmdk")), QString()},     {PathOf(QStringLiteral("headless.vmdk")), QString()},
+      {PathOf(QStringLiteral("text.vmdk")), QString()},    {PathOf(QStringLiteral("link.vmdk")), QString()},
+  };
+  for (const auto& [lDisk, lWhy] : lRefused) {
+    const QString lOutcome = ScanOutcome(lDisk, QFileInfo(lDisk).fileName());
+    EXPECT_TRUE(lOutcome.startsWith(QStringLiteral("refused: ")))
+        << lDisk.toStdString() << ": " << lOutcome.toStdString();
+    EXPECT_TRUE(lOutcome.contains(lWhy)) << lOutcome.toStdString();
+  }
+  // A ".vmdk" name is a disk image's, in any letter case.
+  EXPECT_EQ(TVirtualDiskEnumerator::GetDeviceType(QStringLiteral("/a/Disk.VMDK")), 7u);
+}
+
+// Mutated copies of VMDK disks (monolithic sparse and stream-optimised) each scan or are
+// refused naming the file; none crashes. KORVALIN_VHD_MUTATIONS copies (200 unless set).
+TEST_F(VirtualDiskTarget, MutatedVmdkDisksScanOrFailCleanly)
+{
+  if (!HasQemuImg())
+    GTEST_SKIP() << "qemu-img (Debian's qemu-utils) is not installed";
+  const QString lRawPath = Expand("ntfs-512.img.xz");
+  if (lRawPath.isEmpty())
+    GTEST_SKIP() << "xz is not installed";
+  const int lCount = qEnvironmentVariableIsSet("KORVALIN_VHD_MUTATIONS")
+                         ? qEnvironmentVariableIntValue("KORVALIN_VHD_MUTATIONS")
+                         : 200;
+  const QByteArray lSeeds[] = {
+      ReadFile(Convert(lRawPath, QStringLiteral("vmdk"), QString(), QStringLiteral("seed.vmdk"))),
+      ReadFile(Convert(lRawPath, QStringLiteral("vmdk"), QStringLiteral("subformat=streamOptimized"),
+                       QStringLiteral("seed-stream.vmdk")))};
+  std::mt19937 lRandom(2007u); // the same copies every run
+  int lScanned = 0;
+  int lRefused = 0;
+  for (int i = 0; i < lCount; ++i) {
+    const QByteArray& lSeed = lSeeds[i % 2];
+    ASSERT_FALSE(lSeed.isEmpty());
+    // The descriptor and the grain directories lie in the first 64 KiB, the footer of a
+    // stream-optimised disk at its end.
+    const QByteArray lCopy = MutatedCopy(lSeed, lRandom, 64 * 1024);
+    const QString lName = PathOf(QStringLiteral("mutated-%1.vmdk").arg(i));
+    ASSERT_TRUE(WriteFile(lName, lCopy));
+    const QString lOutcome = ScanOutcome(lName, QStringLiteral("mutated-"));
+    if (lOutcome.isEmpty())
+      ++lScanned;
+    else if (lOutcome.startsWith(QStringLiteral("refused: ")))
+      ++lRefused;
+    else
+      ADD_FAILURE() << lName.toStdString() << ": " << lOutcome.toStdString();
+    QFile::remove(lName);
   }
   EXPECT_EQ(lScanned + lRefused, lCount);
 }
