@@ -1,5 +1,6 @@
 #include "targets/directory/Qiv.LDAP.Search.h"
 
+#include "enumerators/Qiv.Security.Sid.h"
 #include "platform/Platform.Libraries.h"
 #include "platform/Platform.Logon.h"
 
@@ -196,6 +197,30 @@ QString EscapeLdapFilterValue(const QString& pText)
   return lEscaped;
 }
 
+QString SidBytesToString(const QByteArray& pBytes)
+{
+  // Revision, count, six bytes of authority, then four bytes per sub-authority.
+  if (pBytes.size() < 8 || pBytes.size() > static_cast<qsizetype>(sizeof(SID)) ||
+      pBytes.size() != 8 + 4 * static_cast<uint8_t>(pBytes.at(1)))
+    return QString();
+  SID lSid{};
+  std::memcpy(&lSid, pBytes.constData(), static_cast<size_t>(pBytes.size()));
+  return SidToString(&lSid);
+}
+
+QString SidFilterValue(const QString& pText)
+{
+  SID* lSid = nullptr;
+  if (!TryStringToSid(pText, lSid))
+    return QString();
+  const QByteArray lBytes(reinterpret_cast<const char*>(lSid), static_cast<qsizetype>(GetLengthSid(lSid)));
+  FreeSidBuffer(lSid);
+  QString lEscaped;
+  for (const char lByte : lBytes)
+    lEscaped += QStringLiteral("\\%1").arg(static_cast<uint8_t>(lByte), 2, 16, QLatin1Char('0'));
+  return lEscaped;
+}
+
 QString CommonNameOfDn(const QString& pDn)
 {
   const TLdapLibrary& lLdap = Ldap();
@@ -365,9 +390,14 @@ std::optional<QStringList> TADSISearch::GetNextRow()
        lName = lLdap.NextAttribute(fLdap, fEntry, lBer)) {
     const QString lAttribute = QString::fromUtf8(lName);
     if (berval** lValues = lLdap.GetValuesLen(fLdap, fEntry, lName)) {
-      for (berval** lValue = lValues; *lValue; ++lValue)
+      for (berval** lValue = lValues; *lValue; ++lValue) {
+        const QByteArray lBytes((*lValue)->bv_val, static_cast<qsizetype>((*lValue)->bv_len));
+        // A SID is binary: its text form ("S-1-5-21-..."), or nothing for an unsound one.
         lLines.append(lAttribute + QLatin1Char('=') +
-                      QString::fromUtf8((*lValue)->bv_val, static_cast<qsizetype>((*lValue)->bv_len)));
+                      (lAttribute.compare(QStringLiteral("objectSid"), Qt::CaseInsensitive) == 0
+                           ? SidBytesToString(lBytes)
+                           : QString::fromUtf8(lBytes)));
+      }
       lLdap.ValueFreeLen(lValues);
     }
     lLdap.MemFree(lName);

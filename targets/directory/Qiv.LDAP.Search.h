@@ -68,6 +68,12 @@ public:
 
 // pText escaped for an LDAP filter (RFC 4515): "*", "(", ")", "\" and NUL.
 QString EscapeLdapFilterValue(const QString& pText);
+// The text form ("S-1-5-21-...") of a binary SID as a directory holds it (objectSid);
+// empty when pBytes is no sound SID record of exactly its length.
+QString SidBytesToString(const QByteArray& pBytes);
+// The binary SID of pText ("S-..."), each byte escaped as "\\xx" for a filter; empty when
+// pText is no SID.
+QString SidFilterValue(const QString& pText);
 // The value of the first relative name of pDn when its type is "cn" (any case); empty
 // otherwise or when pDn does not parse.
 QString CommonNameOfDn(const QString& pDn);
@@ -83,7 +89,7 @@ public:
   // "LDAP://" and the domain.
   QString BasePath;
   QString Filter;
-  // Comma-separated names.
+  // Comma-separated names. The values of objectSid come in their text form.
   QString Attributes;
   QString ObjectClass = QStringLiteral("*");
 

@@ -137,6 +137,48 @@ TEST_F(DirectoryGroups, TheGroupsOfAccountsAndGroupsAreThoseLdapsearchFinds)
   }
 }
 
+// The primary group is no memberOf value: found by the account's domain SID and
+// primaryGroupID, or by its gidNumber, and walked like the others.
+TEST_F(DirectoryGroups, AnAccountsPrimaryGroupIsAmongItsGroups)
+{
+  const struct
+  {
+    const char* Account;
+    QStringList Groups;
+    QStringList Nested; // with the groups they belong to
+  } cCases[] = {
+      {"user16",
+       {QStringLiteral("Everyone"), QStringLiteral("Sales")},
+       {QStringLiteral("Everyone"), QStringLiteral("Sales"), QStringLiteral("Staff")}},
+      {"user17",
+       {QStringLiteral("Everyone"), QStringLiteral("Staff")},
+       {QStringLiteral("Everyone"), QStringLiteral("Staff")}},
+      {"user18", {QStringLiteral("Everyone")}, {QStringLiteral("Everyone")}},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Account);
+    const QString lAccount = QString::fromUtf8(lCase.Account);
+    // memberOf names Everyone only.
+    EXPECT_EQ(LdapsearchGroups(QStringLiteral("(uid=%1)").arg(lAccount)), QSet<QString>{QStringLiteral("Everyone")});
+    TUserGroupsEnumerator lGroups(lAccount, TLdapTestPeer::Domain());
+    lGroups.RaiseADSIException = true;
+    EXPECT_EQ(Names(lGroups), lCase.Groups);
+    EXPECT_EQ(SetOf(TUserGroupCache::DirectoryGroups(lAccount, TLdapTestPeer::Domain())), SetOf(lCase.Nested));
+  }
+  // The SID of a group as a filter takes, and back from the directory's binary form.
+  const QString lFilter = SidFilterValue(QStringLiteral("S-1-5-21-7-8-9-1200"));
+  EXPECT_EQ(lFilter, QStringLiteral("\\01\\05\\00\\00\\00\\00\\00\\05\\15\\00\\00\\00\\07\\00\\00\\00"
+                                    "\\08\\00\\00\\00\\09\\00\\00\\00\\b0\\04\\00\\00"));
+  QByteArray lBytes;
+  for (const QString& lByte : lFilter.split(QLatin1Char('\\'), Qt::SkipEmptyParts))
+    lBytes.append(static_cast<char>(lByte.toInt(nullptr, 16)));
+  EXPECT_EQ(SidBytesToString(lBytes), QStringLiteral("S-1-5-21-7-8-9-1200"));
+  // A record shorter or longer than its count says is no SID.
+  EXPECT_EQ(SidBytesToString(lBytes.left(lBytes.size() - 1)), QString());
+  EXPECT_EQ(SidBytesToString(lBytes + '\0'), QString());
+  EXPECT_EQ(SidFilterValue(QStringLiteral("not-a-sid")), QString());
+}
+
 TEST_F(DirectoryGroups, AUsersGroupsAreItsLocalOnesAndTheDirectorysNestedOnes)
 {
   const TProgramRun lId = RunProgram(QStringLiteral("id"), {QStringLiteral("-Gn"), TLdapTestPeer::LocalAccount()});
