@@ -55,8 +55,10 @@ struct TLdapDirectory
   static QString BaseDnOfDomain(const QString& pDomain);
 };
 
-// The directories of domains (compared without letter case), process-wide. A domain
-// without entry is asked at "ldap://DOMAIN/" with the base of its name, anonymously.
+// The directories of domains (compared without letter case), process-wide: those Set
+// here, else those of the DomainDirectories setting (TNetSettings), whose bind password is
+// the login store's ("BINDDN TAB ldap TAB DOMAIN"). A domain without either is asked at
+// "ldap://DOMAIN/" with the base of its name, anonymously.
 class TLdapDirectories
 {
 public:
@@ -64,6 +66,10 @@ public:
   static void Remove(const QString& pDomain);
   static bool Has(const QString& pDomain);
   static TLdapDirectory Get(const QString& pDomain);
+
+private:
+  // The directory the setting gives for pDomain; false when it names none.
+  static bool FromSettings(const QString& pDomain, TLdapDirectory& pDirectory);
 };
 
 // pText escaped for an LDAP filter (RFC 4515): "*", "(", ")", "\" and NUL.
