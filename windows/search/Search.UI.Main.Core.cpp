@@ -31,6 +31,7 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "postscan/Qiv.PostScanActions.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
@@ -593,6 +594,8 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
       lOptions->ActiveSearchIDs.append(PresenterIDCustomSearch);
   }
 
+  // A report switch without a file is no error when the run mails its results.
+  const bool lMailed = TQivCommandLineParser::FindSwitch(QStringLiteral("EMAIL"), pParams);
   int i = 1;
   while (i < pParams.size()) {
     const QString& lArgument = pParams.at(i);
@@ -650,7 +653,9 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
       ++i;
       const QString lFile = TCommandLineHandler::CheckFileName(pParams, i, true);
       if (lFile.isEmpty()) {
-        fPreventScheduledStart = true;
+        // Without a file the mail is the report; without a mail the run is refused.
+        if (!lMailed)
+          fPreventScheduledStart = true;
       } else {
         const bool lCSV = Is(u"CSV") || TFile::HasAnyExtension(lFile, {QStringLiteral(".csv")});
         fExports.append({lCSV ? cmCSV : cmText, lFile});
@@ -680,12 +685,18 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
     } else if (IsAnySearchSwitch(lArgument, {u"HTML", u"EXCEL", u"PDF"})) {
       TQIVCommonGlobalOptions::SetSilentMode(true);
       ++i;
-      const QString lFile = TCommandLineHandler::CheckFileName(pParams, i, true);
-      if (lFile.isEmpty())
-        fPreventScheduledStart = true;
-      else {
-        fExports.append({Is(u"HTML") ? cmHTML : Is(u"EXCEL") ? cmExcel : cmPDF, lFile});
-        if (!Is(u"HTML") && fAttachAllReports)
+      const TMediaType lMedium = Is(u"HTML") ? cmHTML : Is(u"EXCEL") ? cmExcel : cmPDF;
+      QString lFile = TCommandLineHandler::CheckFileName(pParams, i, true);
+      // A workbook or PDF without a file goes to the mail as a temporary report.
+      const bool lTemporary = lFile.isEmpty() && lMailed && lMedium != cmHTML;
+      if (lTemporary)
+        lFile = TPostProcessActionHandler::TemporaryReportFile(lMedium);
+      if (lFile.isEmpty()) {
+        if (!lMailed)
+          fPreventScheduledStart = true;
+      } else {
+        fExports.append({lMedium, lFile});
+        if (lMedium != cmHTML && (fAttachAllReports || lTemporary))
           fMailAttachments.append(lFile);
       }
     } else if (Is(u"EXPORTPATHSLIST")) {

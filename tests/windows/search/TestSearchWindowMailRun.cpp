@@ -98,6 +98,26 @@ TEST_F(SearchWindowMailRun, TheFoundFilesArriveAsOneMessageWithTheReportsAttache
   EXPECT_EQ(lRead[3], S("attachment\tnotes.txt\t") + QString::fromLatin1(ReadSearchMailFile(lNotes).toHex()));
 }
 
+// With a mail, a workbook without a file goes to it as a temporary report, and a CSV
+// report without a file is left out; neither refuses the run.
+TEST_F(SearchWindowMailRun, AReportWithoutAFileGoesToTheMail)
+{
+  const auto lSink = StartSink(S("sink"), {});
+  StoreServer(lSink->Port(), QString());
+  const TRun lRun = SearchAndMail(S("name:found*"),
+                                  {S("/CSV"), S("/EXCEL"), S("/EMAIL"), S("b@example.test"), S("/SUBJECT"), S("t")});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  ASSERT_EQ(lSink->Messages().size(), 1);
+  const QStringList lRead = ReadMailWithPython(lSink->Messages().at(0));
+  ASSERT_EQ(lRead.size(), 3) << lRead.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(lRead[1].contains(S("found-one.txt"))) << lRead[1].toStdString();
+  const QStringList lAttachment = lRead[2].split(QLatin1Char('\t'));
+  ASSERT_EQ(lAttachment.size(), 3);
+  EXPECT_TRUE(lAttachment[1].endsWith(S(".xlsx"))) << lAttachment[1].toStdString();
+  // A workbook: a ZIP archive.
+  EXPECT_TRUE(lAttachment[2].startsWith(S("504b0304"))) << lAttachment[2].left(16).toStdString();
+}
+
 // EMAILIFRESULTSFOUND: a search that finds nothing mails nothing and says so; without the
 // switch the mail goes either way; with results it goes.
 TEST_F(SearchWindowMailRun, OnlyIfResultsFoundMailsWhatASearchFound)
