@@ -240,6 +240,9 @@ void TQIVDiskSpaceGlobalOptions::InitializePlainDefaults()
   fUseSizeOnStorageforCompare = true;
   fSSHTimeOut = 60000;
   fHTTPCAFile.clear();
+  fSmbPort = 445;
+  fSmbServerAccounts.clear();
+  fDomainDirectories.clear();
   fAzureBlobHostSuffix = TNetSettings().AzureBlobHostSuffix;
   fAzureBlobEndpoint.clear();
   fAzureBlobAllowPlainHttp = false;
@@ -403,6 +406,9 @@ void TQIVDiskSpaceGlobalOptions::PublishNetSettings() const
   // The fields that are no options keep what was set.
   auto lSettings = std::make_shared<TNetSettings>(*TNetSettings::Current());
   lSettings->CAFile = fHTTPCAFile;
+  lSettings->SmbPort = fSmbPort;
+  lSettings->SmbServerAccounts = fSmbServerAccounts;
+  lSettings->DomainDirectories = fDomainDirectories;
   lSettings->AzureBlobHostSuffix = fAzureBlobHostSuffix;
   lSettings->AzureBlobEndpoint = fAzureBlobEndpoint;
   lSettings->AzureBlobAllowPlainHttp = fAzureBlobAllowPlainHttp;
@@ -413,6 +419,24 @@ void TQIVDiskSpaceGlobalOptions::PublishNetSettings() const
   lSettings->SharePointTokenUrl = fSharePointTokenUrl;
   lSettings->SharePointClientId = fSharePointClientId;
   TNetSettings::SetCurrent(std::move(lSettings));
+}
+
+void TQIVDiskSpaceGlobalOptions::SetSmbPort(int pValue)
+{
+  fSmbPort = pValue;
+  PublishNetSettings();
+}
+
+void TQIVDiskSpaceGlobalOptions::SetSmbServerAccounts(const QStringList& pValue)
+{
+  fSmbServerAccounts = pValue;
+  PublishNetSettings();
+}
+
+void TQIVDiskSpaceGlobalOptions::SetDomainDirectories(const QStringList& pValue)
+{
+  fDomainDirectories = pValue;
+  PublishNetSettings();
 }
 
 void TQIVDiskSpaceGlobalOptions::SetHTTPCAFile(const QString& pValue)

@@ -5,8 +5,8 @@
 // Published here (written by every descendant): UseRibbonUI, ExportFontSize, PrefetchFiles,
 // UnloadFiles, ShowDrivesPanel, DateTimeFormat, SizeUnit, Decimals, AclStringFormat,
 // EnableDragDrop, TreemapEnableDragDrop, ShowGridLines, PDFEmbedFonts, ThemedContextMenus,
-// SSHTimeOut, HTTPCAFile, AzureBlobHostSuffix, AzureBlobEndpoint, AzureBlobAllowPlainHttp,
-// S3DefaultEndpoint, S3Endpoint, S3AllowPlainHttp, S3CompatibleEndpoint,
+// SSHTimeOut, HTTPCAFile, SmbPort, SmbServerAccounts, DomainDirectories, AzureBlobHostSuffix, AzureBlobEndpoint,
+// AzureBlobAllowPlainHttp, S3DefaultEndpoint, S3Endpoint, S3AllowPlainHttp, S3CompatibleEndpoint,
 // S3CompatibleAllowPlainHttp, WebDavAllowPlainHttp, SharePointOnlineHostSuffix,
 // SharePointAllowPlainHttp, SharePointTokenUrl, SharePointClientId, TelemetryBaseURL,
 // CertificateFolder, CertificateUpdateProgram, IncludeColumnHeaderWhenResizing, LineHeight (not stored). Every
@@ -119,6 +119,9 @@ class TQIVDiskSpaceGlobalOptions : public TQIVCommonGlobalOptions
   Q_PROPERTY(bool ThemedContextMenus READ ThemedContextMenus WRITE SetThemedContextMenus)
   Q_PROPERTY(quint64 SSHTimeOut READ SSHTimeOut WRITE SetSSHTimeOut)
   Q_PROPERTY(QString HTTPCAFile READ HTTPCAFile WRITE SetHTTPCAFile)
+  Q_PROPERTY(int SmbPort READ SmbPort WRITE SetSmbPort)
+  Q_PROPERTY(QStringList SmbServerAccounts READ SmbServerAccounts WRITE SetSmbServerAccounts)
+  Q_PROPERTY(QStringList DomainDirectories READ DomainDirectories WRITE SetDomainDirectories)
   Q_PROPERTY(QString AzureBlobHostSuffix READ AzureBlobHostSuffix WRITE SetAzureBlobHostSuffix)
   Q_PROPERTY(QString AzureBlobEndpoint READ AzureBlobEndpoint WRITE SetAzureBlobEndpoint)
   Q_PROPERTY(bool AzureBlobAllowPlainHttp READ AzureBlobAllowPlainHttp WRITE SetAzureBlobAllowPlainHttp)
@@ -431,6 +434,16 @@ public:
   // and downloads trust; empty: the system's store. Published to the HTTP layer.
   QString HTTPCAFile() const { return fHTTPCAFile; }
   void SetHTTPCAFile(const QString& pValue);
+  // The SMB servers and the directories of domains (the forms are TNetSettings'): the port
+  // of SMB sessions (445), the accounts of servers, the directories of domains. No password
+  // is a setting: the login store keeps them ("USER TAB smb TAB SERVER", "BINDDN TAB ldap
+  // TAB DOMAIN"). Published to the network layer.
+  int SmbPort() const { return fSmbPort; }
+  void SetSmbPort(int pValue);
+  QStringList SmbServerAccounts() const { return fSmbServerAccounts; }
+  void SetSmbServerAccounts(const QStringList& pValue);
+  QStringList DomainDirectories() const { return fDomainDirectories; }
+  void SetDomainDirectories(const QStringList& pValue);
   // The Blob service target: the host suffix of the accounts' public addresses
   // (".blob.core.windows.net"); the blob service's address that replaces "https://" +
   // account + suffix when not empty (an emulator's or a private endpoint); whether that
@@ -885,6 +898,9 @@ private:
   Ref<TUserLoginDictionary> fUserLogins;
   uint64_t fSSHTimeOut = 0;
   QString fHTTPCAFile;
+  int fSmbPort = 445;
+  QStringList fSmbServerAccounts;
+  QStringList fDomainDirectories;
   QString fAzureBlobHostSuffix = QStringLiteral(".blob.core.windows.net");
   QString fAzureBlobEndpoint;
   bool fAzureBlobAllowPlainHttp = false;

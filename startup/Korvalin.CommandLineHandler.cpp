@@ -748,13 +748,6 @@ void CompareSwitch(TLoop& pLoop)
   }
 }
 
-// The advice after a mail whose settings are not valid.
-QString ReviewSmtpSettingsText()
-{
-  return Format(ResStr("Please review SMTP settings for user \"%s\" in \"%s > Tools > Options > Export > E-Mail\""),
-                {TUser::GetLoggedOnUser(), TPath::ApplicationTitle()});
-}
-
 void EmailSwitch(TLoop& pLoop)
 {
   State().ExportMediaTypes.Include(cmMail);
@@ -804,7 +797,7 @@ void EmailSwitch(TLoop& pLoop)
       }
       lExporter->Dispose();
     } catch (const EInvalidArgumentValue& lError) {
-      TDialog::ShowError(lError, ReviewSmtpSettingsText(), true);
+      TDialog::ShowError(lError, TCommandLineHandler::ReviewSmtpSettingsText(), true);
       TCommandLineHandler::NoteFailure(1);
     } catch (const Exception& lError) {
       TDialog::ShowError(lError, QString(), true);
@@ -1589,6 +1582,12 @@ void TCommandLineHandler::HandleCommandLineSwitches(const QStringList& pParams, 
   // A switch after a failure may have made the run unattended: the failure ends it.
   if (TRunMode::Unattended() && State().PendingExitCode != 0)
     NoteFailure(State().PendingExitCode);
+}
+
+QString TCommandLineHandler::ReviewSmtpSettingsText()
+{
+  return Format(ResStr("Please review SMTP settings for user \"%s\" in \"%s > Tools > Options > Export > E-Mail\""),
+                {TUser::GetLoggedOnUser(), TPath::ApplicationTitle()});
 }
 
 QString TCommandLineHandler::CheckFileName(const QStringList& pParams, int& pParameterIndex, bool pShowError)

@@ -67,6 +67,9 @@ public:
   // moves past it. pShowError: a missing file name and a folder that cannot be created
   // are reported and noted as failures (NoteFailure).
   static QString CheckFileName(const QStringList& pParams, int& pParameterIndex, bool pShowError);
+  // The advice shown after a mail whose settings cannot be used: where the SMTP settings of
+  // the logged-on user are.
+  static QString ReviewSmtpSettingsText();
 
   // Reads an XML scan file into the window's roots; the root, or nil after the error was
   // reported. The root's top folder becomes the current object (from a background read

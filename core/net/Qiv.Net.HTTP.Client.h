@@ -21,6 +21,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -58,6 +59,16 @@ struct TNetSettings
   // The WebDAV target ("webdav:"): whether its addresses may be plain http to a host other
   // than this machine.
   bool WebDavAllowPlainHttp = false;
+
+  // The SMB servers and the directories of domains (the settings SmbPort,
+  // SmbServerAccounts, DomainDirectories): the port of SMB sessions; the account of a
+  // server, "SERVER=USER" or "SERVER=DOMAIN\\USER" (its password is the login store's,
+  // never a setting); the directory of a domain, "DOMAIN=ldap://HOST:PORT/" and further
+  // fields separated by ";": "Base=", "BindDn=" (the bind password is the login store's),
+  // "UserFilter=", "GroupFilter=".
+  int SmbPort = 445;
+  QStringList SmbServerAccounts;
+  QStringList DomainDirectories;
 
   // The web host of the Google Drive service, as the scan-target picker recognises its
   // addresses (compared without case).

@@ -56,6 +56,7 @@ void TGlobalSearchOptions::InitializeDefaults()
 {
   EmailCheckedItemsOnly = false;
   EmailExportAllLists = false;
+  EmailIfResultsFound = false;
   UseSizeOnStorage = false;
   DriveListExcludes.clear();
   ImportExcludeNonExistingPaths = true;

@@ -31,6 +31,7 @@ class TGlobalSearchOptions : public TPublishedObject
   Q_PROPERTY(bool UseSizeOnStorage MEMBER UseSizeOnStorage)
   Q_PROPERTY(bool EmailExportAllLists MEMBER EmailExportAllLists)
   Q_PROPERTY(bool EmailCheckedItemsOnly MEMBER EmailCheckedItemsOnly)
+  Q_PROPERTY(bool EmailIfResultsFound MEMBER EmailIfResultsFound)
   Q_PROPERTY(bool ViewExpandable MEMBER ViewExpandable)
   Q_PROPERTY(IExpression* PersistedCheckAllMatchingExpression READ GetPersistedCheckAllMatchingExpression)
   Q_PROPERTY(bool AllowMultipleSearches MEMBER AllowMultipleSearches)
@@ -64,6 +65,8 @@ public:
   // E-mail the lists of all searches; e-mail the check-marked items only.
   bool EmailExportAllLists = false;
   bool EmailCheckedItemsOnly = false;
+  // A run without a window mails its results only when some search found something.
+  bool EmailIfResultsFound = false;
   // The result view can be expanded.
   bool ViewExpandable = false;
   // Several search kinds may be active at once.

@@ -126,6 +126,80 @@ TUserGroupsEnumerator::TUserGroupsEnumerator(const QString& pUserName, const QSt
   fADSISearch->Filter = fFilter.mid(1, fFilter.size() - 2);
 }
 
+void TUserGroupsEnumerator::FillInternalList(const QStringList& pInput)
+{
+  TBaseGroupsEnumerator::FillInternalList(pInput);
+  // One account, one primary group (the filter names one account).
+  if (fPrimaryGroupAdded)
+    return;
+  fPrimaryGroupAdded = true;
+  if (const QString lGroup = PrimaryGroup(); !lGroup.trimmed().isEmpty())
+    AddName(lGroup);
+}
+
+QString TUserGroupsEnumerator::GroupName(const QString& pFilter) const
+{
+  TADSISearch lSearch;
+  lSearch.BasePath = fADSISearch->BasePath;
+  lSearch.Filter = pFilter;
+  lSearch.Attributes = QStringLiteral("sAMAccountName,cn");
+  lSearch.Search();
+  const std::optional<QStringList> lRow = lSearch.GetFirstRow();
+  if (!lRow)
+    return QString();
+  QString lCommonName;
+  for (const QString& lLine : *lRow) {
+    const qsizetype lEqual = lLine.indexOf(QLatin1Char('='));
+    const QString lName = lLine.left(lEqual);
+    if (lName.compare(QStringLiteral("sAMAccountName"), Qt::CaseInsensitive) == 0)
+      return lLine.mid(lEqual + 1);
+    if (lCommonName.isEmpty() && lName.compare(QStringLiteral("cn"), Qt::CaseInsensitive) == 0)
+      lCommonName = lLine.mid(lEqual + 1);
+  }
+  return lCommonName;
+}
+
+QString TUserGroupsEnumerator::PrimaryGroup() const
+{
+  TADSISearch lAccount;
+  lAccount.BasePath = fADSISearch->BasePath;
+  lAccount.Filter = fADSISearch->Filter;
+  lAccount.Attributes = QStringLiteral("primaryGroupID,objectSid,gidNumber");
+  lAccount.Search();
+  const std::optional<QStringList> lRow = lAccount.GetFirstRow();
+  if (!lRow)
+    return QString();
+  QString lRid, lSid, lGid;
+  for (const QString& lLine : *lRow) {
+    const qsizetype lEqual = lLine.indexOf(QLatin1Char('='));
+    const QString lName = lLine.left(lEqual);
+    const QString lValue = lLine.mid(lEqual + 1).trimmed();
+    if (lName.compare(QStringLiteral("primaryGroupID"), Qt::CaseInsensitive) == 0)
+      lRid = lValue;
+    else if (lName.compare(QStringLiteral("objectSid"), Qt::CaseInsensitive) == 0)
+      lSid = lValue;
+    else if (lName.compare(QStringLiteral("gidNumber"), Qt::CaseInsensitive) == 0)
+      lGid = lValue;
+  }
+  const auto lIsNumber = [](const QString& pText) {
+    bool lOk = false;
+    (void)pText.toUInt(&lOk);
+    return lOk && !pText.startsWith(QLatin1Char('+'));
+  };
+  // The domain part of the account's SID, up to and including its last "-", with the RID.
+  if (lIsNumber(lRid) && lSid.lastIndexOf(QLatin1Char('-')) > 0) {
+    const QString lGroupSid = SidFilterValue(lSid.left(lSid.lastIndexOf(QLatin1Char('-')) + 1) + lRid);
+    if (!lGroupSid.isEmpty())
+      if (const QString lGroup = GroupName(QStringLiteral("objectSid=") + lGroupSid); !lGroup.isEmpty())
+        return lGroup;
+  }
+  if (lIsNumber(lGid))
+    return GroupName(QStringLiteral("&(gidNumber=%1)(|(objectClass=posixGroup)(objectClass=group)"
+                                    "(objectClass=groupOfNames)(objectClass=groupOfUniqueNames))")
+                         .arg(lGid));
+  return QString();
+}
+
 TADGroupGroupsEnumerator::TADGroupGroupsEnumerator(const QString& pGroupName, const QString& pDomain)
     : TBaseGroupsEnumerator(pDomain)
 {

@@ -78,13 +78,28 @@ protected:
   QString fDomain;
 };
 
+// The groups of one account: its memberOf groups, then its primary group, which a
+// directory keeps apart from memberOf: the group whose objectSid is the account's domain
+// SID with the account's primaryGroupID as the last part, or else the group (posixGroup,
+// group, groupOfNames or groupOfUniqueNames) with the account's gidNumber. The group is
+// named by its sAMAccountName, else its cn. A primary group that cannot be found is left
+// out; a search error is handled as the first search's.
 class TUserGroupsEnumerator : public TBaseGroupsEnumerator
 {
 public:
   TUserGroupsEnumerator(const QString& pUserName, const QString& pDomain);
 
+protected:
+  void FillInternalList(const QStringList& pInput) override;
+
 private:
+  // The name of the primary group of the account; empty when it has none that is found.
+  QString PrimaryGroup() const;
+  // The name of the first group pFilter finds; empty when none.
+  QString GroupName(const QString& pFilter) const;
+
   QString fUserName;
+  bool fPrimaryGroupAdded = false;
 };
 
 class TADGroupGroupsEnumerator : public TBaseGroupsEnumerator

@@ -1,7 +1,10 @@
 #include "targets/directory/Qiv.LDAP.Search.h"
 
+#include "core/net/Qiv.Net.HTTP.Client.h"
+#include "enumerators/Qiv.Security.Sid.h"
 #include "platform/Platform.Libraries.h"
 #include "platform/Platform.Logon.h"
+#include "targets/remote/Qiv.UserLoginHelper.h"
 
 #include <QHash>
 #include <cstring>
@@ -161,8 +164,48 @@ void TLdapDirectories::Remove(const QString& pDomain)
 
 bool TLdapDirectories::Has(const QString& pDomain)
 {
-  std::lock_guard lGuard(sDirectoriesLock);
-  return Directories().contains(pDomain.toLower());
+  {
+    std::lock_guard lGuard(sDirectoriesLock);
+    if (Directories().contains(pDomain.toLower()))
+      return true;
+  }
+  TLdapDirectory lDirectory;
+  return FromSettings(pDomain, lDirectory);
+}
+
+bool TLdapDirectories::FromSettings(const QString& pDomain, TLdapDirectory& pDirectory)
+{
+  for (const QString& lEntry : TNetSettings::Current()->DomainDirectories) {
+    const qsizetype lEqual = lEntry.indexOf(QLatin1Char('='));
+    if (lEqual <= 0 || lEntry.left(lEqual).trimmed().compare(pDomain, Qt::CaseInsensitive) != 0)
+      continue;
+    const QStringList lFields = lEntry.mid(lEqual + 1).split(QLatin1Char(';'));
+    pDirectory = TLdapDirectory();
+    pDirectory.Uri = lFields.value(0).trimmed();
+    pDirectory.BaseDn = TLdapDirectory::BaseDnOfDomain(pDomain);
+    for (const QString& lField : lFields.mid(1)) {
+      const qsizetype lAt = lField.indexOf(QLatin1Char('='));
+      const QString lName = lField.left(lAt).trimmed();
+      const QString lValue = lAt < 0 ? QString() : lField.mid(lAt + 1).trimmed();
+      if (lName.compare(QStringLiteral("Base"), Qt::CaseInsensitive) == 0)
+        pDirectory.BaseDn = lValue;
+      else if (lName.compare(QStringLiteral("BindDn"), Qt::CaseInsensitive) == 0)
+        pDirectory.BindDn = lValue;
+      else if (lName.compare(QStringLiteral("UserFilter"), Qt::CaseInsensitive) == 0)
+        pDirectory.UserFilter = lValue;
+      else if (lName.compare(QStringLiteral("GroupFilter"), Qt::CaseInsensitive) == 0)
+        pDirectory.GroupFilter = lValue;
+    }
+    if (!pDirectory.BindDn.isEmpty()) {
+      QString lPassword;
+      TUserLoginHelper::TryGetStoredPassword(pDirectory.BindDn, QStringLiteral("ldap"), lEntry.left(lEqual).trimmed(),
+                                             lPassword);
+      pDirectory.Password = lPassword.toUtf8();
+      lPassword.fill(QChar(0));
+    }
+    return true;
+  }
+  return false;
 }
 
 TLdapDirectory TLdapDirectories::Get(const QString& pDomain)
@@ -173,6 +216,8 @@ TLdapDirectory TLdapDirectories::Get(const QString& pDomain)
     if (lFound != Directories().constEnd())
       return *lFound;
   }
+  if (TLdapDirectory lSet; FromSettings(pDomain, lSet))
+    return lSet;
   TLdapDirectory lDirectory;
   lDirectory.Uri = QStringLiteral("ldap://%1/").arg(pDomain);
   lDirectory.BaseDn = TLdapDirectory::BaseDnOfDomain(pDomain);
@@ -193,6 +238,30 @@ QString EscapeLdapFilterValue(const QString& pText)
     default: lEscaped += lChar;
     }
   }
+  return lEscaped;
+}
+
+QString SidBytesToString(const QByteArray& pBytes)
+{
+  // Revision, count, six bytes of authority, then four bytes per sub-authority.
+  if (pBytes.size() < 8 || pBytes.size() > static_cast<qsizetype>(sizeof(SID)) ||
+      pBytes.size() != 8 + 4 * static_cast<uint8_t>(pBytes.at(1)))
+    return QString();
+  SID lSid{};
+  std::memcpy(&lSid, pBytes.constData(), static_cast<size_t>(pBytes.size()));
+  return SidToString(&lSid);
+}
+
+QString SidFilterValue(const QString& pText)
+{
+  SID* lSid = nullptr;
+  if (!TryStringToSid(pText, lSid))
+    return QString();
+  const QByteArray lBytes(reinterpret_cast<const char*>(lSid), static_cast<qsizetype>(GetLengthSid(lSid)));
+  FreeSidBuffer(lSid);
+  QString lEscaped;
+  for (const char lByte : lBytes)
+    lEscaped += QStringLiteral("\\%1").arg(static_cast<uint8_t>(lByte), 2, 16, QLatin1Char('0'));
   return lEscaped;
 }
 
@@ -365,9 +434,14 @@ std::optional<QStringList> TADSISearch::GetNextRow()
        lName = lLdap.NextAttribute(fLdap, fEntry, lBer)) {
     const QString lAttribute = QString::fromUtf8(lName);
     if (berval** lValues = lLdap.GetValuesLen(fLdap, fEntry, lName)) {
-      for (berval** lValue = lValues; *lValue; ++lValue)
+      for (berval** lValue = lValues; *lValue; ++lValue) {
+        const QByteArray lBytes((*lValue)->bv_val, static_cast<qsizetype>((*lValue)->bv_len));
+        // A SID is binary: its text form ("S-1-5-21-..."), or nothing for an unsound one.
         lLines.append(lAttribute + QLatin1Char('=') +
-                      QString::fromUtf8((*lValue)->bv_val, static_cast<qsizetype>((*lValue)->bv_len)));
+                      (lAttribute.compare(QStringLiteral("objectSid"), Qt::CaseInsensitive) == 0
+                           ? SidBytesToString(lBytes)
+                           : QString::fromUtf8(lBytes)));
+      }
       lLdap.ValueFreeLen(lValues);
     }
     lLdap.MemFree(lName);

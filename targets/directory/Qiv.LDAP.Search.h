@@ -55,8 +55,10 @@ struct TLdapDirectory
   static QString BaseDnOfDomain(const QString& pDomain);
 };
 
-// The directories of domains (compared without letter case), process-wide. A domain
-// without entry is asked at "ldap://DOMAIN/" with the base of its name, anonymously.
+// The directories of domains (compared without letter case), process-wide: those Set
+// here, else those of the DomainDirectories setting (TNetSettings), whose bind password is
+// the login store's ("BINDDN TAB ldap TAB DOMAIN"). A domain without either is asked at
+// "ldap://DOMAIN/" with the base of its name, anonymously.
 class TLdapDirectories
 {
 public:
@@ -64,10 +66,20 @@ public:
   static void Remove(const QString& pDomain);
   static bool Has(const QString& pDomain);
   static TLdapDirectory Get(const QString& pDomain);
+
+private:
+  // The directory the setting gives for pDomain; false when it names none.
+  static bool FromSettings(const QString& pDomain, TLdapDirectory& pDirectory);
 };
 
 // pText escaped for an LDAP filter (RFC 4515): "*", "(", ")", "\" and NUL.
 QString EscapeLdapFilterValue(const QString& pText);
+// The text form ("S-1-5-21-...") of a binary SID as a directory holds it (objectSid);
+// empty when pBytes is no sound SID record of exactly its length.
+QString SidBytesToString(const QByteArray& pBytes);
+// The binary SID of pText ("S-..."), each byte escaped as "\\xx" for a filter; empty when
+// pText is no SID.
+QString SidFilterValue(const QString& pText);
 // The value of the first relative name of pDn when its type is "cn" (any case); empty
 // otherwise or when pDn does not parse.
 QString CommonNameOfDn(const QString& pDn);
@@ -83,7 +95,7 @@ public:
   // "LDAP://" and the domain.
   QString BasePath;
   QString Filter;
-  // Comma-separated names.
+  // Comma-separated names. The values of objectSid come in their text form.
   QString Attributes;
   QString ObjectClass = QStringLiteral("*");
 

@@ -161,6 +161,21 @@ void TUserLoginHelper::AskUser(TURL& pURL)
   StoreCredentials(pURL, lSettings.Persist);
 }
 
+bool TUserLoginHelper::TryGetStoredPassword(const QString& pUser, const QString& pProtocol, const QString& pHost,
+                                            QString& pPassword)
+{
+  if (pUser.isEmpty())
+    return false;
+  const QString lKey = LoginKey(pUser, pProtocol, pHost);
+  if (GetTempLogins()->TryGetValue(lKey, pPassword))
+    return true;
+  try {
+    return GetPermanentLogins()->TryGetValue(lKey, pPassword);
+  } catch (const EInvalidOperation&) {
+    return false; // no settings object
+  }
+}
+
 bool TUserLoginHelper::TryGetPasswordAndUser(TURL& pURL, const Ref<TLoginStore>& pFromStore)
 {
   const Ref<TLoginStore> lStore = pFromStore ? pFromStore : GetTempLogins();

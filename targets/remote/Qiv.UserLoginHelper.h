@@ -62,6 +62,12 @@ public:
   // when there was one. The scan-target picker passes the permanent store.
   static bool TryRemoveGoogleDriveLogin(const Ref<TLoginStore>& pFromStore = nullptr);
 
+  // The password the temporary store, else the permanent one, keeps for pUser at pHost
+  // over pProtocol (no dialog, no default entries); false when neither has one or no
+  // settings object exists.
+  static bool TryGetStoredPassword(const QString& pUser, const QString& pProtocol, const QString& pHost,
+                                   QString& pPassword);
+
   // The process's temporary store; made on first use.
   static Ref<TLoginStore> GetTempLogins();
   // The permanent store: UserLogins of the process's disk-space settings. Raises

@@ -2,10 +2,12 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/logging/Qiv.Utils.Debug.h"
+#include "core/net/Qiv.Net.HTTP.Client.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.Libraries.h"
 #include "platform/Platform.Logon.h"
+#include "targets/remote/Qiv.UserLoginHelper.h"
 
 #include <QHash>
 #include <QUrl>
@@ -76,7 +78,8 @@ const TSmbClientLibrary& SmbClient()
 std::mutex sLibraryLock;
 
 std::mutex sSettingsLock;
-TSmbSettings sSettings; // guarded by sSettingsLock
+TSmbSettings sSettings;    // guarded by sSettingsLock
+bool sSettingsSet = false; // guarded by sSettingsLock; else the program's settings count
 
 std::mutex sCredentialsLock;
 QHash<QString, TSmbCredentials>& Credentials() // guarded by sCredentialsLock
@@ -134,14 +137,31 @@ TSmbEntry::TKind KindOfShare(unsigned pType)
 
 TSmbSettings TSmbSettings::Current()
 {
-  std::lock_guard lGuard(sSettingsLock);
-  return sSettings;
+  {
+    std::lock_guard lGuard(sSettingsLock);
+    if (sSettingsSet)
+      return sSettings;
+  }
+  // The port of the program's settings; one that is no port keeps the default.
+  TSmbSettings lSettings;
+  const int lPort = TNetSettings::Current()->SmbPort;
+  if (lPort > 0 && lPort <= 65535)
+    lSettings.Port = static_cast<uint16_t>(lPort);
+  return lSettings;
 }
 
 void TSmbSettings::SetCurrent(const TSmbSettings& pSettings)
 {
   std::lock_guard lGuard(sSettingsLock);
   sSettings = pSettings;
+  sSettingsSet = true;
+}
+
+void TSmbSettings::UseProgramSettings()
+{
+  std::lock_guard lGuard(sSettingsLock);
+  sSettings = TSmbSettings();
+  sSettingsSet = false;
 }
 
 TSmbCredentials::TSmbCredentials(QString pUser, QString pDomain, const QByteArray& pPassword)
@@ -188,8 +208,31 @@ void TSmbCredentialStore::Remove(const QString& pServer)
 
 TSmbCredentials TSmbCredentialStore::Get(const QString& pServer)
 {
-  std::lock_guard lGuard(sCredentialsLock);
-  return Credentials().value(pServer.toLower());
+  {
+    std::lock_guard lGuard(sCredentialsLock);
+    const auto lFound = Credentials().constFind(pServer.toLower());
+    if (lFound != Credentials().constEnd())
+      return *lFound;
+  }
+  // The account the settings name for the server, with the login store's password.
+  for (const QString& lEntry : TNetSettings::Current()->SmbServerAccounts) {
+    const qsizetype lEqual = lEntry.indexOf(QLatin1Char('='));
+    if (lEqual <= 0 || lEntry.left(lEqual).trimmed().compare(pServer, Qt::CaseInsensitive) != 0)
+      continue;
+    const QString lAccount = lEntry.mid(lEqual + 1).trimmed();
+    const qsizetype lSlash = lAccount.indexOf(QLatin1Char('\\'));
+    const QString lUser = lSlash >= 0 ? lAccount.mid(lSlash + 1) : lAccount;
+    if (lUser.isEmpty())
+      break;
+    QString lPassword;
+    TUserLoginHelper::TryGetStoredPassword(lAccount, QStringLiteral("smb"), lEntry.left(lEqual).trimmed(), lPassword);
+    QByteArray lBytes = lPassword.toUtf8();
+    lPassword.fill(QChar(0));
+    TSmbCredentials lCredentials(lUser, lSlash >= 0 ? lAccount.left(lSlash) : QString(), lBytes);
+    WipeSecret(lBytes);
+    return lCredentials;
+  }
+  return TSmbCredentials();
 }
 
 TSmbSession::TSmbSession(const TSmbSettings& pSettings)

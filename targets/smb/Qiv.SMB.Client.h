@@ -26,6 +26,7 @@
 struct _SMBCCTX;
 
 // The port and the time-out sessions are made with; process-wide, any thread may ask.
+// Until SetCurrent, the port is the SmbPort setting's (TNetSettings).
 struct TSmbSettings
 {
   static constexpr uint16_t cDefaultPort = 445;
@@ -36,6 +37,8 @@ struct TSmbSettings
 
   static TSmbSettings Current();
   static void SetCurrent(const TSmbSettings& pSettings);
+  // Current answers the program's settings again (as before the first SetCurrent).
+  static void UseProgramSettings();
 };
 
 // An account for a server. The password is an unshared copy, wiped when the object goes.
@@ -53,7 +56,9 @@ struct TSmbCredentials
   bool IsEmpty() const { return User.isEmpty(); }
 };
 
-// The accounts supplied for servers (by host name, compared without letter case).
+// The accounts supplied for servers (by host name, compared without letter case): those
+// Set here, else the SmbServerAccounts setting's (TNetSettings) with the login store's
+// password ("ACCOUNT TAB smb TAB SERVER", ACCOUNT as the setting writes it).
 class TSmbCredentialStore
 {
 public:

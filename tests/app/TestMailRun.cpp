@@ -3,9 +3,8 @@
 // refusals of an unsafe or failing dialogue with the run's exit code and what reached the
 // peer, a mail that waits for two workbooks, and the hand-off to the mail program through
 // a stand-in xdg-email first on PATH that records its arguments.
-#include "core/base/Qiv.StringUtils.Cipher.h"
-#include "reports/text/Qiv.Mail.Smtp.h"
 #include "tests/app/KorvalinRunSupport.h"
+#include "tests/app/MailRunTestSupport.h"
 #include "tests/reports/text/SmtpSinkTestSupport.h"
 
 #include <QDir>
@@ -50,41 +49,11 @@ protected:
 
   QString InHome(const QString& pName) const { return Sub(pName); }
 
-  // The switches of the sender and the server at pPort.
-  static QStringList ServerSwitches(int pPort)
-  {
-    return {S("-Mail\\MailFrom"),
-            S("korvalin@example.test"),
-            S("-MailTransportSettings\\ServerAddress"),
-            S("127.0.0.1"),
-            S("-MailTransportSettings\\ServerPort"),
-            QString::number(pPort)};
-  }
+  static QStringList ServerSwitches(int pPort) { return MailServerSwitches(pPort); }
 
-  // The run's settings file keeps pUser and pPassword for the mail server (no switch sets
-  // a password): a run saves its settings, and the password goes into the file in the form
-  // the settings read.
   void StorePassword(const QString& pUser, const QString& pPassword)
   {
-    const TRun lSave = KorvalinRun::Run({S("-NOGUI"), S("-SaveSettings"), S("-MailTransportSettings\\Username"), pUser},
-                                        Options(fFolder.path()));
-    ASSERT_EQ(lSave.ExitCode, 0) << lSave.ErrorText().toStdString();
-    QString lFile;
-    for (QDirIterator lFiles(fFolder.path(), {S("GlobalOptions.xml")}, QDir::Files, QDirIterator::Subdirectories);
-         lFiles.hasNext();)
-      lFile = lFiles.next();
-    ASSERT_FALSE(lFile.isEmpty());
-    QByteArray lSettings = ReadMailRunFile(lFile);
-    const QByteArray lStored = EncryptString(pPassword, TSmtpTransportSettings::cLegacyPasswordKey).toUtf8();
-    const qsizetype lSection = lSettings.indexOf("<MailTransportSettings");
-    ASSERT_GE(lSection, 0);
-    const qsizetype lEnd = lSettings.indexOf("</MailTransportSettings>", lSection);
-    const qsizetype lAt = lSettings.indexOf("<Password", lSection);
-    ASSERT_TRUE(lAt > lSection && lAt < lEnd);
-    const qsizetype lClose = lSettings.indexOf('>', lAt);
-    const qsizetype lStop = lSettings.at(lClose - 1) == '/' ? lClose + 1 : lSettings.indexOf("</Password>", lAt) + 11;
-    lSettings.replace(lAt, lStop - lAt, "<Password>" + lStored + "</Password>");
-    ASSERT_TRUE(WriteMailRunFile(lFile, lSettings));
+    StoreMailPassword(fFolder.path(), pUser, pPassword);
   }
 
   TRun RunMail(const QStringList& pArguments) { return KorvalinRun::Run(pArguments, Options(fFolder.path())); }

@@ -22,11 +22,17 @@ struct TSearchWindowFlag
   bool Default;
 };
 const QList<TSearchWindowFlag> cSearchWindowFlags = {
-    {"ImportExcludeNonExistingPaths", true},   {"LoadViewOptionsFromXML", true},
-    {"InheritThreadOptions", false},           {"EmailExportAllLists", false},
-    {"EmailCheckedItemsOnly", false},          {"ViewExpandable", false},
-    {"AllowMultipleSearches", false},          {"CheckImportedPaths", true},
-    {"FileOperationsCurrentSearchOnly", true}, {"TrackHardLinksAndADS", false},
+    {"ImportExcludeNonExistingPaths", true},
+    {"LoadViewOptionsFromXML", true},
+    {"InheritThreadOptions", false},
+    {"EmailExportAllLists", false},
+    {"EmailCheckedItemsOnly", false},
+    {"ViewExpandable", false},
+    {"AllowMultipleSearches", false},
+    {"CheckImportedPaths", true},
+    {"FileOperationsCurrentSearchOnly", true},
+    {"TrackHardLinksAndADS", false},
+    {"EmailIfResultsFound", false},
 };
 
 Ref<IExpression> WindowSizeCondition(int64_t pSize)

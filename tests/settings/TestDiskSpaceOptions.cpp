@@ -272,6 +272,40 @@ TEST_F(DiskSpaceOptionsTest, TheCAFileIsPublishedToTheHTTPLayer)
   EXPECT_TRUE(TNetSettings::Current()->CAFile.isEmpty());
 }
 
+// The SMB port, the accounts of SMB servers and the directories of domains are stored
+// settings and reach the network layer's snapshot; no password is among them.
+TEST_F(DiskSpaceOptionsTest, TheSmbAndDirectorySettingsAreStoredAndPublished)
+{
+  const QStringList lAccounts{QStringLiteral("nas=HOME\\anna"), QStringLiteral("print=bob")};
+  const QStringList lDirectories{QStringLiteral("corp.example=ldap://dc1.corp.example/;BindDn=cn=reader,dc=corp")};
+  {
+    const auto lOptions = Create();
+    EXPECT_EQ(lOptions->SmbPort(), 445);
+    EXPECT_EQ(TNetSettings::Current()->SmbPort, 445);
+    EXPECT_TRUE(TNetSettings::Current()->SmbServerAccounts.isEmpty());
+    lOptions->SetSmbPort(1445);
+    lOptions->SetSmbServerAccounts(lAccounts);
+    lOptions->SetDomainDirectories(lDirectories);
+    EXPECT_EQ(TNetSettings::Current()->SmbPort, 1445);
+    EXPECT_EQ(TNetSettings::Current()->SmbServerAccounts, lAccounts);
+    EXPECT_EQ(TNetSettings::Current()->DomainDirectories, lDirectories);
+    lOptions->WriteOptions();
+  }
+  QFile lFile(File());
+  ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+  const QByteArray lText = lFile.readAll();
+  EXPECT_TRUE(lText.contains("1445") && lText.contains("dc1.corp.example")) << lText.constData();
+  TNetSettings::SetCurrent(std::make_shared<TNetSettings>());
+  const auto lRead = Create(true);
+  EXPECT_EQ(lRead->SmbPort(), 1445);
+  EXPECT_EQ(lRead->SmbServerAccounts(), lAccounts);
+  EXPECT_EQ(lRead->DomainDirectories(), lDirectories);
+  EXPECT_EQ(TNetSettings::Current()->SmbServerAccounts, lAccounts);
+  lRead->SetSmbPort(445);
+  lRead->SetSmbServerAccounts({});
+  lRead->SetDomainDirectories({});
+}
+
 // The certificate stores' folder and update program reach the certificate layer; an empty
 // program runs nothing.
 TEST_F(DiskSpaceOptionsTest, TheCertificateSettingsArePublishedToTheCertificateLayer)

@@ -31,9 +31,11 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "postscan/Qiv.PostScanActions.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.Email.h"
 #include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 #include "reports/text/Qiv.Hierarchical.Exporting.Text.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
@@ -592,6 +594,8 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
       lOptions->ActiveSearchIDs.append(PresenterIDCustomSearch);
   }
 
+  // A report switch without a file is no error when the run mails its results.
+  const bool lMailed = TQivCommandLineParser::FindSwitch(QStringLiteral("EMAIL"), pParams);
   int i = 1;
   while (i < pParams.size()) {
     const QString& lArgument = pParams.at(i);
@@ -649,10 +653,14 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
       ++i;
       const QString lFile = TCommandLineHandler::CheckFileName(pParams, i, true);
       if (lFile.isEmpty()) {
-        fPreventScheduledStart = true;
+        // Without a file the mail is the report; without a mail the run is refused.
+        if (!lMailed)
+          fPreventScheduledStart = true;
       } else {
         const bool lCSV = Is(u"CSV") || TFile::HasAnyExtension(lFile, {QStringLiteral(".csv")});
         fExports.append({lCSV ? cmCSV : cmText, lFile});
+        if (lCSV && fAttachAllReports)
+          fMailAttachments.append(lFile);
       }
     } else if (TCommandLineHandler::HandleReportSwitch(pParams, i)) {
       // The report settings both windows read alike; i has moved past them.
@@ -677,11 +685,20 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
     } else if (IsAnySearchSwitch(lArgument, {u"HTML", u"EXCEL", u"PDF"})) {
       TQIVCommonGlobalOptions::SetSilentMode(true);
       ++i;
-      const QString lFile = TCommandLineHandler::CheckFileName(pParams, i, true);
-      if (lFile.isEmpty())
-        fPreventScheduledStart = true;
-      else
-        fExports.append({Is(u"HTML") ? cmHTML : Is(u"EXCEL") ? cmExcel : cmPDF, lFile});
+      const TMediaType lMedium = Is(u"HTML") ? cmHTML : Is(u"EXCEL") ? cmExcel : cmPDF;
+      QString lFile = TCommandLineHandler::CheckFileName(pParams, i, true);
+      // A workbook or PDF without a file goes to the mail as a temporary report.
+      const bool lTemporary = lFile.isEmpty() && lMailed && lMedium != cmHTML;
+      if (lTemporary)
+        lFile = TPostProcessActionHandler::TemporaryReportFile(lMedium);
+      if (lFile.isEmpty()) {
+        if (!lMailed)
+          fPreventScheduledStart = true;
+      } else {
+        fExports.append({lMedium, lFile});
+        if (lMedium != cmHTML && (fAttachAllReports || lTemporary))
+          fMailAttachments.append(lFile);
+      }
     } else if (Is(u"EXPORTPATHSLIST")) {
       TQIVCommonGlobalOptions::SetSilentMode(true);
       ++i;
@@ -698,14 +715,38 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
       fDeduplicate = true;
       ++i;
     } else if (Is(u"EMAIL")) {
-      // What this version cannot carry out refuses the run before anything is searched.
       TQIVCommonGlobalOptions::SetSilentMode(true);
-      Fail(Format(ResStr("The command line parameter %s is not available in this version."), {lArgument}));
-      fPreventScheduledStart = true;
+      if (fMailResults) {
+        Fail(Format(ResStr("The command line option %s is allowed only once. You may however specify multiple "
+                           "values separated by semicolon."),
+                    {QStringLiteral("/EMAIL")}));
+        fPreventScheduledStart = true;
+      } else {
+        // The recipients; none (or a switch in their place) leaves the mail settings'.
+        fMailResults = true;
+        if (i + 1 < pParams.size() && !TQivCommandLineParser::IsSwitchArgument(lNext))
+          fMailTo = TSystem::ExpandEnvironmentStrings(lNext);
+        fMailSubject = TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("SUBJECT"), pParams);
+      }
       i += 2;
+    } else if (Is(u"EMAILIFRESULTSFOUND")) {
+      const bool lHasValue =
+          i + 1 < pParams.size() && !TQivCommandLineParser::IsSwitchArgument(lNext) && !IsPropertySwitchArgument(lNext);
+      bool lOn = true;
+      if (lHasValue && !TQivCommandLineParser::ReadBoolean(lNext, lOn)) {
+        Fail(ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".").arg(lNext, lArgument.mid(1)));
+        fPreventScheduledStart = true;
+      }
+      if (lWindow)
+        lWindow->EmailIfResultsFound = lOn;
+      i += lHasValue ? 2 : 1;
     } else if (Is(u"ATTACH")) {
       ++i;
-      TCommandLineHandler::CheckFileName(pParams, i, false);
+      const QString lFile = TCommandLineHandler::CheckFileName(pParams, i, false);
+      if (lFile.isEmpty())
+        fAttachAllReports = true;
+      else
+        fMailAttachments.append(lFile);
     } else if (IsAnySearchSwitch(lArgument, {u"AADApplicationID", u"AADRedirectURI"})) {
       if (TGlobalOptions* lSettings = MainSettings()) {
         if (Is(u"AADApplicationID"))
@@ -1157,6 +1198,38 @@ void TSearchFormCore::MailResults(const TPresenterIDs& pSearchIDs, TMarkState pM
   (void)TQivExportHelper::PerformExport(nullptr, QString(), cmMail, lSettings);
 }
 
+bool TSearchFormCore::SendResultsMail()
+{
+  TExportSettings lSettings;
+  lSettings.RecursionLevel = ResultListLevel();
+  lSettings.RootFolder = ExportRows();
+  lSettings.UseBoldTextAndColors = true;
+  try {
+    const Ref<TEmailExport> lExporter = Make<TEmailExport>(fMailTo, false, fMailAttachments);
+    if (!fMailSubject.isEmpty())
+      lExporter->Mail()->SetSubject(TEmailExport::ExpandMailPlaceholders(fMailSubject));
+    try {
+      lExporter->PerformExport(lSettings);
+    } catch (...) {
+      lExporter->Abandon();
+      lExporter->Dispose();
+      throw;
+    }
+    // Sends, and reports the end (a failure also in the exit code).
+    const int lBefore = TRunMode::ExitCode();
+    lExporter->Dispose();
+    return TRunMode::ExitCode() == lBefore;
+  } catch (const EInvalidArgumentValue& lError) {
+    TDialog::ShowError(ResStr("An error occurred while sending the mail."),
+                       lError.Message() + u'\n' + TCommandLineHandler::ReviewSmtpSettingsText());
+  } catch (const Exception& lError) {
+    TDialog::ShowError(ResStr("An error occurred while sending the mail."), lError.Message());
+  }
+  if (TRunMode::ExitCode() == 0)
+    TRunMode::SetExitCode(1);
+  return false;
+}
+
 TExportResult TSearchFormCore::ExportResults(const QString& pFileName, TMediaType pMedium) const
 {
   TExportSettings lSettings;
@@ -1241,7 +1314,7 @@ void TSearchFormCore::RunPostSearchActions()
     if (TGlobalOptions* lSettings = MainSettings())
       lSettings->SetExportTitle(lWindow->ExportTitle);
   const bool lFileOperation = fScheduledFileOperation.OperationType != TFileOperationType::NoOperation;
-  if (fExports.isEmpty() && fExportPathListFileName.isEmpty() && !lFileOperation && !fDeduplicate) {
+  if (fExports.isEmpty() && fExportPathListFileName.isEmpty() && !fMailResults && !lFileOperation && !fDeduplicate) {
     try {
       PrintConsoleReport();
     } catch (const std::exception& lError) {
@@ -1254,6 +1327,11 @@ void TSearchFormCore::RunPostSearchActions()
     WritePathList(fExportPathListFileName);
   for (const TSearchExportRequest& lRequest : std::as_const(fExports))
     WriteExport(lRequest);
+  if (fMailResults) {
+    const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
+    if (!lWindow || !lWindow->EmailIfResultsFound || HasResults())
+      SendResultsMail();
+  }
   if (!HasResults()) {
     // Nothing found: nothing to operate on.
     fScheduledFileOperation.OperationType = TFileOperationType::NoOperation;
@@ -1595,7 +1673,10 @@ QString TSearchFormCore::CommandLineUsage()
                                       {"/SORTBY COLUMN", "orders the rows by that column"},
                                       {"/EXPORTTITLE TEXT", "the title line of the reports"},
                                       {"/VIEWTYPE N", "the view type of the result views"},
-                                      {"/EMAIL", "not available in a search run: refused"},
+                                      {"/EMAIL ADDRESSES", "mails the results (SMTP of the mail settings)"},
+                                      {"/SUBJECT TEXT", "the subject of that mail"},
+                                      {"/ATTACH [FILE]", "attaches FILE; alone: the CSV, Excel and PDF reports"},
+                                      {"/EMAILIFRESULTSFOUND", "mails only when something was found"},
                                       {"/DEDUPLICATE", "replaces each group's duplicates by hard links"},
                                       {"/MOVE DIR", "moves the found items into DIR"},
                                       {"/COPY DIR", "copies the found items into DIR"},

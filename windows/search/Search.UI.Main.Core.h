@@ -175,6 +175,8 @@ public:
 
   // What the command line asked for (tests).
   const QList<TSearchExportRequest>& Exports() const { return fExports; }
+  const QString& MailTo() const { return fMailTo; }
+  const QStringList& MailAttachments() const { return fMailAttachments; }
   const QStringList& SearchPaths() const { return fSearchPaths; }
   bool PreventScheduledStart() const { return fPreventScheduledStart; }
   // The searches of the last start; nil before it.
@@ -231,6 +233,10 @@ private:
   bool ApplyBasicSearchText();
   // One report of the results of the searches of this run into pRequest's file.
   bool WriteExport(const TSearchExportRequest& pRequest);
+  // The mail of this run's results (EMAIL) through the exporter and settings of the
+  // window's e-mail, with its attachments; false after the message (and the exit code) when
+  // the mail settings cannot be used or the mail was not sent.
+  bool SendResultsMail();
   // The rows of the result lists of this run's searches, then the items that could not be
   // processed, as an export walks them.
   Ref<IInterface> ExportRows() const;
@@ -271,6 +277,13 @@ private:
   QList<TSearchExportRequest> fExports;
   QStringList fSearchPaths;
   QString fExportPathListFileName;
+  // The mail the command line asked for (EMAIL): its recipients and subject; the files
+  // ATTACH names, and, after ATTACH alone, the CSV, Excel and PDF reports of the run too.
+  bool fMailResults = false;
+  QString fMailTo;
+  QString fMailSubject;
+  QStringList fMailAttachments;
+  bool fAttachAllReports = false;
   // The command line asked for the duplicates to be replaced by links (DEDUPLICATE).
   bool fDeduplicate = false;
   // The command line asked for the result lists in the order of the settings' SortBy.

@@ -11,6 +11,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/threading/Qiv.Progress.h"
+#include "core/threading/ThreadPool.h"
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/search/Search.UI.Main.h"
 #include "model/Qiv.ModelSettings.h"
@@ -18,6 +19,7 @@
 #include "reports/text/Qiv.Hierarchical.Exporting.Text.h"
 #include "reports/text/Qiv.Mail.Cdo.h"
 #include "reports/text/Qiv.Mail.Smtp.h"
+#include "search/engine/Search.Threads.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/app/KorvalinRunSupport.h"
@@ -587,6 +589,49 @@ TEST_F(SearchWindowMailAndImport, MovedRowsLeaveUnderTheProgressAndItsCancelKeep
     QDir(InHome(S("T"))).removeRecursively();
   }
   RegisterProgressDialogCreator(nullptr);
+}
+
+// While a search runs the path-list import is not offered, and a list read then is refused
+// with the window unchanged; once the search has ended the import is offered again.
+TEST_F(SearchWindowMailAndImport, TheImportWaitsWhileASearchRuns)
+{
+  ASSERT_TRUE(WriteSizedFiles(fHome.path(), {S("R/one.txt=1")}));
+  const QString lList = WriteList(S("list.txt"), {InHome(S("R/one.txt"))});
+  QAction* lImport = fForm->Action("ImportPathsAction");
+  ASSERT_TRUE(lImport->isEnabled());
+  fSettings->ScanPaths = {InHome(S("R"))};
+  // A search of the basic search's id whose pool holds its walk until resumed.
+  const Ref<TSearch> lSearch = Make<TSearch>();
+  TSearchContainer::Instance()->RegisterSearch(lSearch, {PresenterIDBasicSearch});
+  Supports<IPausable>(lSearch->GetThreadPool())->SetPaused(true);
+  lSearch->Start({PresenterIDBasicSearch});
+  ASSERT_TRUE(SearchRunTest::WaitOnMainThreadUntil([&] {
+    QCoreApplication::processEvents();
+    return fForm->IsAnySearchRunning() && fForm->SearchProgress()->isVisible();
+  }));
+  EXPECT_FALSE(lImport->isEnabled());
+  const qsizetype lTypes = fForm->SearchTypes().Entries().size();
+  int lAsked = 0;
+  fForm->SetImportDialog([&](TQivSaveDialogProperties& pProperties) {
+    ++lAsked;
+    pProperties.FileName = lList;
+    return true;
+  });
+  QSignalSpy lImported(fForm.get(), &TSearchForm::PathListImported);
+  EXPECT_FALSE(fForm->ReadPaths(lList, false));
+  EXPECT_FALSE(fForm->ShowImportDialog());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(lImported.count(), 0);
+  EXPECT_EQ(fForm->SearchTypes().Entries().size(), lTypes);
+
+  Supports<IPausable>(lSearch->GetThreadPool())->SetPaused(false);
+  ASSERT_TRUE(SearchRunTest::WaitOnMainThreadUntil([&] {
+    QCoreApplication::processEvents();
+    return !fForm->IsAnySearchRunning() && !fForm->SearchProgress()->isVisible();
+  }));
+  EXPECT_TRUE(lImport->isEnabled());
+  fForm->SetImportDialog([](TQivSaveDialogProperties&) { return false; });
+  EXPECT_EQ(Import(lList, false), 1);
 }
 
 } // namespace

@@ -28,11 +28,33 @@ QByteArray Group(const char* pName)
   return QByteArray("cn=") + pName + ",dc=korv,dc=test";
 }
 
-QByteArray Account(const QString& pUid, const QByteArray& pGroup)
+// pMore: further lines of the entry.
+QByteArray Account(const QString& pUid, const QByteArray& pGroup, const QByteArray& pMore = {})
 {
   return "dn: " + People(pUid) + "\nobjectClass: inetOrgPerson\nuid: " + pUid.toUtf8() + "\ncn: " + pUid.toUtf8() +
-         "\nsn: " + pUid.toUtf8() + "\nmemberOf: " + pGroup + "\n\n";
+         "\nsn: " + pUid.toUtf8() + "\nmemberOf: " + pGroup + '\n' + pMore + '\n';
 }
+
+// The binary SID S-1-5-21-7-8-9-pRid as an LDIF value (base64).
+QByteArray SidValue(uint32_t pRid)
+{
+  QByteArray lSid("\x01\x05\0\0\0\0\0\x05", 8);
+  for (const uint32_t lPart : {21u, 7u, 8u, 9u, pRid})
+    for (int lByte = 0; lByte < 4; ++lByte)
+      lSid.append(static_cast<char>((lPart >> (8 * lByte)) & 0xFF));
+  return "objectSid:: " + lSid.toBase64() + '\n';
+}
+
+// The attributes a directory keeps a primary group in (objectSid as an equality-matched
+// octet string, as a search for a group by its SID needs; the schema Debian ships,
+// msuser.schema, gives it no matching rule), on an auxiliary class for accounts and groups.
+const QByteArray cPrimaryGroupSchema =
+    "attributetype ( 1.2.840.113556.1.4.146 NAME 'objectSid' EQUALITY octetStringMatch\n"
+    "  SYNTAX 1.3.6.1.4.1.1466.115.121.1.40 SINGLE-VALUE )\n"
+    "attributetype ( 1.2.840.113556.1.4.98 NAME 'primaryGroupID' EQUALITY integerMatch\n"
+    "  SYNTAX 1.3.6.1.4.1.1466.115.121.1.27 SINGLE-VALUE )\n"
+    "objectclass ( 1.3.6.1.4.1.4203.666.11.1 NAME 'korvPrimaryGroup' AUXILIARY\n"
+    "  MAY ( objectSid $ primaryGroupID $ gidNumber ) )\n";
 
 } // namespace
 
@@ -77,6 +99,9 @@ bool TLdapTestPeer::Start(std::string& pWhyNot)
   const QByteArray lConfig = "include /etc/ldap/schema/core.schema\n"
                              "include /etc/ldap/schema/cosine.schema\n"
                              "include /etc/ldap/schema/inetorgperson.schema\n"
+                             "include " +
+                             lD +
+                             "/primary-group.schema\n"
                              "modulepath /usr/lib/ldap\nmoduleload back_mdb\nmoduleload memberof\n"
                              "pidfile " +
                              lD + "/slapd.pid\n" + "database mdb\nsuffix \"dc=korv,dc=test\"\n" +
@@ -91,19 +116,25 @@ bool TLdapTestPeer::Start(std::string& pWhyNot)
   auto lUser = [](int pNumber) { return QStringLiteral("user%1").arg(pNumber, 2, 10, QLatin1Char('0')); };
   for (int i = 1; i <= 20; ++i) {
     const QByteArray lGroup = Group(i <= 10 ? "Sales" : i <= 15 ? "Staff" : "Everyone");
-    lData += Account(lUser(i), lGroup);
+    // user16's primary group is Sales by its SID, user17's Staff by its gidNumber.
+    const QByteArray lPrimary = i == 16 ? "objectClass: korvPrimaryGroup\n" + SidValue(1116) + "primaryGroupID: 1200\n"
+                                : i == 17 ? QByteArray("objectClass: korvPrimaryGroup\ngidNumber: 5000\n")
+                                          : QByteArray();
+    lData += Account(lUser(i), lGroup, lPrimary);
     (i <= 10 ? lSales : i <= 15 ? lStaff : lEveryone) += "member: " + People(lUser(i)) + '\n';
   }
   lData += Account(LocalAccount(), Group("Sales"));
   lSales += "member: " + People(LocalAccount()) + '\n';
-  lData += "dn: " + Group("Sales") + "\nobjectClass: groupOfNames\ncn: Sales\nmemberOf: " + Group("Staff") + '\n' +
-           lSales + '\n';
-  lData += "dn: " + Group("Staff") + "\nobjectClass: groupOfNames\ncn: Staff\nmemberOf: " + Group("Everyone") +
-           "\nmember: " + Group("Sales") + '\n' + lStaff + '\n';
+  lData += "dn: " + Group("Sales") + "\nobjectClass: groupOfNames\nobjectClass: korvPrimaryGroup\ncn: Sales\n" +
+           SidValue(1200) + "memberOf: " + Group("Staff") + '\n' + lSales + '\n';
+  lData += "dn: " + Group("Staff") +
+           "\nobjectClass: groupOfNames\nobjectClass: korvPrimaryGroup\ngidNumber: 5000\ncn: Staff\nmemberOf: " +
+           Group("Everyone") + "\nmember: " + Group("Sales") + '\n' + lStaff + '\n';
   lData += "dn: " + Group("Everyone") + "\nobjectClass: groupOfNames\ncn: Everyone\nmember: " + Group("Staff") + '\n' +
            lEveryone + '\n';
   for (const auto& [lName, lText] :
-       {std::pair{QStringLiteral("slapd.conf"), lConfig}, std::pair{QStringLiteral("data.ldif"), lData}}) {
+       {std::pair{QStringLiteral("slapd.conf"), lConfig}, std::pair{QStringLiteral("data.ldif"), lData},
+        std::pair{QStringLiteral("primary-group.schema"), cPrimaryGroupSchema}}) {
     QFile lFile(fFolder + QLatin1Char('/') + lName);
     if (!lFile.open(QIODevice::WriteOnly | QIODevice::Truncate) || lFile.write(lText) != lText.size()) {
       pWhyNot = "the peer's files cannot be written";

@@ -4,7 +4,10 @@
 //   dc=korv,dc=test; 20 accounts uid=user01 ... user20 and the account of the user running
 //   the test, below ou=people (inetOrgPerson); three nested groups (groupOfNames, with
 //   memberOf kept by the memberof overlay): Sales (user01 ... user10 and the running user)
-//   in Staff (also user11 ... user15) in Everyone (also user16 ... user20).
+//   in Staff (also user11 ... user15) in Everyone (also user16 ... user20). Primary groups,
+//   which memberOf does not list: user16's is Sales by its SID (objectSid S-1-5-21-7-8-9-1116,
+//   primaryGroupID 1200; Sales has S-1-5-21-7-8-9-1200), user17's Staff by its gidNumber
+//   5000 (the schema file of the peer's folder defines the attributes).
 // The administrator's password is made at start and kept in memory; the configuration
 // holds only its salted hash. Anyone may read. A plain search answers at most 5 entries;
 // paged searches are not limited. slapd is stopped by its process id when the peer goes.

@@ -2,12 +2,14 @@
 // group enumerators as ldapsearch answers over the same base, the groups of an account as
 // id -Gn and the directory give them, the cache's hour on an injected clock, escaped names
 // and the bind password going nowhere.
+#include "core/net/Qiv.Net.HTTP.Client.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "enumerators/Qiv.Network.Windows.h"
 #include "platform/Platform.FileNames.h"
 #include "targets/directory/Qiv.Enumerators.DirectoryGroups.h"
 #include "targets/directory/Qiv.LDAP.Search.h"
 #include "targets/directory/Qiv.Security.GroupMembership.h"
+#include "targets/remote/Qiv.UserLoginHelper.h"
 #include "tests/support/TestSupport.h"
 #include "tests/targets/directory/LdapTestPeer.h"
 
@@ -137,6 +139,48 @@ TEST_F(DirectoryGroups, TheGroupsOfAccountsAndGroupsAreThoseLdapsearchFinds)
   }
 }
 
+// The primary group is no memberOf value: found by the account's domain SID and
+// primaryGroupID, or by its gidNumber, and walked like the others.
+TEST_F(DirectoryGroups, AnAccountsPrimaryGroupIsAmongItsGroups)
+{
+  const struct
+  {
+    const char* Account;
+    QStringList Groups;
+    QStringList Nested; // with the groups they belong to
+  } cCases[] = {
+      {"user16",
+       {QStringLiteral("Everyone"), QStringLiteral("Sales")},
+       {QStringLiteral("Everyone"), QStringLiteral("Sales"), QStringLiteral("Staff")}},
+      {"user17",
+       {QStringLiteral("Everyone"), QStringLiteral("Staff")},
+       {QStringLiteral("Everyone"), QStringLiteral("Staff")}},
+      {"user18", {QStringLiteral("Everyone")}, {QStringLiteral("Everyone")}},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Account);
+    const QString lAccount = QString::fromUtf8(lCase.Account);
+    // memberOf names Everyone only.
+    EXPECT_EQ(LdapsearchGroups(QStringLiteral("(uid=%1)").arg(lAccount)), QSet<QString>{QStringLiteral("Everyone")});
+    TUserGroupsEnumerator lGroups(lAccount, TLdapTestPeer::Domain());
+    lGroups.RaiseADSIException = true;
+    EXPECT_EQ(Names(lGroups), lCase.Groups);
+    EXPECT_EQ(SetOf(TUserGroupCache::DirectoryGroups(lAccount, TLdapTestPeer::Domain())), SetOf(lCase.Nested));
+  }
+  // The SID of a group as a filter takes, and back from the directory's binary form.
+  const QString lFilter = SidFilterValue(QStringLiteral("S-1-5-21-7-8-9-1200"));
+  EXPECT_EQ(lFilter, QStringLiteral("\\01\\05\\00\\00\\00\\00\\00\\05\\15\\00\\00\\00\\07\\00\\00\\00"
+                                    "\\08\\00\\00\\00\\09\\00\\00\\00\\b0\\04\\00\\00"));
+  QByteArray lBytes;
+  for (const QString& lByte : lFilter.split(QLatin1Char('\\'), Qt::SkipEmptyParts))
+    lBytes.append(static_cast<char>(lByte.toInt(nullptr, 16)));
+  EXPECT_EQ(SidBytesToString(lBytes), QStringLiteral("S-1-5-21-7-8-9-1200"));
+  // A record shorter or longer than its count says is no SID.
+  EXPECT_EQ(SidBytesToString(lBytes.left(lBytes.size() - 1)), QString());
+  EXPECT_EQ(SidBytesToString(lBytes + '\0'), QString());
+  EXPECT_EQ(SidFilterValue(QStringLiteral("not-a-sid")), QString());
+}
+
 TEST_F(DirectoryGroups, AUsersGroupsAreItsLocalOnesAndTheDirectorysNestedOnes)
 {
   const TProgramRun lId = RunProgram(QStringLiteral("id"), {QStringLiteral("-Gn"), TLdapTestPeer::LocalAccount()});
@@ -231,6 +275,55 @@ TEST_F(DirectoryGroups, AWrongPasswordOrAStoppedServerIsAnErrorWithoutThePasswor
   TUserGroupsEnumerator lNowhere(QStringLiteral("user01"), QStringLiteral("nowhere.invalid"));
   if (!TNetwork::IsPartOfDomain()) {
     EXPECT_FALSE(lNowhere.Next());
+  }
+}
+
+// The directory of a domain is a setting (the snapshot the settings publish) and its bind
+// password the login store's: the groups come as with a directory set here, a wrong
+// password is refused without appearing, and a domain the setting does not name is not
+// taken for it.
+TEST_F(DirectoryGroups, TheDirectoryOfADomainIsASettingWithTheStoresPassword)
+{
+  TLdapDirectories::Remove(TLdapTestPeer::Domain());
+  const std::shared_ptr<const TNetSettings> lBefore = TNetSettings::Current();
+  const auto lRestore = qScopeGuard([&] {
+    TNetSettings::SetCurrent(std::make_shared<TNetSettings>(*lBefore));
+    TUserLoginHelper::GetTempLogins()->Clear();
+  });
+  auto lSettings = std::make_shared<TNetSettings>(*lBefore);
+  lSettings->DomainDirectories = {
+      QStringLiteral("other.test=ldap://127.0.0.1:1/"),
+      QStringLiteral("KORV.test=%1;Base=%2;BindDn=%3;UserFilter=(&(objectClass=inetOrgPerson)(uid=%s));"
+                     "GroupFilter=(&(objectClass=groupOfNames)(cn=%s))")
+          .arg(fPeer.Uri(), TLdapTestPeer::BaseDn(), TLdapTestPeer::AdminDn())};
+  TNetSettings::SetCurrent(lSettings);
+  const auto lStore = [this](const QByteArray& pPassword) {
+    TUserLoginHelper::GetTempLogins()->AddOrSetValue(
+        TUserLoginHelper::LoginKey(TLdapTestPeer::AdminDn(), QStringLiteral("ldap"), QStringLiteral("KORV.test")),
+        QString::fromUtf8(pPassword));
+  };
+  lStore(fPeer.Password());
+  ASSERT_TRUE(TLdapDirectories::Has(TLdapTestPeer::Domain()));
+  EXPECT_FALSE(TLdapDirectories::Has(QStringLiteral("korv.test.invalid")));
+  const TLdapDirectory lRead = TLdapDirectories::Get(TLdapTestPeer::Domain());
+  EXPECT_EQ(lRead.Uri, fPeer.Uri());
+  EXPECT_EQ(lRead.BaseDn, TLdapTestPeer::BaseDn());
+  EXPECT_EQ(lRead.BindDn, TLdapTestPeer::AdminDn());
+  EXPECT_EQ(lRead.GroupFilter, QStringLiteral("(&(objectClass=groupOfNames)(cn=%s))"));
+  {
+    TUserGroupsEnumerator lGroups(QStringLiteral("user16"), TLdapTestPeer::Domain());
+    lGroups.RaiseADSIException = true;
+    EXPECT_EQ(Names(lGroups), (QStringList{QStringLiteral("Everyone"), QStringLiteral("Sales")}));
+  }
+  lStore(fPeer.Password() + "x");
+  TDomainGroupEnumerator lWrong(TLdapTestPeer::Domain());
+  lWrong.RaiseADSIException = true;
+  try {
+    lWrong.Next();
+    FAIL() << "a wrong password signed in";
+  } catch (const EADSISearchException& lError) {
+    EXPECT_TRUE(lError.Message().contains(QStringLiteral("Invalid credentials"))) << qPrintable(lError.Message());
+    EXPECT_FALSE(lError.Message().toUtf8().contains(fPeer.Password()));
   }
 }
 

@@ -2,8 +2,10 @@
 // share's folders as find sees them, the class-C probe, a server that stops answering,
 // and the account's password going nowhere.
 #include "core/base/Qiv.Exceptions.h"
+#include "core/net/Qiv.Net.HTTP.Client.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
+#include "targets/remote/Qiv.UserLoginHelper.h"
 #include "targets/smb/Qiv.Enumerators.Network.h"
 #include "targets/smb/Qiv.SMB.Client.h"
 #include "tests/support/TestSupport.h"
@@ -295,6 +297,54 @@ TEST_F(SmbNetwork, BadAddressesAndAnUnknownServerGetClearAnswers)
     EXPECT_TRUE(lError.Message().contains(QStringLiteral("\\\\127.0.0.1\\nosuchshare")))
         << qPrintable(lError.Message());
   }
+}
+
+// The port and a server's account come from the program's settings (the snapshot they
+// publish), its password from the login store; an explicit account still goes first.
+TEST_F(SmbNetwork, ThePortAndAServersAccountAreSettings)
+{
+  const std::shared_ptr<const TNetSettings> lBefore = TNetSettings::Current();
+  const auto lRestore = qScopeGuard([&] {
+    TNetSettings::SetCurrent(std::make_shared<TNetSettings>(*lBefore));
+    TUserLoginHelper::GetTempLogins()->Clear();
+  });
+  auto lSettings = std::make_shared<TNetSettings>(*lBefore);
+  lSettings->SmbPort = fPeer.Port();
+  lSettings->SmbServerAccounts = {QStringLiteral("other=someone"),
+                                  QStringLiteral(" 127.0.0.1 = WORKGROUP\\korvnobody")};
+  TNetSettings::SetCurrent(lSettings);
+  TSmbSettings::UseProgramSettings();
+  EXPECT_EQ(TSmbSettings::Current().Port, fPeer.Port());
+  // Without a password in the store the account signs in with none.
+  TSmbCredentials lAccount = TSmbCredentialStore::Get(QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(lAccount.User, QStringLiteral("korvnobody"));
+  EXPECT_EQ(lAccount.Domain, QStringLiteral("WORKGROUP"));
+  EXPECT_TRUE(lAccount.Password.isEmpty());
+  const QString lPassword = QStringLiteral("Pw") + QString::number(QRandomGenerator::global()->generate64(), 36);
+  TUserLoginHelper::GetTempLogins()->AddOrSetValue(TUserLoginHelper::LoginKey(QStringLiteral("WORKGROUP\\korvnobody"),
+                                                                              QStringLiteral("smb"),
+                                                                              QStringLiteral("127.0.0.1")),
+                                                   lPassword);
+  lAccount = TSmbCredentialStore::Get(QStringLiteral("127.0.0.1"));
+  EXPECT_EQ(lAccount.Password, lPassword.toUtf8());
+  EXPECT_TRUE(TSmbCredentialStore::Get(QStringLiteral("unnamed")).IsEmpty());
+  EXPECT_EQ(TSmbCredentialStore::Get(QStringLiteral("OTHER")).User, QStringLiteral("someone"));
+  // The server answers on the port of the settings (nothing listens on 445 here).
+  {
+    const Ref<TShareEnumerator> lShares = Make<TShareEnumerator>(QStringLiteral("127.0.0.1"));
+    QSet<QString> lListed;
+    while (lShares->Next())
+      lListed.insert(lShares->GetObjectName());
+    EXPECT_EQ(lListed, Sorted(TSmbTestPeer::Shares()));
+  }
+  // A port that is none keeps the default.
+  lSettings = std::make_shared<TNetSettings>(*lSettings);
+  lSettings->SmbPort = 70000;
+  TNetSettings::SetCurrent(lSettings);
+  EXPECT_EQ(TSmbSettings::Current().Port, TSmbSettings::cDefaultPort);
+  // An account set for the server goes before the setting's.
+  TSmbCredentialStore::Set(QStringLiteral("127.0.0.1"), TSmbCredentials(QStringLiteral("direct"), QString(), "x"));
+  EXPECT_EQ(TSmbCredentialStore::Get(QStringLiteral("127.0.0.1")).User, QStringLiteral("direct"));
 }
 
 TEST_F(SmbNetwork, TheAccountsPasswordIsInNoFileAndNoMessage)
