@@ -17,8 +17,6 @@
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.Threading.Futures.h"
-#include "gui/mainwindow/Korvalin.UI.Main.Form.h"
-#include "gui/renamer/Qiv.UI.RenamerDialog.h"
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/engine/Search.Threads.h"
@@ -31,6 +29,18 @@
 #include <sqlite3.h>
 
 namespace {
+
+// The main window's front end of a run with windows (SetMainWindowFrontEnd).
+std::function<Ref<IQivMainForm>()>& MainWindowFrontEndFactory()
+{
+  static std::function<Ref<IQivMainForm>()> sFactory;
+  return sFactory;
+}
+
+Ref<IQivMainForm> MainWindowFrontEnd()
+{
+  return MainWindowFrontEndFactory() ? MainWindowFrontEndFactory()() : nullptr;
+}
 
 // A front end with no window: creating it is all it does.
 class THeadlessFrontEnd : public TInterfacedObject, public virtual IQivFrontEnd
@@ -59,9 +69,9 @@ public:
       fCore->FormCreate();
       return;
     }
-    if (TMainFormFrontEnd::WindowedRun()) {
+    if (Ref<IQivMainForm> lWindow = MainWindowFrontEnd()) {
       fCore = nullptr;
-      fWindow = Make<TMainFormFrontEnd>();
+      fWindow = std::move(lWindow);
       fWindow->CreateAsMainForm();
       return;
     }
@@ -87,15 +97,15 @@ public:
   }
   void Dispose() override
   {
-    if (fWindow)
-      fWindow->Dispose();
+    if (const Ref<IDisposable> lWindow = Supports<IDisposable>(fWindow))
+      lWindow->Dispose();
     if (fCore)
       fCore->Dispose();
   }
 
 private:
   Ref<TMainFormCore> fCore;
-  Ref<TMainFormFrontEnd> fWindow;
+  Ref<IQivMainForm> fWindow;
 };
 
 // The end of a scan without windows: the items that carry errors and the notification go
@@ -195,14 +205,17 @@ void RegisterFileSearchServices()
   RegisterFileSearch();
 }
 
+void SetMainWindowFrontEnd(std::function<Ref<IQivMainForm>()> pFactory)
+{
+  MainWindowFrontEndFactory() = std::move(pFactory);
+}
+
 void RegisterHeadlessFrontEnds(TMainPresenterRegistrations pPresenters)
 {
   TQivGlobalContainer::RegisterType<IQivMainForm, THeadlessMainForm>().DelegateTo(
       [pPresenters](const QVariantList&) { return Ref<IInterface>(Make<THeadlessMainForm>(pPresenters)); });
   RegisterSearchFormCore();
   RegisterFileSearchStarter();
-  // The renamer is a window: without a display it says so and ends with an error.
-  TQivGlobalContainer::RegisterType<IQivRenamerDialog, TRenamerFrontEnd>();
   TQivGlobalContainer::RegisterType<IScanEndFeedback, THeadlessScanEndFeedback>();
 }
 

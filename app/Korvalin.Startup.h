@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <exception>
+#include <functional>
 
 // The front end a run creates; None for INSTALLCERTIFICATE and SETADMINFLAG runs.
 enum class TFrontEnd { MainForm, SearchForm, Renamer, None };
@@ -48,13 +49,18 @@ void SupplyCommandLineDecryptionKey();
 // a singleton) and the searches it starts (ISearch, one per start).
 void RegisterFileSearchServices();
 
-// Registers the headless main form, search form and renamer with the service container.
+// Registers the headless main form and search form with the service container.
 // The main form is the main window's core with pPresenters: a silent run (NOGUI, or an
-// export switch) is the core's whole command-line run; any other run only fires the moment
-// tmCreate and prints the program's name and version (no window exists yet). The search
-// form is the search window's core (windows/search/), registered with the starter of its
-// process (IFileSearchStarter). None of them is visible.
+// export switch) is the core's whole command-line run; a run with windows is the window
+// SetMainWindowFrontEnd gives; any other run only fires the moment tmCreate and prints the
+// program's name and version. The search form is the search window's core
+// (windows/search/), registered with the starter of its process (IFileSearchStarter). None
+// of them is visible. The renamer, a window, is registered by the window program.
 void RegisterHeadlessFrontEnds(TMainPresenterRegistrations pPresenters = {});
+
+// The main window's front end of a run with windows, which the headless main form becomes
+// (the window program sets it: app/Korvalin.Windows.cpp): nil when the run has no windows.
+void SetMainWindowFrontEnd(std::function<Ref<IQivMainForm>()> pFactory);
 
 // The edition text of the installed product: empty (one edition).
 QString InstalledEdition();

@@ -9,11 +9,7 @@
 // Every step writes "Start-up: <step>" to the debug log, so a run with DEBUGLOG shows the
 // order in which they ran.
 #include "app/Korvalin.Startup.h"
-#include "charts/Korvalin.Presenter.Charts.Folders.h"
-#include "charts/Korvalin.Presenter.Charts.SizeArrays.h"
-#include "charts/Korvalin.Presenter.Charts.h"
-#include "charts/Qiv.Presenter.Charts.AgeOfFiles.h"
-#include "charts/Qiv.Presenter.Charts.History.h"
+#include "app/Korvalin.Windows.h"
 #include "core/composition/Qiv.FrontEnds.Interfaces.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
@@ -45,19 +41,6 @@
 #include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
-#include "gui/charts/Qiv.UI.Charting.Views.h"
-#include "gui/fileops/Qiv.UI.VizoZorerEvorizizuz.h"
-#include "gui/foundation/Qiv.UI.Appearance.Settings.h"
-#include "gui/foundation/Qiv.UI.DialogHost.h"
-#include "gui/foundation/Qiv.UI.PrintSetup.h"
-#include "gui/foundation/Qiv.UI.Resources.h"
-#include "gui/mainwindow/Korvalin.Ribbon.Markup.h"
-#include "gui/options/Korvalin.UI.Options.h"
-#include "gui/pickers/Qiv.UI.ScanTargetBrowser.h"
-#include "gui/printpreview/Qiv.UI.PrintPreview.h"
-#include "gui/search/Search.UI.Main.h"
-#include "gui/shell/Qiv.Shell.Controls.PropertiesDialog.h"
-#include "gui/treemap/Qiv.UI.Treemap.Views.h"
 #include "history/Korvalin.History.Document.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Errors.h"
@@ -94,37 +77,13 @@
 #include "targets/wpd/Qiv.Enumerators.WPD.h"
 #include "targets/zip/Qiv.Enumerators.ZipFiles.h"
 #include "targets/zip/Qiv.ZipFile.h"
-#include "treemap/Korvalin.Presenter.Charts.Treemap.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QUrl>
 #include <memory>
 
 namespace {
-
-// A chart's or treemap's factory: made only where the widgets' application runs, since they
-// draw on hosts of their own.
-template <typename TMake>
-auto DrawnPresenter(TMake pMake)
-{
-  return [pMake](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-      return nullptr;
-    return Supports<IElementPresenter>(pMake(pContext));
-  };
-}
-
-Ref<TQivChartViews> ChartViews()
-{
-  return Make<TQivChartViews>(nullptr, nullptr, nullptr);
-}
-
-Ref<TTreemapViews> TreemapViews()
-{
-  return Make<TTreemapViews>(static_cast<QWidget*>(nullptr));
-}
 
 // The presenters of the main window, in the order the window creates them (directory
 // tree, details list, folder charts, history and age-of-files charts, extension and owner
@@ -143,43 +102,15 @@ TMainPresenterRegistrations MainPresenters()
        }},
       {PresenterIDDetailsList, true, false,
        [](const TMainPresenterContext& pContext) { return CreateDetailsListPresenter(pContext.PresenterManager); }},
-      {PresenterIDPieChart, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
-         return Make<TKRVFoldersPieChartPresenter>(ChartViews(), pContext.PresenterManager, PresenterIDPieChart);
-       })},
-      {PresenterIDBarChart, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
-         return Make<TKRVFoldersBarChartPresenter>(ChartViews(), pContext.PresenterManager, PresenterIDBarChart);
-       })},
-      {PresenterIDHistoryChart, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
-         Ref<IHistoryDocument> lHistory;
-         TQivGlobalContainer::TryResolve(lHistory);
-         return Make<TKRVHistoryChartPresenter>(ChartViews(), pContext.PresenterManager, PresenterIDHistoryChart,
-                                                lHistory);
-       })},
-      {PresenterIDAgeOfFilesChart, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
-         Ref<IFileSearchStarter> lSearch;
-         TQivGlobalContainer::TryResolve(lSearch);
-         return Make<TKRVAgeOfFilesChartPresenter>(ChartViews(), pContext.PresenterManager, lSearch,
-                                                   PresenterIDAgeOfFilesChart);
-       })},
-      {PresenterIDExtensionsMap, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
-         return Make<TKorvalinExtensionsTreeMapChartPresenter>(TreemapViews(), nullptr, nullptr,
-                                                               pContext.PresenterManager, PresenterIDExtensionsMap);
-       })},
-      {PresenterIDUsersMap, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
-         return Make<TKorvalinUsersTreeMapChartPresenter>(TreemapViews(), nullptr, nullptr, pContext.PresenterManager,
-                                                          PresenterIDUsersMap);
-       })},
-      {PresenterIDExtensionsPieChart, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
-         return Make<TKRVSizeArrayPieChartPresenter>(ChartViews(), pContext.PresenterManager,
-                                                     PresenterIDExtensionsPieChart);
-       })},
-      {PresenterIDUsersPieChart, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
-         return Make<TKRVSizeArrayPieChartPresenter>(ChartViews(), pContext.PresenterManager, PresenterIDUsersPieChart);
-       })},
-      {PresenterIDTreemap, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
-         return Make<TKRVTreeMapChartPresenter>(TreemapViews(), nullptr, nullptr, pContext.PresenterManager,
-                                                PresenterIDTreemap);
-       })},
+      {PresenterIDPieChart, true, false, DrawnPresenter(PresenterIDPieChart)},
+      {PresenterIDBarChart, true, false, DrawnPresenter(PresenterIDBarChart)},
+      {PresenterIDHistoryChart, true, false, DrawnPresenter(PresenterIDHistoryChart)},
+      {PresenterIDAgeOfFilesChart, true, false, DrawnPresenter(PresenterIDAgeOfFilesChart)},
+      {PresenterIDExtensionsMap, true, false, DrawnPresenter(PresenterIDExtensionsMap)},
+      {PresenterIDUsersMap, true, false, DrawnPresenter(PresenterIDUsersMap)},
+      {PresenterIDExtensionsPieChart, true, false, DrawnPresenter(PresenterIDExtensionsPieChart)},
+      {PresenterIDUsersPieChart, true, false, DrawnPresenter(PresenterIDUsersPieChart)},
+      {PresenterIDTreemap, true, false, DrawnPresenter(PresenterIDTreemap)},
       {PresenterIDExtensionsList, true, false,
        [](const TMainPresenterContext& pContext) { return CreateExtensionsListPresenter(pContext.PresenterManager); }},
       {PresenterIDUsersList, true, false,
@@ -231,7 +162,7 @@ void RegisterServices()
   RegisterColumnInfoProviders();               // presenters: captions of the dynamic column families
   RegisterDirectoryTreePresenter();            // presenters: the directory tree, resolvable from the container
   RegisterTextExporters();                     // reports/text: the text and CSV reports
-  RegisterCanvasExporters();                   // reports/drawn: the PDF report ("pdf") and the printer ("PRINTER")
+  RegisterPdfExporter();                       // reports/drawn: the PDF report ("pdf")
   RegisterExcelExporter();                     // reports/drawn: Excel workbooks ("xlsx", "xlsm"; "xls" is refused)
   RegisterHTMLExporter();                      // reports/drawn: the expandable HTML report ("html", "htm")
   RegisterEmailExporters();                    // reports/drawn: the mailed report ("EMAIL") and its bodies
@@ -248,11 +179,7 @@ void RegisterServices()
   RegisterWPDTarget();                         // targets/wpd: portable devices read-only ("mtp", asked first)
   RegisterShellTarget();                       // targets/shell: the places of "shell:" (asked first)
   TVirtualDiskEnumerator::Register();          // targets/vdisk: VHD and VHDX images read-only ("vdisk:", asked first)
-  RegisterScanTargetBrowser();                 // gui/pickers: the one way windows ask for a scan target
-  RegisterOptionsDialogProvider();             // gui/options: the options dialog the main window opens
-  RegisterFileOperationFeedback();             // gui/fileops: the end of the dialogs' file operations
-  RegisterMainRibbonTable();                   // gui/mainwindow: the main window's command table "MAIN"
-  RegisterSearchWindow();                      // gui/search: the search window, its command table "SEARCH"
+  RegisterWindowServices(); // the windows and the printer report, in the window program (app/Korvalin.Windows.h)
   TQivGlobalContainer::Build();
 }
 
@@ -280,10 +207,9 @@ Ref<IQivFrontEnd> CreateFrontEnd(TFrontEnd pFrontEnd)
 
 // The application of a run that shows windows: a widgets application with a display (a run
 // without one draws offscreen and shows nothing); nil for every other run.
-QApplication* WindowedApplication(QCoreApplication* pApp)
+bool WindowedApplication(QCoreApplication* pApp)
 {
-  auto* lWidgets = qobject_cast<QApplication*>(pApp);
-  return lWidgets && QGuiApplication::platformName() != QLatin1String("offscreen") ? lWidgets : nullptr;
+  return IsWidgetsApplication(pApp) && QGuiApplication::platformName() != QLatin1String("offscreen");
 }
 
 // "/INSTALLPORTABLE FOLDER": the program and its settings copied into FOLDER (a portable
@@ -345,15 +271,8 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   if (!FindCmdLineSwitch(pArguments, QStringLiteral("ForgetSettings")))
     TGlobalOptions::CountProgramStart();
   // The windows' look follows the UI style from here on (a run with windows only).
-  if (QApplication* lWidgets = WindowedApplication(&pApp)) {
-    TUIStyleFollower::Follow(*lWidgets, *lSettings, TUIStyleFollower::CommandLineStyle(pArguments));
-    SetRemoteClipboardSource(&TQivShellClipboard::ReadWindowClipboard);
-    TQivPropertiesDialog::Register(); // the shell views' Properties (saProperties) show this window
-    RegisterPrintDialog();            // prints ask with Qt's print dialog (printers, or a PDF file)
-    RegisterPrintPreviewWindow();     // the print preview's window
-    TQivResources::Instance();        // the icons, before the first window asks the shell controls
-    TQivGlobalContainer::Build();
-  }
+  if (WindowedApplication(&pApp))
+    InstallWindows(pApp, *lSettings, pArguments);
 
   bool lAlwaysAsAdmin = false;
   if (TQivCommandLineParser::FindBooleanValueAfterSwitch(QStringLiteral("AlwaysStartAsAdministrator"), lAlwaysAsAdmin,
@@ -361,7 +280,7 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
     lSettings->SetAlwaysStartAsAdministrator(lAlwaysAsAdmin);
   // A run with windows never restarts as root: its window sends its scans to an elevated
   // child instead (the main window's TElevatedScan).
-  if (!qobject_cast<QApplication*>(&pApp) && lSettings->CheckStartAsAdmin()) {
+  if (!IsWidgetsApplication(&pApp) && lSettings->CheckStartAsAdmin()) {
     Step("ends for the elevated instance");
     lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
     return;
@@ -439,43 +358,64 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   Step("front end closed");
 }
 
+// The switches that decide a run's application and its program, read from the arguments as
+// the process got them, before anything else. A path that merely looks like such a switch
+// costs an offscreen application or the window program, nothing more.
+struct TApplicationSwitches
+{
+  bool Draws = false;          // PDF, PRINT, EXCEL: the reports that draw need QtGui's application
+  bool DrawsViews = false;     // the pictures of charts and treemaps, whose hosts are widgets
+  bool WithoutWindows = false; // NOGUI
+  bool Prints = false;         // PRINT: the printers, which load Qt Widgets
+  bool Renames = false;        // RENAMER: the renamer, a window
+};
+
+TApplicationSwitches ReadApplicationSwitches(int pArgc, char** pArgv)
+{
+  TApplicationSwitches lSwitches;
+  const auto lIs = [](const QByteArray& pArgument, const char* pName) {
+    return pArgument == QByteArray("/") + pName || pArgument == QByteArray("-") + pName;
+  };
+  for (int i = 1; i < pArgc; ++i) {
+    const QByteArray lArgument = QByteArray(pArgv[i]).toUpper();
+    for (const char* lSwitch : {"PDF", "PRINT", "EXCEL"})
+      lSwitches.Draws |= lIs(lArgument, lSwitch);
+    for (const char* lView : {"PIECHART", "CHART", "BARCHART", "TREEMAP", "FILEAGESCHART", "AGEOFFILES", "HISTORYCHART",
+                              "EXTENSIONSCHART", "USERSCHART", "USERSPIECHART", "EXTENSIONSPIECHART"})
+      lSwitches.DrawsViews |= lIs(lArgument, lView);
+    lSwitches.WithoutWindows |= lIs(lArgument, "NOGUI");
+    lSwitches.Prints |= lIs(lArgument, "PRINT");
+    lSwitches.Renames |= lIs(lArgument, "RENAMER");
+  }
+  return lSwitches;
+}
+
+// A run with the widgets' application (CreateApplication), a print or the renamer runs in the
+// window program (HandOverToWindowProgram).
+bool NeedsWindowProgram(const TApplicationSwitches& pSwitches)
+{
+  return !pSwitches.WithoutWindows || pSwitches.DrawsViews || pSwitches.Prints || pSwitches.Renames;
+}
+
 // A run without NOGUI is a windowed one: a QApplication, with the windows' style and dialog
 // host (InstallWindowedUserInterface) when it has a display. Without a display it runs
 // offscreen and keeps the headless dialog host, since nobody could answer a dialog there.
 // A NOGUI run makes the widgets' application only to write the pictures of the charts and
 // treemaps, whose hosts are widgets, and then always offscreen; the reports that draw (PDF,
 // printing, Excel's measured texts) need QtGui's, which without a display draws offscreen;
-// every other such run runs on QCoreApplication. A path that merely looks like such a
-// switch costs an offscreen application, nothing more.
-std::unique_ptr<QCoreApplication> CreateApplication(int& pArgc, char** pArgv)
+// every other such run runs on QCoreApplication.
+std::unique_ptr<QCoreApplication> CreateApplication(const TApplicationSwitches& pSwitches, int& pArgc, char** pArgv)
 {
-  bool lDraws = false;
-  bool lDrawsViews = false;
-  bool lWithoutWindows = false;
-  for (int i = 1; i < pArgc; ++i) {
-    const QByteArray lArgument = QByteArray(pArgv[i]).toUpper();
-    for (const char* lSwitch : {"/PDF", "-PDF", "/PRINT", "-PRINT", "/EXCEL", "-EXCEL"})
-      lDraws |= lArgument == lSwitch;
-    // The views whose pictures a run writes (charts and treemaps) are widgets.
-    for (const char* lView : {"PIECHART", "CHART", "BARCHART", "TREEMAP", "FILEAGESCHART", "AGEOFFILES", "HISTORYCHART",
-                              "EXTENSIONSCHART", "USERSCHART", "USERSPIECHART", "EXTENSIONSPIECHART"})
-      lDrawsViews |= lArgument == QByteArray("/") + lView || lArgument == QByteArray("-") + lView;
-    lWithoutWindows |= lArgument == "/NOGUI" || lArgument == "-NOGUI";
-  }
-  if (lWithoutWindows && !lDraws && !lDrawsViews)
+  if (pSwitches.WithoutWindows && !pSwitches.Draws && !pSwitches.DrawsViews)
     return std::make_unique<QCoreApplication>(pArgc, pArgv);
   // A run without windows draws offscreen, also on a display: it shows nothing.
-  if ((lWithoutWindows && lDrawsViews) ||
+  if ((pSwitches.WithoutWindows && pSwitches.DrawsViews) ||
       (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (lWithoutWindows && !lDrawsViews)
+  if (pSwitches.WithoutWindows && !pSwitches.DrawsViews)
     return std::make_unique<QGuiApplication>(pArgc, pArgv);
-  auto lApplication = std::make_unique<QApplication>(pArgc, pArgv);
-  PrepareMainThreadQueue();
-  if (WindowedApplication(lApplication.get()))
-    InstallWindowedUserInterface(*lApplication);
-  return lApplication;
+  return CreateWidgetsApplication(pArgc, pArgv);
 }
 
 // The code the process ends with, by the table of exit codes. Where the table gives a
@@ -544,9 +484,13 @@ int Shutdown(Ref<TGlobalOptions>& pSettings)
 
 int main(int argc, char** argv)
 {
+  // A run that needs the windows goes to the program that holds them, as it was started.
+  const TApplicationSwitches lSwitches = ReadApplicationSwitches(argc, argv);
+  if (NeedsWindowProgram(lSwitches))
+    HandOverToWindowProgram(argv);
   // A scan keeps a folder descriptor per level of the tree on every thread.
   RaiseOpenFileLimit();
-  const std::unique_ptr<QCoreApplication> lOwnApp = CreateApplication(argc, argv);
+  const std::unique_ptr<QCoreApplication> lOwnApp = CreateApplication(lSwitches, argc, argv);
   QCoreApplication& lApp = *lOwnApp;
   QCoreApplication::setApplicationName(TPath::ApplicationTitle());
   QCoreApplication::setApplicationVersion(

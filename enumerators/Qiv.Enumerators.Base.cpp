@@ -519,6 +519,9 @@ QString TBaseHierarchicalEnumerator::GetFormattedString(const TShellColumnId& pV
 Ref<IRemoteStorageService> TBaseHierarchicalEnumerator::GetRemoteStorageService()
 {
   const QString lKey = GetProtocolPrefix();
+  // Local folders have no service: not asked for one, since a failed resolve raises.
+  if (!TQivGlobalContainer::IsRegistered<IRemoteStorageService>(lKey))
+    return nullptr;
   try {
     return TQivGlobalContainer::Resolve<IRemoteStorageService>(lKey, {QVariant(GetEnumeratedPath())});
   } catch (const EResolveException&) {

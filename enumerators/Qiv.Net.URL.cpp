@@ -697,6 +697,9 @@ bool TURL::IsURL(const QString& pUrl)
 
 bool TURL::TryParse(const QString& pString, TURL& pUrl)
 {
+  // A path is no address; Create would raise for it (every local scan asks).
+  if (!IsURL(pString))
+    return false;
   try {
     pUrl = Create(pString);
     return true;

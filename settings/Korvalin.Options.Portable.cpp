@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Product.Programs.h"
 #include "core/threading/Qiv.Progress.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/xml/Qiv.XMLUtils.h"
@@ -232,7 +233,17 @@ const char* const cHistorySettings[] = {"GlobalOptions.ScanHistoryFile", "Global
 
 QStringList TQIVDiskSpaceGlobalOptions::GetPortableFileList()
 {
-  return {TSystem::GetExecutingFile()};
+  // The running program and the other of the two beside it: a copy of the program without
+  // windows alone could open none.
+  const QString lRunning = TSystem::GetExecutingFile();
+  QStringList lFiles{lRunning};
+  const QDir lFolder = QFileInfo(lRunning).dir();
+  for (const char* lName : {cProgramFileName, cWindowProgramFileName}) {
+    const QString lFile = lFolder.filePath(QString::fromLatin1(lName));
+    if (lFile != lRunning && QFileInfo(lFile).isFile())
+      lFiles << lFile;
+  }
+  return lFiles;
 }
 
 QStringList TQIVDiskSpaceGlobalOptions::GetPortableSettingsFileList()

@@ -833,14 +833,18 @@ bool TryAdditionalColumnInfo(const TShellColumnId& pColumn, TColumnInfo& pInfo)
   return false;
 }
 
-// A column of a foreign format: its provider, or the property catalogue.
+// A column of a foreign format: its provider, or the property catalogue. Most formats have
+// no provider: they are not asked for one (a failed resolve raises, which walks the stack).
 TColumnInfo ForeignColumnInfo(const TShellColumnId& pColumn)
 {
+  const QString lFormat = pColumn.Column.fmtid.ToString();
   Ref<IColumnInfoProvider> lProvider;
-  try {
-    lProvider = TQivGlobalContainer::Resolve<IColumnInfoProvider>(pColumn.Column.fmtid.ToString());
-  } catch (const EContainerException&) {
-    lProvider = nullptr;
+  if (TQivGlobalContainer::IsRegistered<IColumnInfoProvider>(lFormat)) {
+    try {
+      lProvider = TQivGlobalContainer::Resolve<IColumnInfoProvider>(lFormat);
+    } catch (const EContainerException&) {
+      lProvider = nullptr;
+    }
   }
   if (lProvider)
     return lProvider->GetColumnInfo(pColumn);

@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
+#include "core/files/Qiv.Product.Programs.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.System.Process.h"
@@ -22,12 +23,13 @@
 
 namespace {
 
-// The program the elevated child runs: pProgram when set, else this executable.
+// The program the elevated child runs: pProgram when set, else this product's program
+// (the one without windows beside the window program: the child scans without any).
 QString ElevatedProgram(const QString& pProgram)
 {
   if (!pProgram.isEmpty())
     return pProgram;
-  const QString lOwn = ExecutableFilePath();
+  const QString lOwn = ProgramToStart();
   return lOwn.isEmpty() ? QCoreApplication::applicationFilePath() : lOwn;
 }
 

@@ -4,7 +4,6 @@
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/threading/Qiv.GlobalResource.h"
 #include "core/threading/Qiv.Progress.h"
-#include "reports/drawn/Qiv.Hierarchical.Exporting.Printer.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -178,8 +177,7 @@ QStringList TPDFExport::OpenDocuments()
   return lPaths;
 }
 
-void RegisterCanvasExporters()
+void RegisterPdfExporter()
 {
   TQivGlobalContainer::RegisterType<IExportMaster, TPDFExport>(QStringLiteral("pdf"));
-  TQivGlobalContainer::RegisterType<IExportMaster, TPrinterExport>(TMediaTypeHelper::ToCommandLineName(cmPrinter));
 }

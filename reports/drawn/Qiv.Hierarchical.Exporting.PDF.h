@@ -60,6 +60,10 @@ private:
   bool fBeganDocument = false;
 };
 
-// Registers the PDF report under "pdf" and the printer report under the printer medium's
-// key ("PRINTER", TMediaTypeHelper::ToCommandLineName) as IExportMaster.
+// Registers the PDF report under "pdf" as IExportMaster.
+void RegisterPdfExporter();
+// RegisterPdfExporter, and the printer report under the printer medium's key ("PRINTER",
+// TMediaTypeHelper::ToCommandLineName) as IExportMaster. Defined with the printer report
+// (korvalin_reports_print, which links Qt Print Support), so that a program without it
+// registers the PDF report alone.
 void RegisterCanvasExporters();

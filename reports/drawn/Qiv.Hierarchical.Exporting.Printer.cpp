@@ -5,6 +5,7 @@
 #include "core/files/Qiv.Product.h"
 #include "core/threading/Qiv.Progress.h"
 #include "presenters/framework/Qiv.Presenter.Kinds.Interfaces.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.PDF.h"
 #include "reports/drawn/Qiv.PrintUtils.h"
 #include "reports/text/Qiv.Hierarchical.Exporting.MediaOptions.h"
 
@@ -258,4 +259,15 @@ void TPrintPreviewExport::PrintPages(const Ref<IPrintPreviewPresenter>& pPresent
     throw;
   }
   lPrinter->Dispose();
+}
+
+void RegisterPrinterExporter()
+{
+  TQivGlobalContainer::RegisterType<IExportMaster, TPrinterExport>(TMediaTypeHelper::ToCommandLineName(cmPrinter));
+}
+
+void RegisterCanvasExporters()
+{
+  RegisterPdfExporter();
+  RegisterPrinterExporter();
 }

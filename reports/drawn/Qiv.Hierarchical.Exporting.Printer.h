@@ -132,3 +132,7 @@ private:
   TExportSettings fExportSettings;
   Ref<IQivPrintPreviewWindow> fDialog;
 };
+
+// Registers the printer report under the printer medium's key ("PRINTER",
+// TMediaTypeHelper::ToCommandLineName) as IExportMaster.
+void RegisterPrinterExporter();

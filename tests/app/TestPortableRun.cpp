@@ -60,6 +60,8 @@ TEST_F(PortableRun, TheCopyStartsWithItsSettingsBesideItself)
   ASSERT_EQ(lCopy.ExitCode, 0) << lCopy.ErrorText().toStdString();
   const QString lCopied = lStick + QStringLiteral("/korvalin");
   ASSERT_TRUE(QFileInfo(lCopied).isExecutable());
+  // The window program comes along: the copy hands its runs with windows to it.
+  EXPECT_TRUE(QFileInfo(lStick + QStringLiteral("/korvalin-window")).isExecutable());
   const QByteArray lCopiedSettings = Read(lStick + QStringLiteral("/GlobalOptions.xml"));
   EXPECT_TRUE(lCopiedSettings.contains("<LongPathLength>333</LongPathLength>"));
   EXPECT_FALSE(lCopiedSettings.contains("installed.sqlite")) << "the copy keeps its history beside itself";

@@ -2,9 +2,9 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.Product.Programs.h"
 #include "reports/text/Qiv.Mail.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <utility>
 
@@ -24,7 +24,7 @@ TSchedulerDialogCore::TSchedulerDialogCore(Ref<IScheduler> pScheduler, TSchedule
     , fMode(pMode)
     , fProcessMode(pMode)
     , fDefaults(std::move(pDefaults))
-    , fExecutable(pExecutable.isEmpty() ? QCoreApplication::applicationFilePath() : std::move(pExecutable))
+    , fExecutable(pExecutable.isEmpty() ? ProgramToStart() : std::move(pExecutable))
     , fProductName(std::move(pProductName))
     , fReadOnly(pReadOnly)
     , fTaskList(fScheduler, pMode, std::move(pHost))
