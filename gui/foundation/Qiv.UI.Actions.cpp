@@ -5,6 +5,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Product.Programs.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.ApplicationHelper.h"
@@ -136,7 +137,10 @@ TShowPDFHelpAction::TShowPDFHelpAction(QObject* pOwner)
 
 QString TShowPDFHelpAction::ManualPath()
 {
-  return TPath::ReplaceFileExtension(QCoreApplication::applicationFilePath(), QStringLiteral(".PDF"));
+  // The manual is the product's, named after the program a user starts, whichever of the two
+  // programs shows the window.
+  return QFileInfo(QCoreApplication::applicationFilePath()).absolutePath() + QLatin1Char('/') +
+         QLatin1String(cProgramFileName) + QStringLiteral(".PDF");
 }
 
 void TShowPDFHelpAction::ExecuteTarget()

@@ -153,6 +153,8 @@ TEST_F(ActionsTest, AddActionShortCutSetsTheMainOneThenAddsSecondaryOnes)
 TEST_F(ActionsTest, MissingPdfManualIsOneErrorDialogAndNothingOpened)
 {
   ASSERT_FALSE(QFileInfo::exists(TShowPDFHelpAction::ManualPath()));
+  // The product's manual, whichever program shows the window (a test program here).
+  EXPECT_EQ(QFileInfo(TShowPDFHelpAction::ManualPath()).fileName(), QStringLiteral("korvalin.PDF"));
   TShowPDFHelpAction lAction;
   lAction.trigger();
   ASSERT_EQ(fHost->Errors.size(), 1);
