@@ -297,7 +297,7 @@ TEST_F(DirectoryGroups, TheDirectoryOfADomainIsASettingWithTheStoresPassword)
                      "GroupFilter=(&(objectClass=groupOfNames)(cn=%s))")
           .arg(fPeer.Uri(), TLdapTestPeer::BaseDn(), TLdapTestPeer::AdminDn())};
   TNetSettings::SetCurrent(lSettings);
-  const auto lStore = [this](const QByteArray& pPassword) {
+  const auto lStore = [](const QByteArray& pPassword) {
     TUserLoginHelper::GetTempLogins()->AddOrSetValue(
         TUserLoginHelper::LoginKey(TLdapTestPeer::AdminDn(), QStringLiteral("ldap"), QStringLiteral("KORV.test")),
         QString::fromUtf8(pPassword));
