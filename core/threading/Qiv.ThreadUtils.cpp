@@ -236,6 +236,19 @@ void SleepUnlessTerminated(int32_t pMilliseconds)
   lEvent.Changed.wait_until(lLock, lEnd, [] { return IsCurrentThreadTerminated() || IsApplicationTerminated(); });
 }
 
+bool SleepUnlessTerminated(int32_t pMilliseconds, const std::function<bool()>& pDone)
+{
+  const auto lEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(pMilliseconds, 0));
+  TSignalledEvent& lEvent = TerminationEvent();
+  std::unique_lock lLock(lEvent.Lock);
+  bool lDone = false;
+  lEvent.Changed.wait_until(lLock, lEnd, [&] {
+    lDone = pDone && pDone();
+    return lDone || IsCurrentThreadTerminated() || IsApplicationTerminated();
+  });
+  return lDone;
+}
+
 void TerminateThreadAndWait(Ref<TQivThread>& pThread, uint32_t pTimeOut)
 {
   if (!pThread)

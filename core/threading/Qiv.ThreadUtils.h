@@ -209,8 +209,12 @@ void TerminateThreadAndWait(Ref<TQivThread>& pThread, uint32_t pTimeOut);
 // application is terminating (SetApplicationTerminated, TQivThread::Terminate). Returns at
 // once when termination is already signalled.
 void SleepUnlessTerminated(int32_t pMilliseconds);
-// Wakes the threads in SleepUnlessTerminated so that they look at their flags again;
-// called by SetApplicationTerminated and TQivThread::Terminate. Any thread.
+// SleepUnlessTerminated that ends early, with true, once pDone answers true. pDone is asked
+// at the start and at each wake-up: whoever makes it true announces that with
+// SignalTermination (which only makes the sleepers look again). pDone must not block.
+bool SleepUnlessTerminated(int32_t pMilliseconds, const std::function<bool()>& pDone);
+// Wakes the threads in SleepUnlessTerminated so that they look at their flags (and their
+// conditions) again; called by SetApplicationTerminated and TQivThread::Terminate. Any thread.
 void SignalTermination() noexcept;
 // On the main thread: the application's terminated flag (SetApplicationTerminated, or Qt
 // shutting down). On a TQivThread: its Terminated flag. Any other thread: false.

@@ -399,7 +399,13 @@ Ref<IHierarchicalEnumerator> TIpV4ClassCNetEnumerator::GetChildHierarchicalEnume
 // ---- TNetworkComputerEnumerator -----------------------------------------------------------
 
 TNetworkComputerEnumerator::TNetworkComputerEnumerator(const THierarchicalEnumeratorOptions& pOptions)
+    : TNetworkComputerEnumerator(pOptions, TSetup())
+{
+}
+
+TNetworkComputerEnumerator::TNetworkComputerEnumerator(const THierarchicalEnumeratorOptions& pOptions, TSetup pSetup)
     : TBaseHierarchicalEnumerator(pOptions)
+    , fSetup(std::move(pSetup))
 {
 }
 
@@ -450,19 +456,60 @@ QStringList TNetworkComputerEnumerator::LocalClassCNetworks()
   return lNetworks;
 }
 
+bool TNetworkComputerEnumerator::BrowseAvahi()
+{
+  const QString cProbing = QStringLiteral("probing the class-C nets of this computer instead");
+  if (!SystemBusRuns()) {
+    fBrowseNote = QStringLiteral("TNetworkComputerEnumerator: no system bus runs, so Avahi cannot browse for "
+                                 "_smb._tcp; ") +
+                  cProbing;
+    return true;
+  }
+  const TAvahiBrowseResult lResult =
+      TAvahiBrowser::Browse(QStringLiteral("_smb._tcp"), fSetup.AvahiTimeOutMs, fSetup.AvahiCallTimeOutMs);
+  if (lResult.Outcome == TAvahiBrowseResult::boStopped) {
+    fBrowseNote = QStringLiteral("TNetworkComputerEnumerator: ") + lResult.Reason;
+    return false;
+  }
+  if (!lResult.Answered()) {
+    fBrowseNote = QStringLiteral("TNetworkComputerEnumerator: Avahi cannot browse for _smb._tcp: ") + lResult.Reason +
+                  QStringLiteral("; ") + cProbing;
+    return true;
+  }
+  fAnnounced = lResult.Computers;
+  // An address Avahi gave stands for its computer: the probe does not list it again.
+  for (const TAvahiBrowseResult::TComputer& lComputer : fAnnounced)
+    if (!lComputer.Address.isEmpty() && !fSeen.contains(lComputer.Address))
+      fSeen.append(lComputer.Address);
+  fBrowseNote = QStringLiteral("TNetworkComputerEnumerator: %1 computers announce _smb._tcp through Avahi (")
+                    .arg(static_cast<qsizetype>(fAnnounced.size())) +
+                lResult.Reason + QStringLiteral("); probing the class-C nets of this computer too");
+  return true;
+}
+
 bool TNetworkComputerEnumerator::Next()
 {
   if (!fNetworks) {
-    if (SystemBusRuns())
-      TDebugLog::LogDebugMessage(QStringLiteral("TNetworkComputerEnumerator: Avahi browsing is not built into this "
-                                                "program; probing the class-C nets of this computer instead"));
-    else
-      TDebugLog::LogDebugMessage(QStringLiteral("TNetworkComputerEnumerator: no system bus runs, so Avahi cannot "
-                                                "browse for _smb._tcp; probing the class-C nets of this computer "
-                                                "instead"));
-    fNetworks = LocalClassCNetworks();
+    fAnnounced.clear();
+    fAnnouncedIndex = -1;
+    const bool lGoOn = BrowseAvahi();
+    TDebugLog::LogDebugMessage(fBrowseNote);
+    if (!lGoOn) {
+      Reset({heoDefault});
+      return false;
+    }
+    fNetworks = fSetup.Networks.isEmpty() ? LocalClassCNetworks() : fSetup.Networks;
     fNetworkIndex = -1;
   }
+  // First the computers Avahi announced, then those the probe finds.
+  while (fAnnouncedIndex + 1 < static_cast<int>(fAnnounced.size())) {
+    const QString& lName = fAnnounced[static_cast<size_t>(++fAnnouncedIndex)].HostName;
+    if (!fSeen.contains(lName)) {
+      fSeen.append(lName);
+      return true;
+    }
+  }
+  fAnnouncedIndex = static_cast<int>(fAnnounced.size());
   for (;;) {
     if (fChild) {
       while (fChild->Next()) {
@@ -478,13 +525,15 @@ bool TNetworkComputerEnumerator::Next()
       Reset({heoDefault});
       return false;
     }
-    fChild = Make<TIpV4ClassCNetEnumerator>((*fNetworks)[fNetworkIndex], GetOptions());
+    fChild = Make<TIpV4ClassCNetEnumerator>((*fNetworks)[fNetworkIndex], GetOptions(), fSetup.Port);
   }
 }
 
 void TNetworkComputerEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
 {
   fChild = nullptr;
+  fAnnounced.clear();
+  fAnnouncedIndex = -1;
   fNetworks.reset();
   fNetworkIndex = -1;
   fSeen.clear();
@@ -493,16 +542,22 @@ void TNetworkComputerEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
 
 QString TNetworkComputerEnumerator::GetObjectName()
 {
+  if (fAnnouncedIndex >= 0 && fAnnouncedIndex < static_cast<int>(fAnnounced.size()))
+    return fAnnounced[static_cast<size_t>(fAnnouncedIndex)].HostName;
   return fChild ? fChild->GetObjectName() : QString();
 }
 
 QString TNetworkComputerEnumerator::GetFullPath()
 {
+  if (fAnnouncedIndex >= 0 && fAnnouncedIndex < static_cast<int>(fAnnounced.size()))
+    return cUncStart + fAnnounced[static_cast<size_t>(fAnnouncedIndex)].HostName;
   return fChild ? fChild->GetFullPath() : QString();
 }
 
 Ref<IHierarchicalEnumerator> TNetworkComputerEnumerator::GetChildHierarchicalEnumerator()
 {
+  if (fAnnouncedIndex >= 0 && fAnnouncedIndex < static_cast<int>(fAnnounced.size()))
+    return Make<TShareEnumerator>(GetFullPath(), GetOptions());
   return fChild ? fChild->GetChildHierarchicalEnumerator() : nullptr;
 }
 

@@ -6,9 +6,11 @@
 // - TIpV4ClassCNetEnumerator: the computers of a class-C pattern ("\\192.168.1.*"): the
 //   addresses whose last number matches are probed at once on the SMB port (non-blocking
 //   connects, one time-out for all), and those that accept become computer folders;
-// - TNetworkComputerEnumerator: every computer of the network ("\\*" or "\\"). Browsing
-//   for "_smb._tcp" through Avahi needs the system bus; where none runs the enumerator
-//   says so in the debug log and probes the class-C nets of this computer's interfaces.
+// - TNetworkComputerEnumerator: every computer of the network ("\\*" or "\\"): those that
+//   announce "_smb._tcp" through Avahi (TAvahiBrowser), where a system bus runs, then
+//   those of the class-C nets of this computer's interfaces that answer on the SMB port,
+//   each once. Without a bus, or when Avahi is missing or answers an error, the debug log
+//   says why and the class-C probe alone finds the computers.
 //   NetBIOS browsing (SMB1) is not offered: Samba turns it off by default.
 //
 // Every enumerator of one scan shares one session (TSmbSession), found through the scan's
@@ -16,6 +18,7 @@
 #pragma once
 
 #include "enumerators/Qiv.Enumerators.Base.h"
+#include "targets/smb/Qiv.Avahi.Browser.h"
 #include "targets/smb/Qiv.SMB.Client.h"
 
 #include <QString>
@@ -153,7 +156,18 @@ private:
 class TNetworkComputerEnumerator : public TBaseHierarchicalEnumerator
 {
 public:
+  // Where the enumerator looks: the class-C nets (empty: LocalClassCNetworks), their
+  // port (0: the SMB settings') and how long Avahi is given for its list and each call.
+  struct TSetup
+  {
+    QStringList Networks;
+    uint16_t Port = 0;
+    int AvahiTimeOutMs = TAvahiBrowser::cDefaultTimeOutMs;
+    int AvahiCallTimeOutMs = TAvahiBrowser::cDefaultCallTimeOutMs;
+  };
+
   explicit TNetworkComputerEnumerator(const THierarchicalEnumeratorOptions& pOptions);
+  TNetworkComputerEnumerator(const THierarchicalEnumeratorOptions& pOptions, TSetup pSetup);
 
   // "\\*" or "\\": a new enumerator; otherwise nil.
   static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
@@ -174,7 +188,19 @@ public:
   TAttributes GetAttributes() override { return 16; }
   Ref<IHierarchicalEnumerator> GetChildHierarchicalEnumerator() override;
 
+  // The debug line of the enumeration's start: what Avahi gave, or why it was not asked
+  // or not heard; empty before the first Next.
+  QString BrowseNote() const { return fBrowseNote; }
+
 private:
+  // Asks Avahi (where a system bus runs) and fills fAnnounced, fSeen and fBrowseNote;
+  // false when the scan was stopped meanwhile.
+  bool BrowseAvahi();
+
+  TSetup fSetup;
+  QString fBrowseNote;
+  std::vector<TAvahiBrowseResult::TComputer> fAnnounced;
+  int fAnnouncedIndex = -1;
   std::optional<QStringList> fNetworks;
   int fNetworkIndex = -1;
   Ref<IHierarchicalEnumerator> fChild;

@@ -2,8 +2,10 @@
 // arithmetic, queue order and the pool's setting rules.
 #include "core/threading/ThreadPool.h"
 
+#include <atomic>
 #include <climits>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -60,6 +62,25 @@ TEST(ThreadRoutines, SleepUnlessTerminatedReturnsAtOnceAfterTermination)
   EXPECT_TRUE(IsCurrentThreadTerminated());
   SetApplicationTerminated(false);
   EXPECT_FALSE(IsCurrentThreadTerminated());
+}
+
+TEST(ThreadRoutines, SleepUnlessTerminatedWithAConditionEndsWhenItIsAnnounced)
+{
+  // Already true: at once, with true.
+  EXPECT_TRUE(SleepUnlessTerminated(INT32_MAX, [] { return true; }));
+  // Made true by another thread, which announces it: woken, with true (weeks otherwise).
+  std::atomic<bool> lDone{false};
+  std::thread lOther([&] {
+    lDone.store(true);
+    SignalTermination();
+  });
+  EXPECT_TRUE(SleepUnlessTerminated(INT32_MAX, [&] { return lDone.load(); }));
+  lOther.join();
+  // Termination ends it too, with false; so does the time-out.
+  SetApplicationTerminated(true);
+  EXPECT_FALSE(SleepUnlessTerminated(INT32_MAX, [] { return false; }));
+  SetApplicationTerminated(false);
+  EXPECT_FALSE(SleepUnlessTerminated(0, [] { return false; }));
 }
 
 TEST(ThreadRoutines, ProcessorCountPrefersTheEnvironment)
