@@ -783,16 +783,9 @@ void TQivShellTreeModel::FillNow(TQivShellTreeNode* pNode)
   pNode->Listed = true;
   if (pNode->SpecialFolder == SF_DRIVES) {
     std::vector<std::unique_ptr<TQivShellTreeNode>> lNodes;
-    for (const TMountEntry& lDrive : ListDrives()) {
-      auto lNode = std::make_unique<TQivShellTreeNode>();
-      lNode->Parent = pNode;
-      lNode->ItemIdList = Ref<IItemIdList>(Make<TQivItemIdList>(lDrive.MountPoint));
-      lNode->Caption = lDrive.MountPoint;
-      lNode->Flags = {sitIsFolder, sitIsRoot}; // a drive is a root below Computer
-      lNode->Id = fNextId++;
-      if (DoAddFolder(lNode.get()))
+    for (const TMountEntry& lDrive : Drives())
+      if (std::unique_ptr<TQivShellTreeNode> lNode = MakeDriveNode(pNode, lDrive))
         lNodes.push_back(std::move(lNode));
-    }
     std::sort(lNodes.begin(), lNodes.end(),
               [this](const auto& pLeft, const auto& pRight) { return NodeLess(pLeft.get(), pRight.get()); });
     if (lNodes.empty())
@@ -824,6 +817,47 @@ void TQivShellTreeModel::FillNow(TQivShellTreeNode* pNode)
     StartBackgroundListing(pNode); // ordered once the rest is in
   else
     SortChildren(pNode);
+}
+
+std::unique_ptr<TQivShellTreeNode> TQivShellTreeModel::MakeDriveNode(TQivShellTreeNode* pComputer,
+                                                                     const TMountEntry& pDrive)
+{
+  auto lNode = std::make_unique<TQivShellTreeNode>();
+  lNode->Parent = pComputer;
+  lNode->ItemIdList = Ref<IItemIdList>(Make<TQivItemIdList>(pDrive.MountPoint));
+  lNode->Caption = pDrive.MountPoint;
+  lNode->Flags = {sitIsFolder, sitIsRoot}; // a drive is a root below Computer
+  lNode->Id = fNextId++;
+  if (!DoAddFolder(lNode.get()))
+    return nullptr;
+  return lNode;
+}
+
+void TQivShellTreeModel::MergeDrives(TQivShellTreeNode* pComputer)
+{
+  // By mount point: a drive mounted or unmounted elsewhere on the machine leaves the others
+  // as they are, with what is listed, open and selected below them.
+  QSet<QString> lMounted;
+  const QList<TMountEntry> lDrives = Drives();
+  for (const TMountEntry& lDrive : lDrives)
+    lMounted.insert(lDrive.MountPoint);
+  for (int lRow = int(pComputer->Children.size()) - 1; lRow >= 0; --lRow)
+    if (!lMounted.contains(pComputer->Children[size_t(lRow)]->Path()))
+      RemoveChild(pComputer, lRow);
+  QSet<QString> lShown;
+  for (const auto& lChild : pComputer->Children)
+    lShown.insert(lChild->Path());
+  std::vector<TQivShellTreeNode*> lAdded;
+  for (const TMountEntry& lDrive : lDrives) {
+    if (lShown.contains(lDrive.MountPoint))
+      continue;
+    lShown.insert(lDrive.MountPoint);
+    if (std::unique_ptr<TQivShellTreeNode> lNode = MakeDriveNode(pComputer, lDrive)) {
+      lAdded.push_back(lNode.get());
+      InsertChild(pComputer, std::move(lNode));
+    }
+  }
+  TestSubFolders(lAdded);
 }
 
 void TQivShellTreeModel::StartBackgroundListing(TQivShellTreeNode* pNode)
@@ -939,8 +973,9 @@ void TQivShellTreeModel::RefreshNode(TQivShellTreeNode* pNode)
   if (!pNode || !pNode->Listed)
     return;
   if (pNode->SpecialFolder == SF_DRIVES) {
-    ClearChildren(pNode); // the drives are listed afresh
-    FillNow(pNode);
+    MergeDrives(pNode);
+    if (OnUpdatedFolder)
+      OnUpdatedFolder(pNode);
     return;
   }
   if (!pNode->ItemIdList->Reload() && pNode->Parent != &fRoot) {
@@ -2289,10 +2324,29 @@ void TQivShellTree::HandleChange(TNotificationEvent pEvent, const QString& pPath
   case neDriveAdd:
   case neDriveRemove:
     for (TQivShellTreeNode* lNode : fModel->FindNodes(QString()))
-      fModel->RefreshNode(lNode); // Computer lists its drives again
+      fModel->RefreshNode(lNode); // Computer merges its drives
+    if (pEvent == neDriveAdd && !pPath1.isEmpty())
+      // a mount point that holds another file system now: its listed levels are read again
+      for (TQivShellTreeNode* lNode : fModel->FindNodes(pPath1))
+        if (lNode->Parent && lNode->Parent->SpecialFolder == SF_DRIVES)
+          fModel->RefreshNode(lNode);
     break;
   default: break;
   }
+}
+
+void TQivShellTree::rowsAboutToBeRemoved(const QModelIndex& pParent, int pStart, int pEnd)
+{
+  // A drive unmounted with the current node on it: Computer is the place left, not another
+  // drive that the view would pick by its row.
+  const TQivShellTreeNode* lParent = fModel->NodeOf(pParent);
+  if (pParent.isValid() && lParent->SpecialFolder == SF_DRIVES)
+    for (QModelIndex lIndex = currentIndex(); lIndex.isValid(); lIndex = lIndex.parent())
+      if (lIndex.parent() == pParent && lIndex.row() >= pStart && lIndex.row() <= pEnd) {
+        setCurrentIndex(pParent);
+        break;
+      }
+  QTreeView::rowsAboutToBeRemoved(pParent, pStart, pEnd);
 }
 
 bool TQivShellTree::GotoFolder(const QString& pPath)

@@ -53,6 +53,7 @@
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "gui/shell/Qiv.UI.Shell.TreeRoots.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "platform/Platform.Volumes.h"
 #include "presenters/framework/Qiv.Presenter.DragData.h"
 #include "shellitems/Qiv.Shell.ControlHelper.h"
 #include "shellitems/Qiv.Shell.Controls.Types.h"
@@ -247,8 +248,14 @@ public:
   // Lists the node's level now, on this thread (a search that goes down a path).
   void FillNow(TQivShellTreeNode* pNode);
   // Lists a listed level again and merges: new entries added, gone ones removed. A level
-  // not listed yet is left for its expansion.
+  // not listed yet is left for its expansion. Computer merges its drives the same way: the
+  // nodes of the drives still mounted stay with what is listed, open and selected below
+  // them.
   void RefreshNode(TQivShellTreeNode* pNode);
+  // The mounted file systems Computer lists (ListDrives unless a test gives others); called
+  // on the main thread.
+  using TDriveSource = std::function<QList<TMountEntry>()>;
+  void SetDriveSource(TDriveSource pSource) { fDriveSource = std::move(pSource); }
   // Lists a listed level again on the worker pool and brings it in line with the folder:
   // entries listed but not shown are added, shown ones not listed removed, each checked
   // against the disk when the answer arrives, so that changes reported meanwhile stand. For
@@ -343,6 +350,11 @@ private:
   QString CaptionOf(const TQivShellTreeNode* pParent, const Ref<IItemIdList>& pItem, const QString& pName,
                     bool pIsFolder) const;
   std::unique_ptr<TQivShellTreeNode> MakeRootNode(const TQivShellTreeRoot& pRoot);
+  // A node for the drive pDrive below Computer (pComputer); nil when OnAddFolder leaves it out.
+  std::unique_ptr<TQivShellTreeNode> MakeDriveNode(TQivShellTreeNode* pComputer, const TMountEntry& pDrive);
+  QList<TMountEntry> Drives() const { return fDriveSource ? fDriveSource() : ListDrives(); }
+  // Computer's drives brought to those mounted now: gone ones removed, new ones inserted.
+  void MergeDrives(TQivShellTreeNode* pComputer);
   // OnAddFolder's answer for a node about to be added; true without a handler.
   bool DoAddFolder(TQivShellTreeNode* pNode);
   void StartBackgroundListing(TQivShellTreeNode* pNode);
@@ -405,7 +417,8 @@ private:
   bool fColorEncrypted = false;
   TQivFileNameFormat fFileNameFormat = TQivFileNameFormat::Auto;
   std::unique_ptr<TNavlora> fNavlora; // keeps Filter and FileSystemOnly
-  uint64_t fListingOptions = 0;       // counts the changes of what a listing shows
+  TDriveSource fDriveSource;
+  uint64_t fListingOptions = 0; // counts the changes of what a listing shows
   TQivSelectionList* fSelectionList = nullptr;
   bool fFirstRootRule = false;
   bool fFirstRootHasPath = false;
@@ -698,8 +711,13 @@ public:
   void AddRef() noexcept override {}
   void Release() noexcept override {}
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+  // A change the tree's notifier reports (public so that a test can deliver one that the
+  // machine cannot make, a drive mounted or unmounted).
+  void HandleChange(TNotificationEvent pEvent, const QString& pPath1, const QString& pPath2);
 
 protected:
+  // A drive about to go that holds the current node: Computer becomes current first.
+  void rowsAboutToBeRemoved(const QModelIndex& pParent, int pStart, int pEnd) override;
   // Fires OnTreeNodeCheckStateChanged.
   virtual void DoCheckStateChanged(const QModelIndex& pNode, TQivSelectionState pState);
   // A move to a screen of another pixel ratio remakes the state pictures.
@@ -746,7 +764,6 @@ private:
   void FirstLevelChanged(TNotificationEvent pEvent, const QString& pPath1, const QString& pPath2);
   TQivShellTreeNode* RootWithPath(const QString& pPath) const;
   void Collapsed(const QModelIndex& pIndex);
-  void HandleChange(TNotificationEvent pEvent, const QString& pPath1, const QString& pPath2);
   // Into the Trash, or deleted for good with pPermanent.
   void InvokeDelete(bool pPermanent = false);
   // A verb chosen in the context menu: OnContextMenuSelect and the hooks first, then
