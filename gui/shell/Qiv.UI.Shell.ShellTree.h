@@ -22,6 +22,12 @@
 // a top level the tree built itself at a folder without a path of its own (RootedAt
 // SF_DESKTOP, SF_DRIVES).
 //
+// The places (Quick Access, Libraries, Network) are roots whose level comes from their row
+// source (TQivShellTreeRowSource) instead of a folder: Quick Access's entries and the
+// network's computers have no level of their own, Libraries' folders are browsed as any;
+// the network is listed on the worker pool with a busy row meanwhile. The places are not
+// watched, checked, dropped on or renamed, and the shell link is not sent to them.
+//
 // The top level (MultipleRoots): mrAuto the roots of Qiv.UI.Shell.TreeRoots; mrSingleRoot
 // one root, RootedAtFileSystemFolder or the special folder RootedAt; mrFirstLevel the
 // folders inside that one as roots, new ones added as they appear; mrMultipleRoots what
@@ -150,6 +156,11 @@ struct TQivShellTreeNode
   // The answer of the background test for sub-folders; Unknown until it arrives.
   enum class TSubFolders : uint8_t { Unknown, Yes, No };
   TSubFolders SubFolders = TSubFolders::Unknown;
+  // A place's root (Quick Access, Libraries, Network): its level is these rows.
+  std::shared_ptr<const TQivShellTreeRowSource> Rows;
+  QString PlaceAddress; // a place's entry: the path or address it stands for
+  bool Leaf = false;    // a place's entry without a level of its own
+  bool Busy = false;    // the row shown while a place's rows are listed on the worker pool
 
   bool IsFolder() const { return Flags.Contains(sitIsFolder); }
   // The node's path; "" for Computer.
@@ -256,6 +267,8 @@ public:
   // on the main thread.
   using TDriveSource = std::function<QList<TMountEntry>()>;
   void SetDriveSource(TDriveSource pSource) { fDriveSource = std::move(pSource); }
+  // Lists the network's computers for a Network root made from then on (MakePlaceRows).
+  void SetNetworkLister(TShellPlacesModel::TNetworkLister pLister) { fNetworkLister = std::move(pLister); }
   // Lists a listed level again on the worker pool and brings it in line with the folder:
   // entries listed but not shown are added, shown ones not listed removed, each checked
   // against the disk when the answer arrives, so that changes reported meanwhile stand. For
@@ -355,6 +368,11 @@ private:
   QList<TMountEntry> Drives() const { return fDriveSource ? fDriveSource() : ListDrives(); }
   // Computer's drives brought to those mounted now: gone ones removed, new ones inserted.
   void MergeDrives(TQivShellTreeNode* pComputer);
+  // A place's level: its rows now, or (a slow one) a busy row and its rows from the worker
+  // pool; listed again, the rows still there keep their nodes.
+  void FillPlace(TQivShellTreeNode* pPlace);
+  void PlaceListed(uint64_t pId, const QList<TShellPlaceRow>& pRows);
+  void MergePlaceRows(TQivShellTreeNode* pPlace, const QList<TShellPlaceRow>& pRows);
   // OnAddFolder's answer for a node about to be added; true without a handler.
   bool DoAddFolder(TQivShellTreeNode* pNode);
   void StartBackgroundListing(TQivShellTreeNode* pNode);
@@ -418,6 +436,7 @@ private:
   TQivFileNameFormat fFileNameFormat = TQivFileNameFormat::Auto;
   std::unique_ptr<TNavlora> fNavlora; // keeps Filter and FileSystemOnly
   TDriveSource fDriveSource;
+  TShellPlacesModel::TNetworkLister fNetworkLister;
   uint64_t fListingOptions = 0; // counts the changes of what a listing shows
   TQivSelectionList* fSelectionList = nullptr;
   bool fFirstRootRule = false;
@@ -494,6 +513,14 @@ public:
   // level again in that mode.
   bool ShowRecycleBin() const { return fShowRecycleBin; }
   void SetShowRecycleBin(bool pValue);
+  // The desktop's places among the roots mrAuto builds (default true): Quick Access first,
+  // Libraries and Network last (MakePlaceRoot); a place is never the root selected first. A
+  // change builds the top level again in that mode.
+  bool ShowPlaces() const { return fShowPlaces; }
+  void SetShowPlaces(bool pValue);
+  // Lists the computers below Network (samples, tests); empty:
+  // TShellPlacesModel::ListNetworkComputers. For the roots built from then on.
+  void SetNetworkLister(TShellPlacesModel::TNetworkLister pLister);
   // The first show leaves a tree without roots empty; by default (false) it builds them as
   // MultipleRoots says. Roots given before the first show stay either way.
   bool NoFillOnStartup() const { return fNoFillOnStartup; }
@@ -753,6 +780,9 @@ private:
   // The top level replaced by pRoots, the first one selected; no watches are left and the
   // first root is checked like any folder.
   void ReplaceRoots(const QList<TQivShellTreeRoot>& pRoots);
+  // The roots of mrAuto: the desktop's (CollectShellTreeRoots) and the places, as the
+  // options say.
+  QList<TQivShellTreeRoot> AutoRoots() const;
   // The root PopulateRoots builds in mrSingleRoot and mrFirstLevel.
   TQivShellTreeRoot ConfiguredRoot() const;
   // The folders inside fFirstLevelRoot as roots, in caption order.
@@ -826,6 +856,7 @@ private:
   QString fFirstLevelRoot; // the folder whose folders are the roots in mrFirstLevel
   bool fExpandOnSelected = false;
   bool fShowRecycleBin = true;
+  bool fShowPlaces = true;
   bool fColorCompressed = false;
   bool fColorEncrypted = false;
   bool fNoFillOnStartup = false;
