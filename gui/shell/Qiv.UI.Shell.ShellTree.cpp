@@ -246,6 +246,7 @@ std::unique_ptr<TQivShellTreeNode> TQivShellTreeModel::MakeRootNode(const TQivSh
   lNode->SpecialFolder = pRoot.SpecialFolder;
   lNode->Flags = {sitIsFolder, sitIsRoot};
   lNode->Id = fNextId++;
+  lNode->Rows = MakePlaceRows(pRoot.SpecialFolder, fNetworkLister);
   return lNode;
 }
 
@@ -781,18 +782,15 @@ void TQivShellTreeModel::FillNow(TQivShellTreeNode* pNode)
   if (!pNode || pNode->Listed || !pNode->IsFolder())
     return;
   pNode->Listed = true;
+  if (pNode->Rows) {
+    FillPlace(pNode);
+    return;
+  }
   if (pNode->SpecialFolder == SF_DRIVES) {
     std::vector<std::unique_ptr<TQivShellTreeNode>> lNodes;
-    for (const TMountEntry& lDrive : ListDrives()) {
-      auto lNode = std::make_unique<TQivShellTreeNode>();
-      lNode->Parent = pNode;
-      lNode->ItemIdList = Ref<IItemIdList>(Make<TQivItemIdList>(lDrive.MountPoint));
-      lNode->Caption = lDrive.MountPoint;
-      lNode->Flags = {sitIsFolder, sitIsRoot}; // a drive is a root below Computer
-      lNode->Id = fNextId++;
-      if (DoAddFolder(lNode.get()))
+    for (const TMountEntry& lDrive : Drives())
+      if (std::unique_ptr<TQivShellTreeNode> lNode = MakeDriveNode(pNode, lDrive))
         lNodes.push_back(std::move(lNode));
-    }
     std::sort(lNodes.begin(), lNodes.end(),
               [this](const auto& pLeft, const auto& pRight) { return NodeLess(pLeft.get(), pRight.get()); });
     if (lNodes.empty())
@@ -824,6 +822,149 @@ void TQivShellTreeModel::FillNow(TQivShellTreeNode* pNode)
     StartBackgroundListing(pNode); // ordered once the rest is in
   else
     SortChildren(pNode);
+}
+
+std::unique_ptr<TQivShellTreeNode> TQivShellTreeModel::MakeDriveNode(TQivShellTreeNode* pComputer,
+                                                                     const TMountEntry& pDrive)
+{
+  auto lNode = std::make_unique<TQivShellTreeNode>();
+  lNode->Parent = pComputer;
+  lNode->ItemIdList = Ref<IItemIdList>(Make<TQivItemIdList>(pDrive.MountPoint));
+  lNode->Caption = pDrive.MountPoint;
+  lNode->Flags = {sitIsFolder, sitIsRoot}; // a drive is a root below Computer
+  lNode->Id = fNextId++;
+  if (!DoAddFolder(lNode.get()))
+    return nullptr;
+  return lNode;
+}
+
+void TQivShellTreeModel::MergeDrives(TQivShellTreeNode* pComputer)
+{
+  // By mount point: a drive mounted or unmounted elsewhere on the machine leaves the others
+  // as they are, with what is listed, open and selected below them.
+  QSet<QString> lMounted;
+  const QList<TMountEntry> lDrives = Drives();
+  for (const TMountEntry& lDrive : lDrives)
+    lMounted.insert(lDrive.MountPoint);
+  for (int lRow = int(pComputer->Children.size()) - 1; lRow >= 0; --lRow)
+    if (!lMounted.contains(pComputer->Children[size_t(lRow)]->Path()))
+      RemoveChild(pComputer, lRow);
+  QSet<QString> lShown;
+  for (const auto& lChild : pComputer->Children)
+    lShown.insert(lChild->Path());
+  std::vector<TQivShellTreeNode*> lAdded;
+  for (const TMountEntry& lDrive : lDrives) {
+    if (lShown.contains(lDrive.MountPoint))
+      continue;
+    lShown.insert(lDrive.MountPoint);
+    if (std::unique_ptr<TQivShellTreeNode> lNode = MakeDriveNode(pComputer, lDrive)) {
+      lAdded.push_back(lNode.get());
+      InsertChild(pComputer, std::move(lNode));
+    }
+  }
+  TestSubFolders(lAdded);
+}
+
+void TQivShellTreeModel::FillPlace(TQivShellTreeNode* pPlace)
+{
+  if (!pPlace->Rows->Slow) {
+    MergePlaceRows(pPlace, pPlace->Rows->List());
+    return;
+  }
+  if (pPlace->Flags.Contains(sitFilledAsync))
+    return; // a listing runs already
+  pPlace->Flags.Include(sitFilledAsync);
+  if (pPlace->Children.empty()) {
+    auto lBusy = std::make_unique<TQivShellTreeNode>();
+    lBusy->Parent = pPlace;
+    lBusy->ItemIdList = pPlace->ItemIdList;
+    lBusy->Caption = ResStr("Searching the network...");
+    lBusy->Busy = true;
+    lBusy->Leaf = true;
+    lBusy->Id = fNextId++;
+    ++fChanging;
+    beginInsertRows(IndexOf(pPlace), 0, 0);
+    fNodesById[lBusy->Id] = lBusy.get();
+    pPlace->Children.push_back(std::move(lBusy));
+    endInsertRows();
+    --fChanging;
+  }
+  ++fBackgroundListings;
+  const uint64_t lId = pPlace->Id;
+  const std::shared_ptr<const TQivShellTreeRowSource> lRows = pPlace->Rows;
+  QPointer<TQivShellTreeModel> lModel(this);
+  const Ref<ICancellationToken> lToken = fCancellationToken;
+  TFuture<bool>::CreateAndQueue(
+      [lId, lRows, lModel, lToken]() {
+        const QList<TShellPlaceRow> lListed = lRows->List();
+        if (lToken->IsCancellationRequested())
+          return false;
+        QueueOnMainThread([lId, lListed, lModel, lToken]() {
+          if (lModel && !lToken->IsCancellationRequested())
+            lModel->PlaceListed(lId, lListed);
+        });
+        return true;
+      },
+      lToken, TWorkerPool::GlobalInstance());
+}
+
+void TQivShellTreeModel::PlaceListed(uint64_t pId, const QList<TShellPlaceRow>& pRows)
+{
+  --fBackgroundListings;
+  const auto lFound = fNodesById.find(pId);
+  if (lFound == fNodesById.end())
+    return; // the place went meanwhile
+  TQivShellTreeNode* lPlace = lFound->second;
+  lPlace->Flags.Exclude(sitFilledAsync);
+  MergePlaceRows(lPlace, pRows);
+}
+
+void TQivShellTreeModel::MergePlaceRows(TQivShellTreeNode* pPlace, const QList<TShellPlaceRow>& pRows)
+{
+  // By path: the rows still there keep their nodes (and what is open below them), the busy
+  // row and the rows gone go, new ones come after the others in the place's order.
+  QSet<QString> lWanted;
+  for (const TShellPlaceRow& lRow : pRows)
+    lWanted.insert(lRow.Address);
+  for (int lRow = int(pPlace->Children.size()) - 1; lRow >= 0; --lRow) {
+    const TQivShellTreeNode& lChild = *pPlace->Children[size_t(lRow)];
+    if (lChild.Busy || !lWanted.contains(lChild.PlaceAddress))
+      RemoveChild(pPlace, lRow);
+  }
+  QSet<QString> lShown;
+  for (const auto& lChild : pPlace->Children)
+    lShown.insert(lChild->PlaceAddress);
+  std::vector<std::unique_ptr<TQivShellTreeNode>> lNew;
+  for (const TShellPlaceRow& lRow : pRows) {
+    if (lShown.contains(lRow.Address))
+      continue;
+    lShown.insert(lRow.Address);
+    auto lNode = std::make_unique<TQivShellTreeNode>();
+    lNode->Parent = pPlace;
+    lNode->ItemIdList = Ref<IItemIdList>(Make<TQivItemIdList>(lRow.Address));
+    lNode->Caption = lRow.Caption;
+    lNode->PlaceAddress = lRow.Address;
+    lNode->Flags = {sitIsFolder};
+    lNode->Leaf = pPlace->Rows->LeafRows;
+    lNode->Id = fNextId++;
+    if (DoAddFolder(lNode.get()))
+      lNew.push_back(std::move(lNode));
+  }
+  if (lNew.empty())
+    return;
+  std::vector<TQivShellTreeNode*> lAdded;
+  const int lFirst = int(pPlace->Children.size());
+  ++fChanging;
+  beginInsertRows(IndexOf(pPlace), lFirst, lFirst + int(lNew.size()) - 1);
+  for (auto& lNode : lNew) {
+    fNodesById[lNode->Id] = lNode.get();
+    lAdded.push_back(lNode.get());
+    pPlace->Children.push_back(std::move(lNode));
+  }
+  Renumber(pPlace, lFirst);
+  endInsertRows();
+  --fChanging;
+  TestSubFolders(lAdded);
 }
 
 void TQivShellTreeModel::StartBackgroundListing(TQivShellTreeNode* pNode)
@@ -890,7 +1031,7 @@ void TQivShellTreeModel::BackgroundListingDone(uint64_t pId, const QList<TEntry>
 
 void TQivShellTreeModel::ReconcileInBackground(TQivShellTreeNode* pNode)
 {
-  if (!pNode || !pNode->Listed || !pNode->IsFolder() || pNode->SpecialFolder == SF_DRIVES)
+  if (!pNode || !pNode->Listed || !pNode->IsFolder() || pNode->SpecialFolder == SF_DRIVES || pNode->Rows || pNode->Leaf)
     return;
   if (pNode->Flags.Contains(sitFilledAsync)) {
     // that fill's listing began before the watch too: compared once it is merged
@@ -938,9 +1079,18 @@ void TQivShellTreeModel::RefreshNode(TQivShellTreeNode* pNode)
 {
   if (!pNode || !pNode->Listed)
     return;
+  if (pNode->Rows) {
+    FillPlace(pNode); // its rows read again
+    if (OnUpdatedFolder)
+      OnUpdatedFolder(pNode);
+    return;
+  }
+  if (pNode->Leaf || pNode->Busy)
+    return;
   if (pNode->SpecialFolder == SF_DRIVES) {
-    ClearChildren(pNode); // the drives are listed afresh
-    FillNow(pNode);
+    MergeDrives(pNode);
+    if (OnUpdatedFolder)
+      OnUpdatedFolder(pNode);
     return;
   }
   if (!pNode->ItemIdList->Reload() && pNode->Parent != &fRoot) {
@@ -979,7 +1129,7 @@ void TQivShellTreeModel::TestSubFolders(const std::vector<TQivShellTreeNode*>& p
   QList<QPair<uint64_t, QString>> lFolders;
   for (const TQivShellTreeNode* lNode : pNodes)
     // Computer is virtual and always has the drives.
-    if (lNode->IsFolder() && !lNode->Listed && lNode->SpecialFolder != SF_DRIVES)
+    if (lNode->IsFolder() && !lNode->Listed && lNode->SpecialFolder != SF_DRIVES && !lNode->Rows && !lNode->Leaf)
       lFolders.append({lNode->Id, lNode->Path()});
   if (lFolders.isEmpty())
     return;
@@ -1254,6 +1404,15 @@ QIcon TQivShellTreeModel::IconOf(TQivShellTreeNode* pNode) const
   // shows a provisional icon until its own arrives from the worker pool.
   if (pNode->SpecialFolder == SF_DRIVES)
     return ThemeIcon("computer", QStyle::SP_ComputerIcon);
+  // The places and the network's rows from the theme as well.
+  if (pNode->Busy)
+    return ThemeIcon("content-loading", QStyle::SP_BrowserReload);
+  if (pNode->Rows)
+    return pNode->SpecialFolder == SF_NETWORK     ? ThemeIcon("network-workgroup", QStyle::SP_DriveNetIcon)
+           : pNode->SpecialFolder == SF_LIBRARIES ? ThemeIcon("folder-documents", QStyle::SP_DirIcon)
+                                                  : ThemeIcon("user-bookmarks", QStyle::SP_DirLinkIcon);
+  if (pNode->Parent && pNode->Parent->Rows && pNode->Parent->SpecialFolder == SF_NETWORK)
+    return ThemeIcon("network-server", QStyle::SP_ComputerIcon);
   if (pNode->Parent && pNode->Parent->SpecialFolder == SF_DRIVES)
     return ThemeIcon("drive-harddisk", QStyle::SP_DriveHDIcon);
   const bool lPlainFolder = pNode->IsFolder() && pNode->SpecialFolder == SF_FILESYSTEMFOLDER;
@@ -1446,6 +1605,10 @@ TQivSelectionState TQivShellTreeModel::CheckStateOf(const TQivShellTreeNode* pNo
   // Computer and the Trash are no folders one checks as a whole.
   if (pNode->SpecialFolder == SF_DRIVES || pNode->SpecialFolder == SF_BITBUCKET)
     return fSelectionList->IsLocalPathSelected() && pNode->SpecialFolder == SF_DRIVES ? ssGrayed : ssDisabled;
+  // Nor are the places themselves, their busy row and the network's computers.
+  if (pNode->Rows || pNode->Busy ||
+      (pNode->Parent && pNode->Parent->Rows && !pNode->Path().startsWith(QLatin1Char('/'))))
+    return ssDisabled;
   return fSelectionList->IsPathSelected(pNode->Path());
 }
 
@@ -1485,7 +1648,10 @@ QVariant TQivShellTreeModel::data(const QModelIndex& pIndex, int pRole) const
   case Qt::DisplayRole:
   case Qt::EditRole:
   case Qt::AccessibleTextRole: return lNode->Caption;
-  case Qt::ToolTipRole: return lNode->Path().isEmpty() ? lNode->Caption : lNode->Path();
+  case Qt::ToolTipRole:
+    return !lNode->Path().isEmpty()         ? lNode->Path()
+           : !lNode->PlaceAddress.isEmpty() ? lNode->PlaceAddress
+                                            : lNode->Caption;
   case Qt::DecorationRole: AnnounceUpdated(lNode); return IconOf(const_cast<TQivShellTreeNode*>(lNode));
   case Qt::ForegroundRole: {
     // Cut to the clipboard ghosted, then the owner's colour; hidden ghosted as in the
@@ -1571,13 +1737,22 @@ Qt::ItemFlags TQivShellTreeModel::flags(const QModelIndex& pIndex) const
   if (!pIndex.isValid())
     return Qt::NoItemFlags;
   const TQivShellTreeNode* lNode = NodeOf(pIndex);
+  if (lNode->Busy)
+    return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
   Qt::ItemFlags lFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  // A place's entries stand for folders elsewhere: not renamed here.
+  const bool lPlaceEntry = lNode->Parent && lNode->Parent->Rows;
+  // The network's computers are no folders of this machine.
+  const bool lLocal = !lPlaceEntry || lNode->Path().startsWith(QLatin1Char('/'));
   if (!lNode->Flags.Contains(sitIsRoot)) {
-    lFlags |= Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
-    if (!lNode->IsFolder())
+    if (!lPlaceEntry)
+      lFlags |= Qt::ItemIsEditable;
+    if (lLocal)
+      lFlags |= Qt::ItemIsDragEnabled;
+    if (!lNode->IsFolder() || lNode->Leaf)
       lFlags |= Qt::ItemNeverHasChildren;
   }
-  if (lNode->IsFolder() && lNode->SpecialFolder != SF_DRIVES)
+  if (lNode->IsFolder() && lNode->SpecialFolder != SF_DRIVES && !lNode->Rows && lLocal)
     lFlags |= Qt::ItemIsDropEnabled;
   if (fSelectionList && CheckStateOf(lNode) != ssDisabled)
     lFlags |= Qt::ItemIsUserCheckable;
@@ -1589,8 +1764,10 @@ bool TQivShellTreeModel::hasChildren(const QModelIndex& pParent) const
   const TQivShellTreeNode* lNode = NodeOf(pParent);
   if (lNode == &fRoot)
     return !fRoot.Children.empty();
-  if (!lNode->IsFolder())
+  if (!lNode->IsFolder() || lNode->Leaf)
     return false;
+  if (lNode->Rows) // a place: not known before it is listed
+    return !lNode->Listed || !lNode->Children.empty();
   if (!lNode->Listed) // the answer of the background test; an expander until it arrives
     return !lNode->Children.empty() || lNode->SubFolders != TQivShellTreeNode::TSubFolders::No || fShowFiles ||
            fShowHidden;
@@ -1600,7 +1777,7 @@ bool TQivShellTreeModel::hasChildren(const QModelIndex& pParent) const
 bool TQivShellTreeModel::canFetchMore(const QModelIndex& pParent) const
 {
   const TQivShellTreeNode* lNode = NodeOf(pParent);
-  return lNode != &fRoot && lNode->IsFolder() && !lNode->Listed;
+  return lNode != &fRoot && lNode->IsFolder() && !lNode->Leaf && !lNode->Listed;
 }
 
 void TQivShellTreeModel::fetchMore(const QModelIndex& pParent)
@@ -1827,9 +2004,7 @@ void TQivShellTree::PopulateRoots()
   QList<TQivShellTreeRoot> lRoots;
   fFirstLevelRoot.clear();
   if (fMultipleRoots == mrAuto) {
-    lRoots = CollectShellTreeRoots();
-    if (!fShowRecycleBin)
-      lRoots.removeIf([](const TQivShellTreeRoot& pRoot) { return pRoot.SpecialFolder == SF_BITBUCKET; });
+    lRoots = AutoRoots();
   } else {
     const TQivShellTreeRoot lRoot = ConfiguredRoot();
     fRoots = {lRoot};
@@ -1851,8 +2026,16 @@ void TQivShellTree::PopulateRoots()
   if (!fFirstLevelRoot.isEmpty())
     fShellChangeNotifier->AddPath(fFirstLevelRoot, false, TreeEvents()); // its new folders become roots
   if (fMultipleRoots != mrFirstLevel && fModel->rowCount() > 0) {
-    fModel->FillNow(fModel->NodeOf(fModel->index(0, 0)));
-    expand(fModel->index(0, 0));
+    // The root selected first is open, and so is Quick Access; Libraries and Network stay
+    // closed until asked for.
+    const QModelIndex lFirst = currentIndex().isValid() ? currentIndex() : fModel->index(0, 0);
+    for (const QModelIndex& lOpen : {fModel->index(0, 0), lFirst}) {
+      TQivShellTreeNode* lNode = fModel->NodeOf(lOpen);
+      if (lNode->Rows && lNode->SpecialFolder != SF_QUICKACCESS)
+        continue;
+      fModel->FillNow(lNode);
+      expand(lOpen);
+    }
   }
   if (!lSelected.isEmpty())
     GotoFolder(lSelected);
@@ -1862,9 +2045,7 @@ void TQivShellTree::RefreshBookmarkRoots()
 {
   if (fMultipleRoots != mrAuto)
     return; // only the roots built from the desktop hold the bookmarks
-  QList<TQivShellTreeRoot> lRoots = CollectShellTreeRoots();
-  if (!fShowRecycleBin)
-    lRoots.removeIf([](const TQivShellTreeRoot& pRoot) { return pRoot.SpecialFolder == SF_BITBUCKET; });
+  const QList<TQivShellTreeRoot> lRoots = AutoRoots();
   QSet<QString> lWanted;
   for (const TQivShellTreeRoot& lRoot : lRoots)
     if (lRoot.ItemIdList)
@@ -1877,6 +2058,10 @@ void TQivShellTree::RefreshBookmarkRoots()
       collapse(lIndex);
   }
   fModel->MergeRoots(lRoots);
+  // Quick Access holds the bookmarks too.
+  for (int lRow = 0; lRow < fModel->rowCount(); ++lRow)
+    if (TQivShellTreeNode* lNode = fModel->NodeOf(fModel->index(lRow, 0)); lNode->SpecialFolder == SF_QUICKACCESS)
+      fModel->RefreshNode(lNode);
 }
 
 void TQivShellTree::SetRoots(const QList<TQivShellTreeRoot>& pRoots)
@@ -1889,8 +2074,27 @@ void TQivShellTree::ReplaceRoots(const QList<TQivShellTreeRoot>& pRoots)
   fShellChangeNotifier->Clear();
   fModel->SetFirstRootRule(false, false); // roots given are checked like any folder
   fModel->SetRoots(pRoots);
+  // The first root that is no place (Computer before Quick Access).
+  for (int lRow = 0; lRow < fModel->rowCount(); ++lRow)
+    if (!fModel->NodeOf(fModel->index(lRow, 0))->Rows) {
+      setCurrentIndex(fModel->index(lRow, 0));
+      return;
+    }
   if (fModel->rowCount() > 0)
     setCurrentIndex(fModel->index(0, 0));
+}
+
+QList<TQivShellTreeRoot> TQivShellTree::AutoRoots() const
+{
+  QList<TQivShellTreeRoot> lRoots = CollectShellTreeRoots();
+  if (!fShowRecycleBin)
+    lRoots.removeIf([](const TQivShellTreeRoot& pRoot) { return pRoot.SpecialFolder == SF_BITBUCKET; });
+  if (fShowPlaces) {
+    lRoots.prepend(MakePlaceRoot(TShellPlacesModel::trQuickAccess));
+    lRoots.append(MakePlaceRoot(TShellPlacesModel::trLibraries));
+    lRoots.append(MakePlaceRoot(TShellPlacesModel::trNetwork));
+  }
+  return lRoots;
 }
 
 TQivShellTreeNode* TQivShellTree::AddRoot(const Ref<IItemIdList>& pAbsoluteItemIdList, bool pExpand)
@@ -2058,6 +2262,20 @@ void TQivShellTree::SetShowRecycleBin(bool pValue)
   if (pValue == fShowRecycleBin)
     return;
   fShowRecycleBin = pValue;
+  if (fMultipleRoots == mrAuto && fModel->rowCount() > 0)
+    PopulateRoots();
+}
+
+void TQivShellTree::SetNetworkLister(TShellPlacesModel::TNetworkLister pLister)
+{
+  fModel->SetNetworkLister(std::move(pLister));
+}
+
+void TQivShellTree::SetShowPlaces(bool pValue)
+{
+  if (pValue == fShowPlaces)
+    return;
+  fShowPlaces = pValue;
   if (fMultipleRoots == mrAuto && fModel->rowCount() > 0)
     PopulateRoots();
 }
@@ -2251,8 +2469,8 @@ void TQivShellTree::Expanded(const QModelIndex& pIndex)
 {
   TQivShellTreeNode* lNode = fModel->NodeOf(pIndex);
   fModel->SetOpened(lNode, true);
-  if (!fAutomaticRefresh)
-    return;
+  if (!fAutomaticRefresh || lNode->Rows)
+    return; // a place is no folder to watch
   // One watch per expanded folder, never recursive; Computer watches the drives.
   fShellChangeNotifier->AddPath(lNode->SpecialFolder == SF_DRIVES ? QString() : lNode->Path(), false, TreeEvents());
 }
@@ -2261,6 +2479,8 @@ void TQivShellTree::Collapsed(const QModelIndex& pIndex)
 {
   TQivShellTreeNode* lNode = fModel->NodeOf(pIndex);
   fModel->SetOpened(lNode, false);
+  if (lNode->Rows)
+    return;
   const QString lPath = lNode->SpecialFolder == SF_DRIVES ? QString() : lNode->Path();
   // Another root may show the same folder expanded: it stays watched then.
   for (TQivShellTreeNode* lOther : fModel->FindNodes(lPath))
@@ -2289,10 +2509,29 @@ void TQivShellTree::HandleChange(TNotificationEvent pEvent, const QString& pPath
   case neDriveAdd:
   case neDriveRemove:
     for (TQivShellTreeNode* lNode : fModel->FindNodes(QString()))
-      fModel->RefreshNode(lNode); // Computer lists its drives again
+      fModel->RefreshNode(lNode); // Computer merges its drives
+    if (pEvent == neDriveAdd && !pPath1.isEmpty())
+      // a mount point that holds another file system now: its listed levels are read again
+      for (TQivShellTreeNode* lNode : fModel->FindNodes(pPath1))
+        if (lNode->Parent && lNode->Parent->SpecialFolder == SF_DRIVES)
+          fModel->RefreshNode(lNode);
     break;
   default: break;
   }
+}
+
+void TQivShellTree::rowsAboutToBeRemoved(const QModelIndex& pParent, int pStart, int pEnd)
+{
+  // A drive unmounted with the current node on it: Computer is the place left, not another
+  // drive that the view would pick by its row.
+  const TQivShellTreeNode* lParent = fModel->NodeOf(pParent);
+  if (pParent.isValid() && lParent->SpecialFolder == SF_DRIVES)
+    for (QModelIndex lIndex = currentIndex(); lIndex.isValid(); lIndex = lIndex.parent())
+      if (lIndex.parent() == pParent && lIndex.row() >= pStart && lIndex.row() <= pEnd) {
+        setCurrentIndex(pParent);
+        break;
+      }
+  QTreeView::rowsAboutToBeRemoved(pParent, pStart, pEnd);
 }
 
 bool TQivShellTree::GotoFolder(const QString& pPath)
@@ -2897,8 +3136,9 @@ void TQivShellTree::AnnounceSelection(const QModelIndex& pCurrent)
   });
   if (OnSelectionChanged)
     OnSelectionChanged(this, lNode->ItemIdList);
-  if (!fShellLink)
-    return;
+  if (!fShellLink || lNode->Rows ||
+      (lNode->Parent && lNode->Parent->Rows && !lNode->Path().startsWith(QLatin1Char('/'))))
+    return; // the linked views show no place itself, nor the network's computers
   fShellLink->SetShowParentFolderItem(!lNode->Flags.Contains(sitIsRoot));
   if (lNode->IsFolder())
     fShellLink->PathChanged(this, lNode->ItemIdList);

@@ -22,6 +22,12 @@
 // a top level the tree built itself at a folder without a path of its own (RootedAt
 // SF_DESKTOP, SF_DRIVES).
 //
+// The places (Quick Access, Libraries, Network) are roots whose level comes from their row
+// source (TQivShellTreeRowSource) instead of a folder: Quick Access's entries and the
+// network's computers have no level of their own, Libraries' folders are browsed as any;
+// the network is listed on the worker pool with a busy row meanwhile. The places are not
+// watched, checked, dropped on or renamed, and the shell link is not sent to them.
+//
 // The top level (MultipleRoots): mrAuto the roots of Qiv.UI.Shell.TreeRoots; mrSingleRoot
 // one root, RootedAtFileSystemFolder or the special folder RootedAt; mrFirstLevel the
 // folders inside that one as roots, new ones added as they appear; mrMultipleRoots what
@@ -53,6 +59,7 @@
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "gui/shell/Qiv.UI.Shell.TreeRoots.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "platform/Platform.Volumes.h"
 #include "presenters/framework/Qiv.Presenter.DragData.h"
 #include "shellitems/Qiv.Shell.ControlHelper.h"
 #include "shellitems/Qiv.Shell.Controls.Types.h"
@@ -149,6 +156,11 @@ struct TQivShellTreeNode
   // The answer of the background test for sub-folders; Unknown until it arrives.
   enum class TSubFolders : uint8_t { Unknown, Yes, No };
   TSubFolders SubFolders = TSubFolders::Unknown;
+  // A place's root (Quick Access, Libraries, Network): its level is these rows.
+  std::shared_ptr<const TQivShellTreeRowSource> Rows;
+  QString PlaceAddress; // a place's entry: the path or address it stands for
+  bool Leaf = false;    // a place's entry without a level of its own
+  bool Busy = false;    // the row shown while a place's rows are listed on the worker pool
 
   bool IsFolder() const { return Flags.Contains(sitIsFolder); }
   // The node's path; "" for Computer.
@@ -247,8 +259,16 @@ public:
   // Lists the node's level now, on this thread (a search that goes down a path).
   void FillNow(TQivShellTreeNode* pNode);
   // Lists a listed level again and merges: new entries added, gone ones removed. A level
-  // not listed yet is left for its expansion.
+  // not listed yet is left for its expansion. Computer merges its drives the same way: the
+  // nodes of the drives still mounted stay with what is listed, open and selected below
+  // them.
   void RefreshNode(TQivShellTreeNode* pNode);
+  // The mounted file systems Computer lists (ListDrives unless a test gives others); called
+  // on the main thread.
+  using TDriveSource = std::function<QList<TMountEntry>()>;
+  void SetDriveSource(TDriveSource pSource) { fDriveSource = std::move(pSource); }
+  // Lists the network's computers for a Network root made from then on (MakePlaceRows).
+  void SetNetworkLister(TShellPlacesModel::TNetworkLister pLister) { fNetworkLister = std::move(pLister); }
   // Lists a listed level again on the worker pool and brings it in line with the folder:
   // entries listed but not shown are added, shown ones not listed removed, each checked
   // against the disk when the answer arrives, so that changes reported meanwhile stand. For
@@ -343,6 +363,16 @@ private:
   QString CaptionOf(const TQivShellTreeNode* pParent, const Ref<IItemIdList>& pItem, const QString& pName,
                     bool pIsFolder) const;
   std::unique_ptr<TQivShellTreeNode> MakeRootNode(const TQivShellTreeRoot& pRoot);
+  // A node for the drive pDrive below Computer (pComputer); nil when OnAddFolder leaves it out.
+  std::unique_ptr<TQivShellTreeNode> MakeDriveNode(TQivShellTreeNode* pComputer, const TMountEntry& pDrive);
+  QList<TMountEntry> Drives() const { return fDriveSource ? fDriveSource() : ListDrives(); }
+  // Computer's drives brought to those mounted now: gone ones removed, new ones inserted.
+  void MergeDrives(TQivShellTreeNode* pComputer);
+  // A place's level: its rows now, or (a slow one) a busy row and its rows from the worker
+  // pool; listed again, the rows still there keep their nodes.
+  void FillPlace(TQivShellTreeNode* pPlace);
+  void PlaceListed(uint64_t pId, const QList<TShellPlaceRow>& pRows);
+  void MergePlaceRows(TQivShellTreeNode* pPlace, const QList<TShellPlaceRow>& pRows);
   // OnAddFolder's answer for a node about to be added; true without a handler.
   bool DoAddFolder(TQivShellTreeNode* pNode);
   void StartBackgroundListing(TQivShellTreeNode* pNode);
@@ -405,7 +435,9 @@ private:
   bool fColorEncrypted = false;
   TQivFileNameFormat fFileNameFormat = TQivFileNameFormat::Auto;
   std::unique_ptr<TNavlora> fNavlora; // keeps Filter and FileSystemOnly
-  uint64_t fListingOptions = 0;       // counts the changes of what a listing shows
+  TDriveSource fDriveSource;
+  TShellPlacesModel::TNetworkLister fNetworkLister;
+  uint64_t fListingOptions = 0; // counts the changes of what a listing shows
   TQivSelectionList* fSelectionList = nullptr;
   bool fFirstRootRule = false;
   bool fFirstRootHasPath = false;
@@ -481,6 +513,14 @@ public:
   // level again in that mode.
   bool ShowRecycleBin() const { return fShowRecycleBin; }
   void SetShowRecycleBin(bool pValue);
+  // The desktop's places among the roots mrAuto builds (default true): Quick Access first,
+  // Libraries and Network last (MakePlaceRoot); a place is never the root selected first. A
+  // change builds the top level again in that mode.
+  bool ShowPlaces() const { return fShowPlaces; }
+  void SetShowPlaces(bool pValue);
+  // Lists the computers below Network (samples, tests); empty:
+  // TShellPlacesModel::ListNetworkComputers. For the roots built from then on.
+  void SetNetworkLister(TShellPlacesModel::TNetworkLister pLister);
   // The first show leaves a tree without roots empty; by default (false) it builds them as
   // MultipleRoots says. Roots given before the first show stay either way.
   bool NoFillOnStartup() const { return fNoFillOnStartup; }
@@ -698,8 +738,13 @@ public:
   void AddRef() noexcept override {}
   void Release() noexcept override {}
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+  // A change the tree's notifier reports (public so that a test can deliver one that the
+  // machine cannot make, a drive mounted or unmounted).
+  void HandleChange(TNotificationEvent pEvent, const QString& pPath1, const QString& pPath2);
 
 protected:
+  // A drive about to go that holds the current node: Computer becomes current first.
+  void rowsAboutToBeRemoved(const QModelIndex& pParent, int pStart, int pEnd) override;
   // Fires OnTreeNodeCheckStateChanged.
   virtual void DoCheckStateChanged(const QModelIndex& pNode, TQivSelectionState pState);
   // A move to a screen of another pixel ratio remakes the state pictures.
@@ -735,6 +780,9 @@ private:
   // The top level replaced by pRoots, the first one selected; no watches are left and the
   // first root is checked like any folder.
   void ReplaceRoots(const QList<TQivShellTreeRoot>& pRoots);
+  // The roots of mrAuto: the desktop's (CollectShellTreeRoots) and the places, as the
+  // options say.
+  QList<TQivShellTreeRoot> AutoRoots() const;
   // The root PopulateRoots builds in mrSingleRoot and mrFirstLevel.
   TQivShellTreeRoot ConfiguredRoot() const;
   // The folders inside fFirstLevelRoot as roots, in caption order.
@@ -746,7 +794,6 @@ private:
   void FirstLevelChanged(TNotificationEvent pEvent, const QString& pPath1, const QString& pPath2);
   TQivShellTreeNode* RootWithPath(const QString& pPath) const;
   void Collapsed(const QModelIndex& pIndex);
-  void HandleChange(TNotificationEvent pEvent, const QString& pPath1, const QString& pPath2);
   // Into the Trash, or deleted for good with pPermanent.
   void InvokeDelete(bool pPermanent = false);
   // A verb chosen in the context menu: OnContextMenuSelect and the hooks first, then
@@ -809,6 +856,7 @@ private:
   QString fFirstLevelRoot; // the folder whose folders are the roots in mrFirstLevel
   bool fExpandOnSelected = false;
   bool fShowRecycleBin = true;
+  bool fShowPlaces = true;
   bool fColorCompressed = false;
   bool fColorEncrypted = false;
   bool fNoFillOnStartup = false;

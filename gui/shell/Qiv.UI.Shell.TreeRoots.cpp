@@ -161,6 +161,36 @@ TQivShellTreeRoot MakeShellTreeRoot(const Ref<IItemIdList>& pItemIdList, TQivShe
   return {lCaption, pItemIdList, pSpecialFolder};
 }
 
+TQivShellTreeRoot MakePlaceRoot(TShellPlacesModel::TTopRow pPlace)
+{
+  const TShellPlaceRow lTop = TShellPlacesModel::TopRow(pPlace);
+  const TQivShellFolder lFolder = pPlace == TShellPlacesModel::trQuickAccess ? SF_QUICKACCESS
+                                  : pPlace == TShellPlacesModel::trLibraries ? SF_LIBRARIES
+                                                                             : SF_NETWORK;
+  return {lTop.Caption, Ref<IItemIdList>(Make<TQivItemIdList>(lTop.Address)), lFolder};
+}
+
+std::shared_ptr<const TQivShellTreeRowSource> MakePlaceRows(TQivShellFolder pFolder,
+                                                            TShellPlacesModel::TNetworkLister pLister)
+{
+  auto lRows = std::make_shared<TQivShellTreeRowSource>();
+  switch (pFolder) {
+  case SF_QUICKACCESS:
+    lRows->List = [] { return TShellPlacesModel::FolderRows(TShellPlacesModel::trQuickAccess); };
+    lRows->LeafRows = true;
+    break;
+  case SF_LIBRARIES: lRows->List = [] { return TShellPlacesModel::FolderRows(TShellPlacesModel::trLibraries); }; break;
+  case SF_NETWORK:
+    lRows->List =
+        pLister ? std::move(pLister) : TShellPlacesModel::TNetworkLister(&TShellPlacesModel::ListNetworkComputers);
+    lRows->Slow = true;
+    lRows->LeafRows = true;
+    break;
+  default: return nullptr;
+  }
+  return lRows;
+}
+
 QString LocalBookmarksFileName()
 {
   return ConfigHome() + QStringLiteral("/gtk-3.0/bookmarks");

@@ -1,6 +1,8 @@
 // The top level of the shell tree on Linux: Computer (the mounted drives below it), Home,
 // the user's XDG folders, the local bookmarks of the desktop's file chooser
-// ($XDG_CONFIG_HOME/gtk-3.0/bookmarks) and the Trash folders of the user.
+// ($XDG_CONFIG_HOME/gtk-3.0/bookmarks) and the Trash folders of the user; and the desktop's
+// places (Quick Access, Libraries, Network), roots whose level is a list of rows from the
+// places' own sources rather than a folder.
 //
 // The bookmarks file comes from other programs: at most cMaxBookmarksFileSize bytes and
 // cMaxBookmarks lines are read, and only "file:" URIs of this machine are taken (an empty
@@ -17,21 +19,46 @@
 #pragma once
 
 #include "core/shell/Qiv.Shell.Types.ItemIdList.h"
+#include "windows/main/Korvalin.UI.Places.h"
 
 #include <QList>
 #include <QString>
+#include <functional>
+#include <memory>
 
 constexpr qint64 cMaxBookmarksFileSize = 64 * 1024;
 constexpr int cMaxBookmarks = 1000;
+
+// Where the level of a root that is no folder comes from (the desktop's places): its rows,
+// each a caption and the path it stands for, in their order.
+struct TQivShellTreeRowSource
+{
+  std::function<QList<TShellPlaceRow>()> List;
+  // Listed on the worker pool (the network): a busy row shows meanwhile.
+  bool Slow = false;
+  // The rows show no level of their own (Quick Access entries, the network's computers).
+  bool LeafRows = false;
+};
 
 struct TQivShellTreeRoot
 {
   QString Caption;
   Ref<IItemIdList> ItemIdList;
   // SF_DRIVES for Computer, SF_PROFILE for Home, SF_BITBUCKET for a trash, the XDG folder's
-  // own, SF_FILESYSTEMFOLDER for a bookmark.
+  // own, SF_FILESYSTEMFOLDER for a bookmark; SF_QUICKACCESS, SF_LIBRARIES and SF_NETWORK
+  // for the places (their rows: MakePlaceRows).
   TQivShellFolder SpecialFolder = SF_FILESYSTEMFOLDER;
 };
+
+// The desktop's places as roots, from the sources of the places the scan-target picker
+// shows (TShellPlacesModel): Quick Access (the user's folders and the local bookmarks, as
+// entries without a level of their own), Libraries (the user folders, browsed as folders)
+// and Network (the computers the network enumerators find, listed on a worker; pLister in
+// place of TShellPlacesModel::ListNetworkComputers when given).
+TQivShellTreeRoot MakePlaceRoot(TShellPlacesModel::TTopRow pPlace);
+// The rows of the place a root of pFolder is (above); nil for any other folder.
+std::shared_ptr<const TQivShellTreeRowSource> MakePlaceRows(TQivShellFolder pFolder,
+                                                            TShellPlacesModel::TNetworkLister pLister = {});
 
 // The root for an item: "Computer" for SF_DRIVES, "Home" for SF_PROFILE, a trash's caption
 // for SF_BITBUCKET, else the folder's name ("/" for the top folder).

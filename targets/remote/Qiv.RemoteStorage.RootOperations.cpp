@@ -143,7 +143,7 @@ void TBaseRemoteStorageRootOperations::OpenDownloadedCopy(const Ref<IHierarchica
   if (!lOpener)
     return;
   const Ref<IRemoteStorageService> lService = RequireService(pObject->GetFullPath());
-  const QString lName = pObject->GetObjectName();
+  const QString lName = LocalFileName(pObject);
   const QString lPlaced = TTemporaryFiles::Get(TPath::ExtractFileExtension(lName).mid(1),
                                                TPath::ExtractFullPathWithoutExtension(lName), true);
   const QString lLocal = TPath::GetParentFolder(lPlaced) + u'/' + lName;

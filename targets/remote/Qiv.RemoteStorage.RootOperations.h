@@ -59,6 +59,9 @@ protected:
   // read-only copy downloaded through the service into a new temporary folder (removed
   // when the program ends). A folder, or a run without a window (no handler), does nothing.
   void OpenDownloadedCopy(const Ref<IHierarchicalObject>& pObject);
+  // The name of the item's copy on this machine (OpenDownloadedCopy): its object name; a
+  // target whose names may hold a "/" makes one file name of it.
+  virtual QString LocalFileName(const Ref<IHierarchicalObject>& pObject) { return pObject->GetObjectName(); }
   // Deletes the renamed file's old object, which was at pAddress before the copy: through
   // pObject while it is still there, else through the root's item now at that address;
   // none is EOSError 2. A target that deletes by address overrides it.

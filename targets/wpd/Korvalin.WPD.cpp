@@ -14,6 +14,8 @@ TWPDRoot::TWPDRoot(const TRootArguments& pArguments)
     : TCustomRoot(pArguments)
     , fDevice(Supports<IQivWPDevice>(pArguments.Enumerator))
 {
+  // The items' columns, with the space of the storage each one is on.
+  SetMetaDataSupplier(Make<TWPDRemoteStorageService>(QString()));
   // The scan's token is made afresh for every scan: it is asked for each time.
   if (fDevice)
     fDevice->SetStopQuery([this] { return CancellationTokenOf().IsCancellationRequested(); });
@@ -58,6 +60,8 @@ QString WPDLocalFileName(const QString& pObjectName)
 bool TWPDRootOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject)
 {
   switch (TShellAction(pCommand)) {
+  case saDefault:
+  case saOpen:
   case saCopy: return !pObject || pObject->GetHierarchicalObjectType() == htFile;
   case saDelete:
   case saDeleteNoUndo: return true;
@@ -110,6 +114,8 @@ bool TWPDRootOperations::InOneFolder(const THierarchicalObjects& pObjects)
 void TWPDRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation)
 {
   switch (TShellAction(pOperation)) {
+  case saDefault:
+  case saOpen: OpenDownloadedCopy(pObject); return;
   case saCopy: {
     if (pOperation.Destination.isEmpty() || IsSameProtocol(pOperation.Destination))
       break;
@@ -136,6 +142,11 @@ void TWPDRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObject
   if (TShellAction(pOperation) == saCopy && IsSameProtocol(pOperation.Destination))
     throw EOSError(ReadOnlyMessageFor(pObject), ERROR_WRITE_PROTECT);
   TBaseRemoteStorageRootOperations::InvokeOperation(pObject, pOperation);
+}
+
+QString TWPDRootOperations::LocalFileName(const Ref<IHierarchicalObject>& pObject)
+{
+  return WPDLocalFileName(pObject->GetObjectName());
 }
 
 QString TWPDRootOperations::ProtocolPrefix() const

@@ -2,8 +2,12 @@
 // - TWPDRoot: an ordinary root whose enumerator is the target's; it answers IQivWPDevice
 //   with its enumerator's device, and stopping the scan stops the device, so that a
 //   listing or a read that runs ends at its next step (the next scan uses it again).
+// - TWPDRoot's items take their columns from TWPDRemoteStorageService, which answers the
+//   volume columns (free space, capacity) with those of the storage an item is on.
 // - TWPDRootOperations ("IRootOperations" + "mtp"): the device is read-only here. Opening
-//   and copying out read the object's content (GetStream); deleting, renaming, pasting and
+//   (a copy under the safe local name in a new folder of the user's own temporary folder,
+//   handed to the desktop's opener) and copying out read the object's content
+//   (GetStream); deleting, renaming, pasting and
 //   new folders raise the service's read-only error (EOSError 19) without touching the
 //   device or the tree. Copying out is offered for the items of one folder at a time.
 #pragma once
@@ -35,8 +39,8 @@ class TWPDRootOperations : public TBaseRemoteStorageRootOperations, public virtu
 public:
   using TBaseRemoteStorageRootOperations::TBaseRemoteStorageRootOperations;
 
-  // Open and copy (for objects of one folder), and both deletes (refused, so that the user
-  // is told why); anything else false.
+  // Open, the default action and copy (for files; copies of objects of one folder), and
+  // both deletes (refused, so that the user is told why); anything else false.
   bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;
   // A file collection raises EInvalidOperation; any other object is valid while its
   // device is attached and the object's folder can be listed.
@@ -51,6 +55,8 @@ public:
 
 protected:
   QString ProtocolPrefix() const override;
+  // WPDLocalFileName of the object's name.
+  QString LocalFileName(const Ref<IHierarchicalObject>& pObject) override;
 };
 
 // The name a copy of an object gets on this machine: its name with "/" (and NUL) as "_",

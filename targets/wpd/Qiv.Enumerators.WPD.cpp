@@ -272,6 +272,61 @@ QString TWPDRemoteStorageService::ReadOnlyMessage(const QString& pPath)
   return QStringLiteral("\"%1\" is on a portable device, which is read-only here: nothing was changed.").arg(pPath);
 }
 
+std::optional<TWPDObject> TWPDRemoteStorageService::StorageOf(const Ref<IQivWPDevice>& pDevice, const QString& pPath)
+{
+  QString lRest = pPath;
+  // An item's path keeps the "mtp:" of the address its scan was started with.
+  if (QString lDisplayPath; TWPDEnumerator::StripProtocol(pPath, lDisplayPath))
+    lRest = lDisplayPath;
+  const QString lComputer = WPDComputerFolderName() + u'\\';
+  if (lRest.startsWith(lComputer, Qt::CaseInsensitive))
+    lRest = lRest.mid(lComputer.size());
+  const QString lDevice = pDevice->GetName() + u'\\';
+  if (!lRest.startsWith(lDevice, Qt::CaseInsensitive))
+    return std::nullopt;
+  const QString lName = lRest.mid(lDevice.size()).section(u'\\', 0, 0);
+  if (lName.isEmpty())
+    return std::nullopt;
+  const QList<TWPDObject> lObjects =
+      RetryWhileBusy(TWPDEnumerator::cRetryCount, [&pDevice] { return pDevice->GetChildren(cWPDRootObjectID); });
+  // Exact case first, then any case, as a walk down the device goes.
+  for (const Qt::CaseSensitivity lCase : {Qt::CaseSensitive, Qt::CaseInsensitive})
+    for (const TWPDObject& lObject : lObjects)
+      if (lObject.Kind == TWPDObjectKind::Storage &&
+          QString::compare(TWPDEnumerator::ObjectName(lObject), lName, lCase) == 0)
+        return lObject;
+  return std::nullopt;
+}
+
+void TWPDRemoteStorageService::GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter,
+                                           const TShellColumnId& Column, bool& Cacheable)
+{
+  const bool lFree = Column == TShellColumns::Volume_FreeSpace();
+  if (!lFree && Column != TShellColumns::Volume_TotalSpace()) {
+    TBaseRemoteStorageService::GetMetaData(Value, Formatter, Column, Cacheable);
+    return;
+  }
+  Value = QVariant();
+  const Ref<IHierarchicalBase> lItem = Supports<IHierarchicalBase>(Formatter);
+  const Ref<IQivWPDevice> lDevice = lItem ? DeviceOfItem(lItem) : nullptr;
+  if (!lDevice) {
+    Cacheable = false;
+    return;
+  }
+  std::optional<TWPDObject> lStorage;
+  try {
+    lStorage = StorageOf(lDevice, lItem->GetFullPath());
+  } catch (const EOSError&) {
+    Cacheable = false; // detached, busy or stopped: asked again later
+    return;
+  }
+  if (!lStorage)
+    return;
+  const uint64_t lBytes = lFree ? lStorage->FreeSpace : lStorage->Capacity;
+  if (lBytes > 0)
+    Value = QVariant(qint64(lBytes));
+}
+
 void TWPDRemoteStorageService::Delete(const Ref<IHierarchicalBase>& pObject, bool)
 {
   throw EOSError(ReadOnlyMessage(pObject ? pObject->GetFullPath() : QString()), ERROR_WRITE_PROTECT);

@@ -87,13 +87,27 @@ private:
 
 // The storage service of the target ("IRemoteStorageService" + "mtp"): no sign-in; the
 // device is read-only, so every change raises EOSError 19 naming the item, and a download
-// writes the object's content into a new local file.
+// writes the object's content into a new local file. It is also the supplier of the items'
+// columns (TWPDRoot): the volume columns are the free space and capacity of the storage
+// an item is on.
 class TWPDRemoteStorageService : public TBaseRemoteStorageService
 {
 public:
   using TBaseRemoteStorageService::TBaseRemoteStorageService;
 
   static QString ReadOnlyMessage(const QString& pPath);
+
+  // Volume_FreeSpace and Volume_TotalSpace: the figure of the storage that holds the item
+  // (the first part after the device's name in its display path), as the device lists it
+  // now; Null when the device gives none. Null and not cached for an item without a device
+  // (its root offers none) or when the device cannot be asked now. Any other column as the
+  // base.
+  void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
+                   bool& Cacheable) override;
+  // The storage object of pDevice that holds the display path pPath ("Computer\Phone\Card\DCIM",
+  // the computer folder's name may be left out, "mtp:" may come first); none for a path of
+  // another device or of the device itself. Raises the device's errors.
+  static std::optional<TWPDObject> StorageOf(const Ref<IQivWPDevice>& pDevice, const QString& pPath);
 
   void Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently) override;
   void Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,

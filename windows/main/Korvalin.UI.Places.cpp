@@ -13,27 +13,37 @@ namespace {
 // Internal ids: 0 for the top rows, 1 + the top row for the rows below one.
 constexpr quintptr cTopId = 0;
 
-QList<TShellPlaceRow> FolderRows(TShellPlaceKind pKind)
+} // namespace
+
+TShellPlaceRow TShellPlacesModel::TopRow(TTopRow pRow)
+{
+  switch (pRow) {
+  case trQuickAccess: return {ResStr("Quick Access"), ShellPlaceAddress(QStringLiteral("QuickAccess"))};
+  case trLibraries: return {ResStr("Libraries"), ShellPlaceAddress(QStringLiteral("Libraries"))};
+  default: return {ResStr("Network"), QStringLiteral("\\\\*")};
+  }
+}
+
+QList<TShellPlaceRow> TShellPlacesModel::FolderRows(TTopRow pRow)
 {
   QList<TShellPlaceRow> lRows;
-  for (const TShellItem& lItem : ListShellPlace(pKind).Items)
+  if (pRow != trQuickAccess && pRow != trLibraries)
+    return lRows;
+  for (const TShellItem& lItem :
+       ListShellPlace(pRow == trQuickAccess ? TShellPlaceKind::QuickAccess : TShellPlaceKind::Libraries).Items)
     if (!lItem.LocalPath.isEmpty())
       lRows.append({lItem.Name, lItem.LocalPath});
   return lRows;
 }
-
-} // namespace
 
 TShellPlacesModel::TShellPlacesModel(QObject* pParent, TNetworkLister pLister)
     : QAbstractItemModel(pParent)
     , fNetworkLister(pLister ? std::move(pLister) : TNetworkLister(&TShellPlacesModel::ListNetworkComputers))
     , fToken(Make<TCancellationToken>())
 {
-  fTop = {{ResStr("Quick Access"), ShellPlaceAddress(QStringLiteral("QuickAccess"))},
-          {ResStr("Libraries"), ShellPlaceAddress(QStringLiteral("Libraries"))},
-          {ResStr("Network"), QStringLiteral("\\\\*")}};
-  fChildren[trQuickAccess] = FolderRows(TShellPlaceKind::QuickAccess);
-  fChildren[trLibraries] = FolderRows(TShellPlaceKind::Libraries);
+  fTop = {TopRow(trQuickAccess), TopRow(trLibraries), TopRow(trNetwork)};
+  fChildren[trQuickAccess] = FolderRows(trQuickAccess);
+  fChildren[trLibraries] = FolderRows(trLibraries);
 }
 
 TShellPlacesModel::~TShellPlacesModel()
@@ -61,8 +71,8 @@ void TShellPlacesModel::Reload()
   fToken->Cancel(); // a network listing that runs is dropped
   fToken = Make<TCancellationToken>();
   ++fGeneration;
-  fChildren[trQuickAccess] = FolderRows(TShellPlaceKind::QuickAccess);
-  fChildren[trLibraries] = FolderRows(TShellPlaceKind::Libraries);
+  fChildren[trQuickAccess] = FolderRows(trQuickAccess);
+  fChildren[trLibraries] = FolderRows(trLibraries);
   fChildren[trNetwork].clear();
   fNetworkState = nsNotListed;
   endResetModel();

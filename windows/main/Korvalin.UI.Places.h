@@ -39,6 +39,11 @@ public:
   explicit TShellPlacesModel(QObject* pParent = nullptr, TNetworkLister pLister = {});
   ~TShellPlacesModel() override;
 
+  // A top row's caption and address.
+  static TShellPlaceRow TopRow(TTopRow pRow);
+  // The folders below Quick Access or Libraries, read from the places now (none for the
+  // network).
+  static QList<TShellPlaceRow> FolderRows(TTopRow pRow);
   // The computers of the network as the enumerator factory lists "\\*" (a failure gives
   // none and is logged).
   static QList<TShellPlaceRow> ListNetworkComputers();

@@ -80,6 +80,8 @@
 //   open over its first folder row.
 // - "file-list": the file list with the hits of a search of --tree DIR, "In Folder" shown.
 // - "shell-tree": the folder tree over a sample home, check boxes on, a folder ticked.
+// - "shell-tree-places": the folder tree's roots of the desktop with its places: Quick
+//   Access and Libraries open, Network open over two sample computers.
 // - "properties": the Properties window of a sample folder, its contents counted.
 // - "path-label-menu": path labels of a file and a folder, the file's menu open.
 // - "rounded-folder-combo": the folder combo box in its rounded panel, its list open.
@@ -375,6 +377,7 @@ const char* const cKnownWindows[] = {
     "shell-breadcrumb-dropdown",
     "shell-breadcrumb-panes",
     "shell-tree",
+    "shell-tree-places",
     "scan-target-picker-drives",
     "scan-target-picker-directory",
     "scan-target-picker-ssh",
@@ -1792,6 +1795,8 @@ int main(int argc, char** argv)
     lWindow = SampleRoundedFolderCombo();
   else if (lName == QLatin1String("shell-tree"))
     lWindow = SampleShellTree();
+  else if (lName == QLatin1String("shell-tree-places"))
+    lWindow = SampleShellTreePlaces();
   else if (lName == QLatin1String("path-edit"))
     lWindow = SamplePathEdits();
   else if (lName == QLatin1String("shell-panes"))

@@ -61,3 +61,29 @@ std::unique_ptr<QDialog> SampleShellTree()
   lPage->resize(320, 420);
   return lPage;
 }
+
+std::unique_ptr<QDialog> SampleShellTreePlaces()
+{
+  auto lPage = std::make_unique<QDialog>();
+  lPage->setWindowTitle(QStringLiteral("Folders"));
+  auto* lLayout = new QVBoxLayout(lPage.get());
+  auto* lTree = new TQivShellTree;
+  lTree->setAccessibleName(QStringLiteral("Folders"));
+  lLayout->addWidget(lTree);
+  lTree->SetNetworkLister([] {
+    return QList<TShellPlaceRow>{{QStringLiteral("fileserver"), QStringLiteral("\\\\fileserver")},
+                                 {QStringLiteral("nas"), QStringLiteral("\\\\nas")}};
+  });
+  lTree->PopulateRoots();
+  TQivShellTreeModel* lModel = lTree->ShellModel();
+  for (int lRow = 0; lRow < lModel->rowCount(); ++lRow) {
+    const QModelIndex lIndex = lModel->index(lRow, 0);
+    const TQivShellFolder lFolder = lModel->NodeOf(lIndex)->SpecialFolder;
+    if (lFolder == SF_LIBRARIES || lFolder == SF_NETWORK)
+      lTree->expand(lIndex);
+    else if (lFolder == SF_DRIVES)
+      lTree->collapse(lIndex); // the drives of the machine that takes the picture stay out
+  }
+  lPage->resize(320, 560);
+  return lPage;
+}

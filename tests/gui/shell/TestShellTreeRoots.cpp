@@ -3,7 +3,8 @@
 // and an empty value refused or ignored without changing anything), the first root's check
 // box, roots added by going to a folder no root holds, and new folders of the first level
 // becoming roots; folders added to the bookmarks and removed from them, and the bookmarks
-// file rewritten safely. The model tester (fatal) watches every tree.
+// file rewritten safely; the desktop's places as roots (Quick Access, Libraries, the
+// network listed on a worker). The model tester (fatal) watches every tree.
 #include "core/paths/Qiv.Shell.SpecialFolders.h"
 #include "core/shell/Qiv.Shell.Types.Commands.h"
 #include "gui/shell/Qiv.Shell.Controls.ContextMenu.h"
@@ -12,9 +13,12 @@
 #include "tests/gui/shell/ShellTreeTestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace {
@@ -97,13 +101,15 @@ TEST(ShellTreeTopLevel, EachModeBuildsItsRootsForAFixtureHome)
     QString Selected; // the first root's path, or what was selected before and is held
   };
   const QList<TCase> lCases = {
-      {"auto", [](TQivShellTree& pTree) { pTree.PopulateRoots(); }, mrAuto, SF_DESKTOP,
-       QStringList{QStringLiteral("Computer\t"), QStringLiteral("Home\t") + lH,
+      {"auto: the places, Computer, the desktop's folders", [](TQivShellTree& pTree) { pTree.PopulateRoots(); }, mrAuto,
+       SF_DESKTOP,
+       QStringList{QStringLiteral("Quick Access\t"), QStringLiteral("Computer\t"), QStringLiteral("Home\t") + lH,
                    QStringLiteral("Desktop\t") + lH + QStringLiteral("/Desktop"),
                    QStringLiteral("Docs\t") + lH + QStringLiteral("/Docs"),
                    QStringLiteral("Music\t") + lH + QStringLiteral("/Music"),
                    QStringLiteral("Work\t") + lH + QStringLiteral("/Projects"),
-                   QStringLiteral("Trash\t") + lH + QStringLiteral("/.local/share/Trash/files")},
+                   QStringLiteral("Trash\t") + lH + QStringLiteral("/.local/share/Trash/files"),
+                   QStringLiteral("Libraries\t"), QStringLiteral("Network\t")},
        true, QString()},
       {"single root at home", [](TQivShellTree& pTree) { pTree.SetRootedAt(SF_PROFILE); }, mrSingleRoot, SF_PROFILE,
        QStringList{QStringLiteral("Home\t") + lH}, true, lH},
@@ -522,7 +528,14 @@ TEST(ShellTreeTopLevel, AFolderAddedToTheBookmarksBecomesARootAndGoesAgainAfterI
   const QStringList lBefore = RootLines(lTree.Model());
   const QString lFolder = lHome.Home + QStringLiteral("/Projects/korvalin");
   ASSERT_TRUE(lTree.Tree.GotoFolder(lFolder));
-  const QModelIndex lHomeRoot = lTree.Model().index(1, 0);
+  // Home's row among the roots.
+  const auto lHomeRow = [&] {
+    for (int lRow = 0; lRow < lTree.Model().rowCount(); ++lRow)
+      if (lTree.Model().NodeOf(lTree.Model().index(lRow, 0))->SpecialFolder == SF_PROFILE)
+        return lTree.Model().index(lRow, 0);
+    return QModelIndex();
+  };
+  const QModelIndex lHomeRoot = lHomeRow();
   lTree.Tree.expand(lHomeRoot);
   const TQivShellTreeNode* lHomeNode = lTree.Model().NodeOf(lHomeRoot);
   ASSERT_EQ(lHomeNode->SpecialFolder, SF_PROFILE);
@@ -541,8 +554,8 @@ TEST(ShellTreeTopLevel, AFolderAddedToTheBookmarksBecomesARootAndGoesAgainAfterI
   lAdded.insert(lBefore.indexOf(QStringLiteral("Trash\t") + lHome.Home + QStringLiteral("/.local/share/Trash/files")),
                 QStringLiteral("korvalin\t") + lFolder);
   EXPECT_EQ(RootLines(lTree.Model()), lAdded);
-  EXPECT_EQ(lTree.Model().NodeOf(lTree.Model().index(1, 0)), lHomeNode);
-  EXPECT_TRUE(lTree.Tree.isExpanded(lTree.Model().index(1, 0)));
+  EXPECT_EQ(lTree.Model().NodeOf(lHomeRow()), lHomeNode);
+  EXPECT_TRUE(lTree.Tree.isExpanded(lHomeRow()));
   // Added once only.
   EXPECT_TRUE(MenuOffers(lTree.Tree, QLatin1String(cUnpinVerb)));
   EXPECT_FALSE(MenuOffers(lTree.Tree, ShellActionToVerb(saPinToHome)));
@@ -558,7 +571,7 @@ TEST(ShellTreeTopLevel, AFolderAddedToTheBookmarksBecomesARootAndGoesAgainAfterI
   while (RootLines(lTree.Model()) != lBefore && !lDeadline.hasExpired())
     lRemoved.wait(int(std::max<qint64>(1, lDeadline.remainingTime())));
   EXPECT_EQ(RootLines(lTree.Model()), lBefore);
-  EXPECT_TRUE(lTree.Tree.isExpanded(lTree.Model().index(1, 0)));
+  EXPECT_TRUE(lTree.Tree.isExpanded(lHomeRow()));
   // Nothing to remove changes nothing.
   EXPECT_TRUE(RemoveLocalBookmark(lFolder));
   EXPECT_EQ(FileBytes(lFile), lOthers + '\n');
@@ -617,4 +630,174 @@ TEST(ShellTreeTopLevel, TheBookmarksFileIsNeverWrittenThroughALinkNorCutShort)
   }
   EXPECT_TRUE(QFileInfo(lElsewhere).isFile());
   EXPECT_EQ(FileBytes(lElsewhere), QByteArray("elsewhere\n"));
+}
+
+namespace {
+
+// A network lister that answers only once the test lets it, on the worker that asked.
+class THeldNetwork
+{
+public:
+  QList<TShellPlaceRow> List()
+  {
+    std::unique_lock lLock(fLock);
+    fAsked = true;
+    fChanged.notify_all();
+    fChanged.wait(lLock, [this] { return fReleased; });
+    return Rows;
+  }
+  void Release()
+  {
+    std::lock_guard lLock(fLock);
+    fReleased = true;
+    fChanged.notify_all();
+  }
+  // Until a worker asks (no timing: its question wakes this).
+  void WaitUntilAsked()
+  {
+    std::unique_lock lLock(fLock);
+    fChanged.wait(lLock, [this] { return fAsked; });
+  }
+  QList<TShellPlaceRow> Rows;
+
+private:
+  std::mutex fLock;
+  std::condition_variable fChanged;
+  bool fAsked = false;
+  bool fReleased = false;
+};
+
+QModelIndex RootOf(const TQivShellTreeModel& pModel, TQivShellFolder pFolder)
+{
+  for (int lRow = 0; lRow < pModel.rowCount(); ++lRow)
+    if (pModel.NodeOf(pModel.index(lRow, 0))->SpecialFolder == pFolder)
+      return pModel.index(lRow, 0);
+  return QModelIndex();
+}
+
+QStringList Captions(const QList<TShellPlaceRow>& pRows)
+{
+  QStringList lCaptions;
+  for (const TShellPlaceRow& lRow : pRows)
+    lCaptions.append(lRow.Caption);
+  return lCaptions;
+}
+
+} // namespace
+
+// The desktop's places as roots: Quick Access open with the user's folders and bookmarks
+// as entries without a level of their own, Libraries and Network closed; Computer is
+// selected first. The network is listed on a worker while a busy row shows, never on the
+// main thread; the places and the network's computers are not checked, dropped on or
+// renamed.
+TEST(ShellTreePlaces, ThePlacesAreRootsWithTheirOwnRowsAndTheNetworkIsListedOnAWorker)
+{
+  const TFixtureHome lHome;
+  const auto lNetwork = std::make_shared<THeldNetwork>();
+  lNetwork->Rows = {{QStringLiteral("nas"), QStringLiteral("\\\\nas")},
+                    {QStringLiteral("printer"), QStringLiteral("\\\\printer")}};
+  auto lHeld = qScopeGuard([&] { lNetwork->Release(); }); // a failed check leaves no worker waiting
+  {
+    // Built as the desktop's roots: Quick Access first and open, Computer selected, the
+    // other places last. Without the model tester: it would list every level below Computer.
+    TTestedTree lAuto(false);
+    lAuto.Tree.PopulateRoots();
+    TQivShellTreeModel& lModel = lAuto.Model();
+    EXPECT_EQ(lModel.NodeOf(lAuto.Tree.currentIndex())->SpecialFolder, SF_DRIVES);
+    ASSERT_EQ(lModel.NodeOf(lModel.index(0, 0))->SpecialFolder, SF_QUICKACCESS);
+    EXPECT_TRUE(lAuto.Tree.isExpanded(lModel.index(0, 0)));
+    for (const TQivShellFolder lPlace : {SF_LIBRARIES, SF_NETWORK}) {
+      EXPECT_FALSE(lAuto.Tree.isExpanded(RootOf(lModel, lPlace))) << int(lPlace);
+      EXPECT_FALSE(lModel.NodeOf(RootOf(lModel, lPlace))->Listed) << int(lPlace);
+    }
+    // A bookmark added shows in Quick Access too.
+    ASSERT_TRUE(AddLocalBookmark(lHome.Home + QStringLiteral("/Projects/korvalin")));
+    lAuto.Tree.RefreshBookmarkRoots();
+    EXPECT_EQ(Captions(lModel, RootOf(lModel, SF_QUICKACCESS)),
+              Captions(TShellPlacesModel::FolderRows(TShellPlacesModel::trQuickAccess)));
+    EXPECT_TRUE(ChildNamed(lModel, RootOf(lModel, SF_QUICKACCESS), QStringLiteral("korvalin")).isValid());
+    ASSERT_TRUE(RemoveLocalBookmark(lHome.Home + QStringLiteral("/Projects/korvalin")));
+    // Without the places: the desktop's roots alone.
+    lAuto.Tree.SetShowPlaces(false);
+    for (const TQivShellFolder lPlace : {SF_QUICKACCESS, SF_LIBRARIES, SF_NETWORK})
+      EXPECT_FALSE(RootOf(lModel, lPlace).isValid()) << int(lPlace);
+    EXPECT_EQ(lModel.NodeOf(lModel.index(0, 0))->SpecialFolder, SF_DRIVES);
+  }
+
+  // The places alone under the model tester, with check boxes.
+  TTestedTree lTested;
+  TQivShellTreeModel& lModel = lTested.Model();
+  lTested.Tree.SetNetworkLister([lNetwork] { return lNetwork->List(); });
+  auto lSelection = std::make_shared<TQivSelectionList>();
+  lModel.SetSelectionList(lSelection.get());
+  lTested.Tree.SetRoots({MakePlaceRoot(TShellPlacesModel::trQuickAccess), MakePlaceRoot(TShellPlacesModel::trLibraries),
+                         MakePlaceRoot(TShellPlacesModel::trNetwork)});
+  const QModelIndex lQuick = lModel.index(0, 0);
+  ASSERT_EQ(lModel.NodeOf(lQuick)->SpecialFolder, SF_QUICKACCESS);
+  lTested.Tree.expand(lQuick);
+  lModel.FillNow(lModel.NodeOf(lQuick));
+  const QStringList lQuickRows = Captions(TShellPlacesModel::FolderRows(TShellPlacesModel::trQuickAccess));
+  EXPECT_TRUE(lQuickRows.contains(QStringLiteral("Documents")) && lQuickRows.contains(QStringLiteral("Work")))
+      << lQuickRows.join(u',').toStdString();
+  EXPECT_EQ(Captions(lModel, lQuick), lQuickRows);
+  const QModelIndex lWork = ChildNamed(lModel, lQuick, QStringLiteral("Work"));
+  ASSERT_TRUE(lWork.isValid());
+  EXPECT_EQ(lModel.NodeOf(lWork)->Path(), lHome.Home + QStringLiteral("/Projects"));
+  EXPECT_FALSE(lModel.hasChildren(lWork));
+  EXPECT_FALSE(lModel.canFetchMore(lWork));
+  EXPECT_FALSE(lModel.flags(lWork) & Qt::ItemIsEditable);
+  EXPECT_TRUE(lModel.flags(lWork) & Qt::ItemIsDropEnabled); // a folder of this machine
+  EXPECT_EQ(lWork.data(TQivSelectionStateRole).toInt(), ssUnChecked);
+  for (const QModelIndex& lPlace : {lQuick, RootOf(lModel, SF_LIBRARIES), RootOf(lModel, SF_NETWORK)}) {
+    SCOPED_TRACE(lPlace.data().toString().toStdString());
+    EXPECT_EQ(lPlace.data(TQivSelectionStateRole).toInt(), ssDisabled);
+    EXPECT_FALSE(lModel.flags(lPlace) & (Qt::ItemIsDropEnabled | Qt::ItemIsUserCheckable));
+    EXPECT_TRUE(lModel.hasChildren(lPlace));
+  }
+  // Selecting an entry selects its folder.
+  lTested.Tree.setCurrentIndex(lWork);
+  EXPECT_EQ(lTested.Tree.SelectedFolder(), lHome.Home + QStringLiteral("/Projects"));
+
+  // Libraries: the user folders, browsed as folders.
+  const QModelIndex lLibraries = RootOf(lModel, SF_LIBRARIES);
+  lTested.Tree.expand(lLibraries);
+  lModel.FillNow(lModel.NodeOf(lLibraries));
+  const QStringList lLibraryRows = Captions(TShellPlacesModel::FolderRows(TShellPlacesModel::trLibraries));
+  EXPECT_TRUE(lLibraryRows.contains(QStringLiteral("Documents"))) << lLibraryRows.join(u',').toStdString();
+  EXPECT_EQ(Captions(lModel, lLibraries), lLibraryRows);
+  const QModelIndex lDocs = ChildNamed(lModel, lLibraries, QStringLiteral("Documents"));
+  ASSERT_TRUE(lDocs.isValid());
+  EXPECT_TRUE(lModel.canFetchMore(lDocs));
+
+  // Network: a busy row at once, the computers once the worker's listing is in.
+  const QModelIndex lNetworkRoot = RootOf(lModel, SF_NETWORK);
+  lTested.Tree.expand(lNetworkRoot);
+  lModel.FillNow(lModel.NodeOf(lNetworkRoot));
+  lNetwork->WaitUntilAsked(); // on a worker, while this thread goes on
+  ASSERT_EQ(lModel.rowCount(lNetworkRoot), 1);
+  const QModelIndex lBusy = lModel.index(0, 0, lNetworkRoot);
+  EXPECT_EQ(lBusy.data().toString(), QStringLiteral("Searching the network..."));
+  EXPECT_FALSE(lModel.flags(lBusy) & Qt::ItemIsSelectable);
+  EXPECT_TRUE(lModel.IsListingInBackground());
+  QSignalSpy lInserted(&lModel, &QAbstractItemModel::rowsInserted);
+  lNetwork->Release();
+  const QDeadlineTimer lDeadline(cGuardMs);
+  while (lModel.IsListingInBackground() && !lDeadline.hasExpired())
+    lInserted.wait(int(std::max<qint64>(1, lDeadline.remainingTime())));
+  EXPECT_EQ(Captions(lModel, lNetworkRoot), (QStringList{QStringLiteral("nas"), QStringLiteral("printer")}));
+  const QModelIndex lNas = lModel.index(0, 0, lNetworkRoot);
+  EXPECT_EQ(lNas.data(Qt::ToolTipRole).toString(), QStringLiteral("\\\\nas"));
+  EXPECT_FALSE(lModel.hasChildren(lNas));
+  EXPECT_FALSE(lModel.flags(lNas) & (Qt::ItemIsDropEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled));
+  EXPECT_EQ(lNas.data(TQivSelectionStateRole).toInt(), ssDisabled);
+  // Listed again (a refresh): the computers still there keep their rows.
+  const TQivShellTreeNode* lNasNode = lModel.NodeOf(lNas);
+  lNetwork->Rows = {{QStringLiteral("nas"), QStringLiteral("\\\\nas")}};
+  lModel.RefreshNode(lModel.NodeOf(lNetworkRoot));
+  while (lModel.IsListingInBackground() && !lDeadline.hasExpired())
+    lInserted.wait(int(std::max<qint64>(1, lDeadline.remainingTime())));
+  ASSERT_EQ(Captions(lModel, lNetworkRoot), QStringList{QStringLiteral("nas")});
+  EXPECT_EQ(lModel.NodeOf(lModel.index(0, 0, lNetworkRoot)), lNasNode);
+
+  lModel.SetSelectionList(nullptr);
 }

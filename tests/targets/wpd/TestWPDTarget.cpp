@@ -1,12 +1,15 @@
 // The "mtp" target through a fake device at the IQivWPDevice seam: the listing (storages,
 // folders, objects, names, sizes, dates, attributes), the walk of root addresses, busy
 // answers, read streams, cancellation while listing and while reading, and the read-only
-// operations. Names with "/" stay one name. Last, a real device on the USB bus, when the
-// machine has one.
+// operations, the storages' space columns and opening a file. Names with "/" stay one name.
+// Last, a real device on the USB bus, when the machine has one.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "platform/Platform.Errors.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
 #include "targets/wpd/Korvalin.WPD.h"
 #include "targets/wpd/Qiv.Enumerators.WPD.h"
 #include "targets/wpd/Qiv.WPDevice.h"
@@ -14,13 +17,18 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 #include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -515,9 +523,9 @@ TEST_F(WPDTarget, ReadOnlyAndCopiesOut)
   }
 
   const Ref<TWPDRootOperations> lOperations = Make<TWPDRootOperations>(Ref<IHierarchicalRoot>());
-  for (const TShellAction lAction : {saCopy, saDelete, saDeleteNoUndo})
+  for (const TShellAction lAction : {saDefault, saOpen, saCopy, saDelete, saDeleteNoUndo})
     EXPECT_TRUE(lOperations->SupportsCommand(TShellCommand(lAction), nullptr)) << int(lAction);
-  for (const TShellAction lAction : {saDefault, saOpen, saCut, saPaste, saRename, saCreateNewFolder})
+  for (const TShellAction lAction : {saCut, saPaste, saRename, saCreateNewFolder})
     EXPECT_FALSE(lOperations->SupportsCommand(TShellCommand(lAction), nullptr)) << int(lAction);
   for (const TShellAction lAction : {saDelete, saDeleteNoUndo, saRename, saCut, saCreateNewFolder})
     EXPECT_EQ(ErrorOf([&] { lOperations->InvokeOperation(nullptr, TShellCommand(lAction)); }),
@@ -608,6 +616,159 @@ TEST_F(WPDTarget, AScanOfTheDeviceThroughItsRoot)
   EXPECT_FALSE(fPhone->IsCancellationRequested());
   EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files)), 5);
   lRoot->Dispose();
+}
+
+namespace {
+
+// A window's dialog host that records the files the desktop was asked to open.
+class TOpenHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivWebPageHost
+{
+public:
+  void ShowErrorDialog(const QString&, const QString&) override {}
+  void OpenWebPage(const QString& pUrl) override { Opened.append(QUrl(pUrl).toLocalFile()); }
+  QStringList Opened;
+};
+
+// The figure a column supplier gives an item, and whether it may be kept.
+QVariant SuppliedValue(const Ref<IMetaDataSupplier>& pSupplier, const Ref<IMetaDataFormatter>& pItem,
+                       const TShellColumnId& pColumn, bool& pCacheable)
+{
+  QVariant lValue;
+  pCacheable = true;
+  pSupplier->GetMetaData(lValue, pItem, pColumn, pCacheable);
+  return lValue;
+}
+
+} // namespace
+
+// The volume columns of an item are the free space and capacity of the storage it is on,
+// as the device lists them now: the storage itself, a folder and a file below it; none for
+// the device level, a storage without figures, or a device that cannot be asked.
+TEST_F(WPDTarget, TheStorageSpaceColumns)
+{
+  TWPDObject& lInternal = fPhone->Children[cWPDRootObjectID][0];
+  lInternal.Capacity = 64000000000ull;
+  lInternal.FreeSpace = 5000000000ull;
+  const Ref<IMetaDataSupplier> lService = Make<TWPDRemoteStorageService>(QString());
+  const TShellColumnId lFree = TShellColumns::Volume_FreeSpace(), lTotal = TShellColumns::Volume_TotalSpace();
+  struct TCase
+  {
+    const char* Folder;
+    const char* Item;
+    QVariant Free;
+    QVariant Total;
+  };
+  const QVariant lNone;
+  for (const TCase& lCase :
+       {TCase{"mtp:Computer\\Phone", "Internal storage", qint64(5000000000), qint64(64000000000)},
+        TCase{"mtp:Computer\\Phone\\Internal storage", "DCIM", qint64(5000000000), qint64(64000000000)},
+        TCase{"mtp:Phone\\internal STORAGE\\DCIM", "VID.mp4", qint64(5000000000), qint64(64000000000)},
+        TCase{"mtp:Computer\\Phone", "Card", lNone, lNone}}) {
+    SCOPED_TRACE(std::string(lCase.Folder) + " " + lCase.Item);
+    const Ref<IHierarchicalEnumerator> lItem = At(QString::fromUtf8(lCase.Folder), QString::fromUtf8(lCase.Item));
+    ASSERT_TRUE(lItem);
+    bool lCacheable = false;
+    EXPECT_EQ(SuppliedValue(lService, lItem, lFree, lCacheable), lCase.Free);
+    EXPECT_TRUE(lCacheable);
+    EXPECT_EQ(SuppliedValue(lService, lItem, lTotal, lCacheable), lCase.Total);
+    EXPECT_TRUE(lCacheable);
+  }
+  // The device level is on no storage; a path of another device names none of this one.
+  EXPECT_FALSE(TWPDRemoteStorageService::StorageOf(fPhone, QStringLiteral("mtp:Computer\\Phone")));
+  EXPECT_FALSE(TWPDRemoteStorageService::StorageOf(fPhone, QStringLiteral("Computer\\Camera\\Card")));
+  EXPECT_EQ(TWPDRemoteStorageService::StorageOf(fPhone, QStringLiteral("Phone\\Card\\x"))->ObjectID,
+            QStringLiteral("s20001"));
+  // A detached device: nothing now, asked again later.
+  const Ref<IHierarchicalEnumerator> lVideo =
+      At(QStringLiteral("mtp:Computer\\Phone\\Internal storage\\DCIM"), QStringLiteral("VID.mp4"));
+  ASSERT_TRUE(lVideo);
+  fPhone->Detached = true;
+  bool lCacheable = true;
+  EXPECT_EQ(SuppliedValue(lService, lVideo, lFree, lCacheable), lNone);
+  EXPECT_FALSE(lCacheable);
+  // Other columns are the base's.
+  fPhone->Detached = false;
+  EXPECT_EQ(SuppliedValue(lService, lVideo, Own(vt_FullPath), lCacheable).toString(),
+            QStringLiteral("mtp:Computer\\Phone\\Internal storage\\DCIM\\VID.mp4"));
+
+  // A scan's items take them from their root.
+  RegisterTargetOnce();
+  const QString lPath = QStringLiteral("mtp:Computer\\Phone");
+  const Ref<TDeviceScanRoot> lRoot = Make<TDeviceScanRoot>(TRootArguments{nullptr, Open(lPath), lPath});
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  const Ref<IHierarchicalElement> lDCIM = lRoot->GetRootFolder()
+                                              ->GetSubFolder(QStringLiteral("Internal storage"), false, {htFolder})
+                                              ->GetSubFolder(QStringLiteral("DCIM"), false, {htFolder});
+  ASSERT_TRUE(lDCIM);
+  const Ref<IMetaDataSupplier> lSupplier = lRoot->GetMetaDataSupplier();
+  ASSERT_TRUE(Supports<TWPDRemoteStorageService>(lSupplier));
+  EXPECT_EQ(SuppliedValue(lSupplier, lDCIM, lTotal, lCacheable), QVariant(qint64(64000000000)));
+  lRoot->Dispose();
+}
+
+// Opening a file of the device: a copy under its safe local name in a new folder of the
+// user's own temporary folder, handed to the desktop's opener; a folder is not opened, and
+// a run without a window opens (and copies) nothing.
+TEST_F(WPDTarget, OpeningAFileOpensALocalCopy)
+{
+  RegisterTargetOnce();
+  const QString lPath = QStringLiteral("mtp:Computer\\Phone");
+  const Ref<TDeviceScanRoot> lRoot = Make<TDeviceScanRoot>(TRootArguments{nullptr, Open(lPath), lPath});
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  const auto lDispose = qScopeGuard([&] { lRoot->Dispose(); });
+  // Items of the root as the file lists make them, from a listing of their folder.
+  const auto lItemAt = [&](const char* pFolder, const QString& pName) {
+    const Ref<IHierarchicalEnumerator> lLevel = At(lPath + QString::fromUtf8(pFolder), pName);
+    return lLevel ? Ref<IHierarchicalObject>(
+                        Make<THierarchicalObject>(Ref<IHierarchicalBase>(lLevel), Ref<IHierarchicalRoot>(lRoot)))
+                  : nullptr;
+  };
+  const Ref<IHierarchicalObject> lItem = lItemAt("\\Internal storage\\DCIM", QStringLiteral("a/b.txt"));
+  ASSERT_TRUE(lItem);
+  ASSERT_EQ(lItem->GetObjectName(), QStringLiteral("a/b.txt"));
+  const Ref<TWPDRootOperations> lOperations = Make<TWPDRootOperations>(Ref<IHierarchicalRoot>(lRoot));
+  EXPECT_TRUE(lOperations->SupportsCommand(TShellCommand(saOpen), lItem));
+
+  TDialog::SetHost(nullptr);
+  lOperations->InvokeOperation(lItem, TShellCommand(saOpen)); // no window: nothing
+  const auto lHost = Make<TOpenHost>();
+  TDialog::SetHost(lHost);
+  const auto lRestore = qScopeGuard([] { TDialog::SetHost(nullptr); });
+  for (const TShellAction lAction : {saOpen, saDefault}) {
+    SCOPED_TRACE(int(lAction));
+    lHost->Opened.clear();
+    lOperations->InvokeOperation(lItem, TShellCommand(lAction));
+    ASSERT_EQ(lHost->Opened.size(), 1);
+    const QString lCopy = lHost->Opened.constFirst();
+    EXPECT_EQ(QFileInfo(lCopy).fileName(), QStringLiteral("a_b.txt"));
+    QFile lFile(lCopy);
+    ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lFile.readAll(), QByteArrayLiteral("text"));
+    // In a folder of its own inside the user's own temporary folder (0700).
+    const QString lUserTemp = TTemporaryFiles::GetUserTempPath();
+    EXPECT_TRUE(lCopy.startsWith(lUserTemp)) << lCopy.toStdString();
+    EXPECT_EQ(lCopy.count(u'/'), lUserTemp.count(u'/') + 1) << lCopy.toStdString();
+    struct stat lFolder
+    {
+    };
+    ASSERT_EQ(::lstat(QFile::encodeName(lUserTemp).constData(), &lFolder), 0);
+    EXPECT_EQ(lFolder.st_mode & 07777, 0700u);
+    EXPECT_EQ(lFolder.st_uid, ::getuid());
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(lCopy).path()).constData(), &lFolder), 0);
+    EXPECT_EQ(lFolder.st_mode & 077, 0u);
+  }
+  // A folder is browsed, not opened.
+  const Ref<IHierarchicalObject> lFolderItem = lItemAt("\\Internal storage", QStringLiteral("DCIM"));
+  ASSERT_TRUE(lFolderItem);
+  EXPECT_FALSE(lOperations->SupportsCommand(TShellCommand(saOpen), lFolderItem));
+  lHost->Opened.clear();
+  lOperations->InvokeOperation(lFolderItem, TShellCommand(saOpen));
+  EXPECT_TRUE(lHost->Opened.isEmpty());
+  // A read that fails opens nothing.
+  fPhone->Detached = true;
+  EXPECT_EQ(ErrorOf([&] { lOperations->InvokeOperation(lItem, TShellCommand(saOpen)); }),
+            uint32_t(WPD_ERROR_DEVICE_NOT_CONNECTED));
+  EXPECT_TRUE(lHost->Opened.isEmpty());
 }
 
 // A real device: the MTP devices on the USB bus, listed down to their storages.
