@@ -170,6 +170,44 @@ TEST_F(FileOperations, ACopyNeverWritesThroughALinkAtItsTarget)
   EXPECT_EQ(lAsideStat.st_mode & 07777, lSourceStat.st_mode & 0777);
 }
 
+// A held copy reads the regular file at its source and nothing a link there points to, and
+// the bits it keeps are those of the file it read.
+TEST_F(FileOperations, AHeldCopyReadsOnlyTheFileAtItsSourceAndTakesThatFilesBits)
+{
+  const QString lSecret = PathOf(QStringLiteral("secret.txt"));
+  WriteFile(lSecret, "not to be copied");
+  const QString lLink = PathOf(QStringLiteral("source-link"));
+  ASSERT_EQ(::symlink(EncodeFileName(lSecret).constData(), EncodeFileName(lLink).constData()), 0);
+  for (const bool lKeepOwner : {false, true}) {
+    SCOPED_TRACE(lKeepOwner ? "owner kept" : "owner not kept");
+    QString lTemporary;
+    TDescriptor lHold(TTemporaryFiles::CreateBeside(PathOf(QStringLiteral("placed.txt")), lTemporary, false));
+    ASSERT_GE(lHold.Get(), 0);
+    EXPECT_NE(ErrorOf([&] { TFile::CopyInto(lLink, lTemporary, lHold.Get(), lKeepOwner, true); }), 0u);
+    struct stat lHeld;
+    ASSERT_EQ(::fstat(lHold.Get(), &lHeld), 0);
+    EXPECT_EQ(lHeld.st_size, 0);
+    ASSERT_EQ(::unlink(EncodeFileName(lTemporary).constData()), 0);
+  }
+
+  const QString lSource = PathOf(QStringLiteral("program"));
+  WriteFile(lSource, "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(EncodeFileName(lSource).constData(), 04750), 0);
+  const std::pair<bool, mode_t> lCases[] = {{false, 0750}, {true, 04750}};
+  for (const auto& [lKeepOwner, lMode] : lCases) {
+    SCOPED_TRACE(lKeepOwner ? "owner kept" : "owner not kept");
+    QString lTemporary;
+    TDescriptor lHold(TTemporaryFiles::CreateBeside(PathOf(QStringLiteral("placed.txt")), lTemporary, false));
+    ASSERT_GE(lHold.Get(), 0);
+    TFile::CopyInto(lSource, lTemporary, lHold.Get(), lKeepOwner, true);
+    EXPECT_EQ(ReadFile(lTemporary), QByteArray("#!/bin/sh\n"));
+    struct stat lStat;
+    ASSERT_TRUE(LStat(lTemporary, lStat));
+    EXPECT_EQ(lStat.st_mode & 07777, lMode);
+    ASSERT_EQ(::unlink(EncodeFileName(lTemporary).constData()), 0);
+  }
+}
+
 TEST_F(FileOperations, CopyDropsSetIdAndStickyBitsUnlessTheOwnerIsKeptToo)
 {
   const mode_t cModes[] = {04755, 02755, 01755, 06775};
