@@ -428,8 +428,15 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
   // never writes into whatever is at the target (a link there is not followed) and a
   // target that appears meanwhile is met by the rename.
   TDescriptor lHold; // a regular file's copy stays locked until it is in place
-  const QString lTemporary =
-      pIsLink ? TTemporaryFiles::NameBeside(pTarget) : TTemporaryFiles::HoldBeside(pSource, pTarget, lHold);
+  // A source just seen as a regular file needs no second look before its copy is held
+  // (the copy itself reads only the regular file it opens).
+  QString lTemporary;
+  if (pIsLink)
+    lTemporary = TTemporaryFiles::NameBeside(pTarget);
+  else if (lRegular)
+    lHold.Reset(TTemporaryFiles::CreateBeside(pTarget, lTemporary, false));
+  else
+    lTemporary = TTemporaryFiles::HoldBeside(pSource, pTarget, lHold);
   try {
     if (pIsLink) {
       TFile::CopySymbolicLink(pSource, lTemporary, lKeepTimes);
@@ -517,8 +524,14 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
     }
   } lUnlock{lSerialized};
 
-  // Asked of the disk as well: an item handed in without attributes may still be a link.
-  const bool lIsLink = TFileOperation::IsLink(pItem) || TPath::IsReparsePoint(lSource);
+  // Asked of the disk as well: an item handed in without attributes may still be a link
+  // (or a mount's root, which counts as one); one look serves the check for a folder below.
+  struct statx lOnDisk;
+  const bool lSeen =
+      StatPath(TPath::ExcludeTrailingPathDelimiter(lSource), TFollowLinks::No, STATX_TYPE | STATX_MODE, lOnDisk) == 0;
+  const bool lMountRoot = lSeen && (lOnDisk.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+                          (lOnDisk.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+  const bool lIsLink = TFileOperation::IsLink(pItem) || (lSeen && S_ISLNK(lOnDisk.stx_mode)) || lMountRoot;
   const bool lIsFolder = pItem->IsFolder() && !lIsLink;
   {
     // Never through a folder that a link has replaced since the listing.
@@ -529,7 +542,7 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
       return 0;
     }
   }
-  if (!lIsFolder && !lIsLink && PathExists(lSource, TItemKind::Folder, TFollowLinks::No)) {
+  if (!lIsFolder && !lIsLink && lSeen && S_ISDIR(lOnDisk.stx_mode)) {
     // Someone put a folder in the file's place since it was listed: what it holds was
     // neither listed nor asked for.
     pRemoveSourceFolder = false;
