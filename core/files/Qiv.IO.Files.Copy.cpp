@@ -152,20 +152,18 @@ int RecreateSpecialFile(const struct stat& pSource, const QString& pTo, bool pKe
 // the regular file at pFrom itself (a link there is refused with ELOOP, not followed), and
 // pOpened, when given, receives the status of the very file read: the caller gives its
 // owner and mode to the copy (then they are not set here).
-int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool pKeepTimes, bool& pTargetSide,
-             int pHeld = -1, struct stat* pOpened = nullptr)
+// The same with the source pFromName in the folder descriptor pFromDir.
+int CopyFileAt(int pFromDir, const char* pFromName, const QString& pTo, bool pFailIfExists, bool pKeepTimes,
+               bool& pTargetSide, int pHeld, struct stat* pOpened)
 {
   pTargetSide = false;
-  TAtPath lFrom(pFrom);
-  if (lFrom.Error() != 0)
-    return lFrom.Error();
   struct stat lStat;
   // Only a regular file is opened, and without waiting on what was swapped in meanwhile.
   const bool lIntoHeld = pHeld >= 0;
-  TDescriptor lSource(OpenRegularFileAt(lFrom.Dir(), lFrom.Name(), &lStat, !lIntoHeld, !lIntoHeld));
+  TDescriptor lSource(OpenRegularFileAt(pFromDir, pFromName, &lStat, !lIntoHeld, !lIntoHeld));
   if (lSource.Get() < 0) {
     const int lErrno = errno;
-    if (lErrno != EOPNOTSUPP || ::fstatat(lFrom.Dir(), lFrom.Name(), &lStat, 0) != 0 || !IsSpecialFile(lStat.st_mode))
+    if (lErrno != EOPNOTSUPP || ::fstatat(pFromDir, pFromName, &lStat, 0) != 0 || !IsSpecialFile(lStat.st_mode))
       return lErrno;
     pTargetSide = true;
     return RecreateSpecialFile(lStat, pTo, pKeepTimes);
@@ -195,6 +193,16 @@ int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool 
     ::fchmod(lTarget, lStat.st_mode & cCopiedModeBits);
   const int lTimesError = CopyTimes(lTarget, lStat, pKeepTimes);
   return pKeepTimes ? lTimesError : 0;
+}
+
+int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool pKeepTimes, bool& pTargetSide,
+             int pHeld = -1, struct stat* pOpened = nullptr)
+{
+  pTargetSide = false;
+  TAtPath lFrom(pFrom);
+  if (lFrom.Error() != 0)
+    return lFrom.Error();
+  return CopyFileAt(lFrom.Dir(), lFrom.Name(), pTo, pFailIfExists, pKeepTimes, pTargetSide, pHeld, pOpened);
 }
 
 uint32_t CodeOfCopyErrno(int pErrno, bool pTargetSide)
@@ -576,8 +584,12 @@ void TFile::Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfE
     CopyStep(pFromFile, lSecond, pFailIfExists, lFlags);
 }
 
-void TFile::CopyInto(const QString& pFromFile, const QString& pToFile, int pTarget, bool pKeepOwnerAndACL,
-                     bool pKeepTimeStamps)
+namespace {
+
+// TFile::CopyInto from pFromName in the folder descriptor pFromFolder (pFromFile names the
+// source); pFromError, when not 0, is the errno that kept the source from being reached.
+void CopyIntoHeld(int pFromFolder, const char* pFromName, const QString& pFromFile, const QString& pToFile, int pTarget,
+                  bool pKeepOwnerAndACL, bool pKeepTimeStamps, int pFromError)
 {
   if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Transfer, pFromFile)) {
     SetLastError(lInjected);
@@ -590,8 +602,9 @@ void TFile::CopyInto(const QString& pFromFile, const QString& pToFile, int pTarg
   {
   };
   bool lTargetSide = false;
-  if (const int lErrno = CopyFile(pFromFile, pToFile, true, pKeepTimeStamps, lTargetSide, pTarget,
-                                  pKeepOwnerAndACL ? &lRead : nullptr)) {
+  if (const int lErrno = pFromError != 0 ? pFromError
+                                         : CopyFileAt(pFromFolder, pFromName, pToFile, true, pKeepTimeStamps,
+                                                      lTargetSide, pTarget, pKeepOwnerAndACL ? &lRead : nullptr)) {
     uint32_t lCode = CodeOfCopyErrno(lErrno, lTargetSide);
     if (lCode == ERROR_ACCESS_DENIED && !lTargetSide) {
       // Read with the backup privilege: the copy's bits and owner as that path reads them.
@@ -613,6 +626,40 @@ void TFile::CopyInto(const QString& pFromFile, const QString& pToFile, int pTarg
   }
   if (pKeepOwnerAndACL)
     ApplyOwnerToFile(pTarget, lOwner);
+}
+
+} // namespace
+
+void TFile::CopyInto(const QString& pFromFile, const QString& pToFile, int pTarget, bool pKeepOwnerAndACL,
+                     bool pKeepTimeStamps)
+{
+  const TAtPath lFrom(pFromFile);
+  CopyIntoHeld(lFrom.Dir(), lFrom.Name(), pFromFile, pToFile, pTarget, pKeepOwnerAndACL, pKeepTimeStamps,
+               lFrom.Error());
+}
+
+void TFile::CopyIntoAt(int pFromFolder, const char* pFromName, const QString& pFromFile, const QString& pToFile,
+                       int pTarget, bool pKeepOwnerAndACL, bool pKeepTimeStamps)
+{
+  CopyIntoHeld(pFromFolder, pFromName, pFromFile, pToFile, pTarget, pKeepOwnerAndACL, pKeepTimeStamps, 0);
+}
+
+uint32_t TFile::RenameInFolder(int pFolder, const char* pFrom, const char* pTo, const QString& pFromPath, bool pReplace)
+{
+  for (int lRetries = 4;; --lRetries) {
+    uint32_t lCode = TFaultInjection::Take(TFaultPoint::Move, pFromPath);
+    if (lCode == 0) {
+      if (pReplace ? ::renameat2(pFolder, pFrom, pFolder, pTo, 0) == 0
+                   : RenameWithoutReplacing(pFolder, pFrom, pFolder, pTo) == 0)
+        return 0;
+      lCode = SetLastErrorFromErrno(errno, errno == EEXIST ? TErrnoContext::Directory : TErrnoContext::File);
+    } else {
+      SetLastError(lCode);
+    }
+    if (lCode != ERROR_SHARING_VIOLATION || lRetries <= 0)
+      return lCode;
+    SleepBeforeRetry();
+  }
 }
 
 void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMoveOptions& pOptions)

@@ -208,6 +208,57 @@ TEST_F(FileOperations, AHeldCopyReadsOnlyTheFileAtItsSourceAndTakesThatFilesBits
   }
 }
 
+// The rename of a held copy into place within its folder's descriptor: over what is there
+// only when asked, a link at the target replaced itself (never what it points to), a
+// taken name answered 183, and an injected move fault met as the move step meets it.
+TEST_F(FileOperations, ARenameInAHeldFolderReplacesOnlyWhenAskedAndNeverThroughALink)
+{
+  struct TCase
+  {
+    const char* Name;
+    const char* AtTarget; // "": nothing, "file", "link"
+    bool Replace;
+    uint32_t Fault; // injected at the move step
+    uint32_t Code;
+  };
+  const TCase cCases[] = {
+      {"a free name", "", false, 0, 0},
+      {"a taken name kept", "file", false, 0, ERROR_ALREADY_EXISTS},
+      {"a taken name replaced", "file", true, 0, 0},
+      {"a link kept", "link", false, 0, ERROR_ALREADY_EXISTS},
+      {"a link replaced, itself", "link", true, 0, 0},
+      {"a move step denied", "", false, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+  };
+  const QString lVictim = PathOf(QStringLiteral("victim.txt"));
+  WriteFile(lVictim, "untouched");
+  TDescriptor lFolder(::open(EncodeFileName(PathOf(QString())).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_GE(lFolder.Get(), 0);
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lFrom = PathOf(QStringLiteral(".copy.tmp"));
+    const QString lTo = PathOf(QStringLiteral("placed.txt"));
+    WriteFile(lFrom, "new");
+    if (QByteArray(lCase.AtTarget) == "file")
+      WriteFile(lTo, "old");
+    if (QByteArray(lCase.AtTarget) == "link") {
+      ASSERT_EQ(::symlink(EncodeFileName(lVictim).constData(), EncodeFileName(lTo).constData()), 0);
+    }
+    if (lCase.Fault != 0)
+      TFaultInjection::Arm(TFaultPoint::Move, lFrom, lCase.Fault);
+    EXPECT_EQ(TFile::RenameInFolder(lFolder.Get(), ".copy.tmp", "placed.txt", lFrom, lCase.Replace), lCase.Code);
+    TFaultInjection::Clear();
+    EXPECT_EQ(ReadFile(lVictim), QByteArray("untouched"));
+    EXPECT_EQ(QFileInfo::exists(lFrom), lCase.Code != 0);
+    if (lCase.Code == 0) {
+      EXPECT_EQ(ReadFile(lTo), QByteArray("new"));
+    } else if (QByteArray(lCase.AtTarget) == "file") {
+      EXPECT_EQ(ReadFile(lTo), QByteArray("old"));
+    }
+    for (const QString& lPath : {lFrom, lTo})
+      ::unlink(EncodeFileName(lPath).constData());
+  }
+}
+
 TEST_F(FileOperations, CopyDropsSetIdAndStickyBitsUnlessTheOwnerIsKeptToo)
 {
   const mode_t cModes[] = {04755, 02755, 01755, 06775};
