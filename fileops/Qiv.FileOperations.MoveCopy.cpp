@@ -16,6 +16,7 @@
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
@@ -455,6 +456,30 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
   lRecordCopy();
 }
 
+void TMoveCopyOperation::CopyInHeldFolders(int pSourceFolder, const QString& pSource, int pTargetFolder,
+                                           const QString& pTarget, bool pReplace)
+{
+  const TFileOperationFlags lFlags = fSettings.FileOperationOptions.Flags;
+  const QByteArray lSourceName = EncodeFileName(pSource.mid(pSource.lastIndexOf(u'/') + 1));
+  const qsizetype lSlash = pTarget.lastIndexOf(u'/');
+  const QByteArray lTargetName = EncodeFileName(pTarget.mid(lSlash + 1));
+  // As TransferFile makes it: under a name nobody else uses, held locked until it is in
+  // place, renamed over what is there only when the rule replaces.
+  QByteArray lTemporaryName;
+  TDescriptor lHold(TTemporaryFiles::CreateBesideAt(pTargetFolder, lTargetName, pTarget, lTemporaryName));
+  const QString lTemporary = pTarget.left(lSlash + 1) + DecodeFileName(lTemporaryName);
+  try {
+    TFile::CopyIntoAt(pSourceFolder, lSourceName.constData(), pSource, lTemporary, lHold.Get(),
+                      lFlags.Contains(PreservePermissions), lFlags.Contains(PreserveTimestamps));
+    if (const uint32_t lCode = TFile::RenameInFolder(pTargetFolder, lTemporaryName.constData(), lTargetName.constData(),
+                                                     lTemporary, pReplace))
+      throw EOSError::CreateFromCodeWithInfo(lCode, lTemporary);
+  } catch (...) {
+    RemoveTemporary(lTemporary);
+    throw;
+  }
+}
+
 bool TMoveCopyOperation::LinkToEarlierCopy(const QString& pSource, const struct statx& pSourceStat,
                                            const QString& pTarget, bool pIsMove, bool pReplace)
 {
@@ -527,12 +552,19 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
   // Asked of the disk as well: an item handed in without attributes may still be a link
   // (or a mount's root, which counts as one); one look serves the check for a folder below.
   struct statx lOnDisk;
-  const bool lSeen =
-      StatPath(TPath::ExcludeTrailingPathDelimiter(lSource), TFollowLinks::No, STATX_TYPE | STATX_MODE, lOnDisk) == 0;
+  const bool lSeen = StatPath(TPath::ExcludeTrailingPathDelimiter(lSource), TFollowLinks::No,
+                              STATX_TYPE | STATX_MODE | STATX_NLINK, lOnDisk) == 0;
   const bool lMountRoot = lSeen && (lOnDisk.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
                           (lOnDisk.stx_attributes & STATX_ATTR_MOUNT_ROOT);
   const bool lIsLink = TFileOperation::IsLink(pItem) || (lSeen && S_ISLNK(lOnDisk.stx_mode)) || lMountRoot;
   const bool lIsFolder = pItem->IsFolder() && !lIsLink;
+  // The copy of a regular file of one name goes through the descriptors that the checks of
+  // its source and target folders hold (CopyInHeldFolders): each check finds the folder
+  // still at its path, and what the copy does from there walks no path again.
+  const QString lItemPath = pItem->GetFullPath();
+  const QString lSourceFolder = lItemPath.left(std::max<qsizetype>(lItemPath.lastIndexOf(u'/'), 0));
+  const bool lThroughHeld = !pIsMove && !lIsLink && !lIsFolder && lSeen && S_ISREG(lOnDisk.stx_mode) &&
+                            lOnDisk.stx_nlink == 1 && lSource == lItemPath;
   {
     // Never through a folder that a link has replaced since the listing.
     QString lChanged;
@@ -607,7 +639,12 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
         lMoveAhead = fUndoScript && pIsMove && lOptions.GetLinkType() == TLinkType::ltNone;
         if (lMoveAhead)
           fUndoScript->WriteMoveAhead(lSource, lTarget);
-        TransferFile(lSource, lTarget, pIsMove, lReplace, lIsLink, lLinkLeft);
+        const int lSourceHeld = lThroughHeld ? fWalkedSource.HeldFor(lSourceFolder) : -1;
+        const int lTargetHeld = lThroughHeld ? fWalkedTarget.HeldFor(lTargetFolder) : -1;
+        if (lSourceHeld >= 0 && lTargetHeld >= 0)
+          CopyInHeldFolders(lSourceHeld, lSource, lTargetHeld, lTarget, lReplace);
+        else
+          TransferFile(lSource, lTarget, pIsMove, lReplace, lIsLink, lLinkLeft);
         if (fUndoScript && !lMoveAhead)
           fUndoScript->WriteResult(lOptions.OperationType, lSource, lTarget, true, lLinkLeft, false);
       }

@@ -149,6 +149,10 @@ private:
   // The transfer itself; raises EOSError. pLinkLeft: what a move left at the old place.
   void TransferFile(const QString& pSource, const QString& pTarget, bool pIsMove, bool pReplace, bool pIsLink,
                     TLinkType& pLinkLeft);
+  // TransferFile's copy of the regular file pSource to pTarget made through pSourceFolder
+  // and pTargetFolder, the descriptors held for their folders: nothing walks either path.
+  void CopyInHeldFolders(int pSourceFolder, const QString& pSource, int pTargetFolder, const QString& pTarget,
+                         bool pReplace);
   // For a further name pSource of a file already copied within the source: a hard link to
   // that copy at pTarget (a move then removes pSource). False when there is no copy to link
   // to (or it is no longer the inode that was made, or on another file system): the file is

@@ -311,6 +311,11 @@ bool TFileOperation::TWalkedFolder::StillAt(const QString& pFolder) const
   return fDescriptor.Get() >= 0 && pFolder == fFolder && FolderNamedAs(fDescriptor.Get(), fEncoded);
 }
 
+int TFileOperation::TWalkedFolder::HeldFor(const QString& pFolder) const
+{
+  return fDescriptor.Get() >= 0 && WithoutTrailingSlashes(pFolder) == fFolder ? fDescriptor.Get() : -1;
+}
+
 void TFileOperation::TWalkedFolder::Hold(const QString& pFolder, TDescriptor& pDescriptor)
 {
   fFolder = pFolder;

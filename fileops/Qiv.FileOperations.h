@@ -203,6 +203,10 @@ public:
     // names by that very path (then held): what a walk down it without a link finds. False
     // leaves the walk to the caller (a link on the way, a folder not there, no /proc).
     bool OpenNamedAsItIs(const QString& pFolder);
+    // The descriptor held for pFolder (trailing slashes aside), or -1; nothing is asked of
+    // the system: a caller that has just checked the folder (StillAt, OpenNamedAsItIs, a
+    // walk) acts through it on the folder found, whatever happens to the path meanwhile.
+    int HeldFor(const QString& pFolder) const;
 
   private:
     QString fFolder;
