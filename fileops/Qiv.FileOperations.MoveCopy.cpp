@@ -743,6 +743,72 @@ void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>&
   std::atomic<bool> lStopped{false};
   TransferItems(lItems, 0, lItems.size(), lSourceFileSystem, lRemoveSourceFolder, lStopped);
   FinishSource(pSource, lItems, lSourceFileSystem, lRemoveSourceFolder);
+  // The folders of a selected folder are all written now; those of a found file may take
+  // further files of other items, and keep the times the writes leave.
+  if (lSourceFileSystem && lSourceIsFolder) {
+    std::map<QString, QString> lFolders;
+    CollectFolderTimes(lItems, lFolders);
+    ApplyFolderTimes(lOptions.Destination, lFolders);
+  }
+}
+
+void TMoveCopyOperation::CollectFolderTimes(const THierarchicalObjects& pItems,
+                                            std::map<QString, QString>& pFolders) const
+{
+  const TFileOperationOptions& lOptions = fSettings.FileOperationOptions;
+  // A move has changed its source folders' times by taking their files away.
+  if (lOptions.OperationType != CopyOperation || !lOptions.Flags.Contains(PreserveTimestamps) ||
+      !DestinationIsFileSystem())
+    return;
+  try {
+    const QString lDestination = TPath::ExcludeTrailingPathDelimiter(lOptions.Destination);
+    // Each folder of the target once, with the source folder it stands for: the item's own
+    // (an empty folder) or its parent, and each one above up to the destination.
+    for (const Ref<IHierarchicalObject>& lItem : pItems) {
+      const bool lFolder = lItem->IsFolder() && !TFileOperation::IsLink(lItem);
+      QString lSource = TPath::ExcludeTrailingPathDelimiter(lItem->GetFullPath());
+      QString lTarget = TPath::ExcludeTrailingPathDelimiter(TFileOperation::CombinePath(lItem, fSettings));
+      if (!lFolder) {
+        lSource = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lSource));
+        lTarget = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lTarget));
+      }
+      while (!lSource.isEmpty() && TPath::IsSubPathOf(lDestination, lTarget) &&
+             !TPath::Equals(lTarget, lDestination, true) && pFolders.try_emplace(lTarget, lSource).second) {
+        lSource = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lSource));
+        lTarget = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lTarget));
+      }
+    }
+  } catch (...) {
+    // Times are kept where they can be; nothing of the transfer depends on them.
+  }
+}
+
+void TMoveCopyOperation::ApplyFolderTimes(const QString& pDestination, const std::map<QString, QString>& pFolders)
+{
+  try {
+    const QString lDestination = TPath::ExcludeTrailingPathDelimiter(pDestination);
+    for (const auto& [lTarget, lSource] : pFolders) {
+      struct statx lStat;
+      if (StatPath(lSource, TFollowLinks::No, STATX_TYPE | STATX_ATIME | STATX_MTIME, lStat) != 0 ||
+          !S_ISDIR(lStat.stx_mode))
+        continue;
+      // The folder as a walk from the destination without a link finds it; its times are set
+      // through that descriptor's own name, so no link put there since is followed.
+      TFileOperation::TWalkedFolder lWalked;
+      QString lRefused;
+      if (TFileOperation::CheckTargetFolder(lDestination, lTarget, lRefused, &lWalked) != 0)
+        continue;
+      const int lHeld = lWalked.HeldFor(lTarget);
+      if (lHeld < 0)
+        continue;
+      const timespec lTimes[2] = {{lStat.stx_atime.tv_sec, lStat.stx_atime.tv_nsec},
+                                  {lStat.stx_mtime.tv_sec, lStat.stx_mtime.tv_nsec}};
+      const QByteArray lName = "/proc/self/fd/" + QByteArray::number(lHeld);
+      ::utimensat(AT_FDCWD, lName.constData(), lTimes, 0);
+    }
+  } catch (...) {
+    // Times are kept where they can be; nothing of the transfer depends on them.
+  }
 }
 
 void TMoveCopyOperation::TransferItems(const THierarchicalObjects& pItems, qsizetype pBegin, qsizetype pEnd,
@@ -1009,8 +1075,12 @@ void TMoveCopyBatchWorkItem::DoWork()
       TMoveCopyOperation::TSpread& lSpread = *Item->fSpread;
       if (!RemoveSourceFolder)
         lSpread.RemoveSourceFolder.store(false);
-      if (lSpread.Pending.fetch_sub(1) == 1)
+      if (lSpread.Pending.fetch_sub(1) == 1) {
         Operation.FinishSource(lSpread.Source, lSpread.Items, true, lSpread.RemoveSourceFolder.load());
+        std::map<QString, QString> lFolders;
+        Operation.CollectFolderTimes(lSpread.Items, lFolders);
+        TMoveCopyOperation::ApplyFolderTimes(lSpread.Settings.FileOperationOptions.Destination, lFolders);
+      }
     }
   } lEnd{this, lOperation, lRemoveSourceFolder};
   if (RawStatus() == TTaskStatus::Canceled) {
