@@ -108,6 +108,10 @@ TMoveCopyOperation::TMoveCopyOperation(const TOperationWorkItemSettings& pSettin
     , fUndoScript(pUndoScript)
     , fLinkedNames(pSettings.LinkedNames ? pSettings.LinkedNames : NewOperationLinkedNames())
 {
+  // The folders one work item opens by name serve the operation's others (found files are
+  // an item each, taken by any thread).
+  fWalkedSource.ShareThrough(fSettings.SourceFolders.get());
+  fWalkedTarget.ShareThrough(fSettings.TargetFolders.get());
 }
 
 bool TMoveCopyOperation::NeedsSerializedTransfer(const TFileOperationOptions& pOptions)
