@@ -16,6 +16,7 @@
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
@@ -107,6 +108,10 @@ TMoveCopyOperation::TMoveCopyOperation(const TOperationWorkItemSettings& pSettin
     , fUndoScript(pUndoScript)
     , fLinkedNames(pSettings.LinkedNames ? pSettings.LinkedNames : NewOperationLinkedNames())
 {
+  // The folders one work item opens by name serve the operation's others (found files are
+  // an item each, taken by any thread).
+  fWalkedSource.ShareThrough(fSettings.SourceFolders.get());
+  fWalkedTarget.ShareThrough(fSettings.TargetFolders.get());
 }
 
 bool TMoveCopyOperation::NeedsSerializedTransfer(const TFileOperationOptions& pOptions)
@@ -428,8 +433,15 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
   // never writes into whatever is at the target (a link there is not followed) and a
   // target that appears meanwhile is met by the rename.
   TDescriptor lHold; // a regular file's copy stays locked until it is in place
-  const QString lTemporary =
-      pIsLink ? TTemporaryFiles::NameBeside(pTarget) : TTemporaryFiles::HoldBeside(pSource, pTarget, lHold);
+  // A source just seen as a regular file needs no second look before its copy is held
+  // (the copy itself reads only the regular file it opens).
+  QString lTemporary;
+  if (pIsLink)
+    lTemporary = TTemporaryFiles::NameBeside(pTarget);
+  else if (lRegular)
+    lHold.Reset(TTemporaryFiles::CreateBeside(pTarget, lTemporary, false));
+  else
+    lTemporary = TTemporaryFiles::HoldBeside(pSource, pTarget, lHold);
   try {
     if (pIsLink) {
       TFile::CopySymbolicLink(pSource, lTemporary, lKeepTimes);
@@ -446,6 +458,30 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
     throw;
   }
   lRecordCopy();
+}
+
+void TMoveCopyOperation::CopyInHeldFolders(int pSourceFolder, const QString& pSource, int pTargetFolder,
+                                           const QString& pTarget, bool pReplace)
+{
+  const TFileOperationFlags lFlags = fSettings.FileOperationOptions.Flags;
+  const QByteArray lSourceName = EncodeFileName(pSource.mid(pSource.lastIndexOf(u'/') + 1));
+  const qsizetype lSlash = pTarget.lastIndexOf(u'/');
+  const QByteArray lTargetName = EncodeFileName(pTarget.mid(lSlash + 1));
+  // As TransferFile makes it: under a name nobody else uses, held locked until it is in
+  // place, renamed over what is there only when the rule replaces.
+  QByteArray lTemporaryName;
+  TDescriptor lHold(TTemporaryFiles::CreateBesideAt(pTargetFolder, lTargetName, pTarget, lTemporaryName));
+  const QString lTemporary = pTarget.left(lSlash + 1) + DecodeFileName(lTemporaryName);
+  try {
+    TFile::CopyIntoAt(pSourceFolder, lSourceName.constData(), pSource, lTemporary, lHold.Get(),
+                      lFlags.Contains(PreservePermissions), lFlags.Contains(PreserveTimestamps));
+    if (const uint32_t lCode = TFile::RenameInFolder(pTargetFolder, lTemporaryName.constData(), lTargetName.constData(),
+                                                     lTemporary, pReplace))
+      throw EOSError::CreateFromCodeWithInfo(lCode, lTemporary);
+  } catch (...) {
+    RemoveTemporary(lTemporary);
+    throw;
+  }
 }
 
 bool TMoveCopyOperation::LinkToEarlierCopy(const QString& pSource, const struct statx& pSourceStat,
@@ -517,9 +553,22 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
     }
   } lUnlock{lSerialized};
 
-  // Asked of the disk as well: an item handed in without attributes may still be a link.
-  const bool lIsLink = TFileOperation::IsLink(pItem) || TPath::IsReparsePoint(lSource);
+  // Asked of the disk as well: an item handed in without attributes may still be a link
+  // (or a mount's root, which counts as one); one look serves the check for a folder below.
+  struct statx lOnDisk;
+  const bool lSeen = StatPath(TPath::ExcludeTrailingPathDelimiter(lSource), TFollowLinks::No,
+                              STATX_TYPE | STATX_MODE | STATX_NLINK, lOnDisk) == 0;
+  const bool lMountRoot = lSeen && (lOnDisk.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+                          (lOnDisk.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+  const bool lIsLink = TFileOperation::IsLink(pItem) || (lSeen && S_ISLNK(lOnDisk.stx_mode)) || lMountRoot;
   const bool lIsFolder = pItem->IsFolder() && !lIsLink;
+  // The copy of a regular file of one name goes through the descriptors that the checks of
+  // its source and target folders hold (CopyInHeldFolders): each check finds the folder
+  // still at its path, and what the copy does from there walks no path again.
+  const QString lItemPath = pItem->GetFullPath();
+  const QString lSourceFolder = lItemPath.left(std::max<qsizetype>(lItemPath.lastIndexOf(u'/'), 0));
+  const bool lThroughHeld = !pIsMove && !lIsLink && !lIsFolder && lSeen && S_ISREG(lOnDisk.stx_mode) &&
+                            lOnDisk.stx_nlink == 1 && lSource == lItemPath;
   {
     // Never through a folder that a link has replaced since the listing.
     QString lChanged;
@@ -529,7 +578,7 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
       return 0;
     }
   }
-  if (!lIsFolder && !lIsLink && PathExists(lSource, TItemKind::Folder, TFollowLinks::No)) {
+  if (!lIsFolder && !lIsLink && lSeen && S_ISDIR(lOnDisk.stx_mode)) {
     // Someone put a folder in the file's place since it was listed: what it holds was
     // neither listed nor asked for.
     pRemoveSourceFolder = false;
@@ -594,7 +643,12 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
         lMoveAhead = fUndoScript && pIsMove && lOptions.GetLinkType() == TLinkType::ltNone;
         if (lMoveAhead)
           fUndoScript->WriteMoveAhead(lSource, lTarget);
-        TransferFile(lSource, lTarget, pIsMove, lReplace, lIsLink, lLinkLeft);
+        const int lSourceHeld = lThroughHeld ? fWalkedSource.HeldFor(lSourceFolder) : -1;
+        const int lTargetHeld = lThroughHeld ? fWalkedTarget.HeldFor(lTargetFolder) : -1;
+        if (lSourceHeld >= 0 && lTargetHeld >= 0)
+          CopyInHeldFolders(lSourceHeld, lSource, lTargetHeld, lTarget, lReplace);
+        else
+          TransferFile(lSource, lTarget, pIsMove, lReplace, lIsLink, lLinkLeft);
         if (fUndoScript && !lMoveAhead)
           fUndoScript->WriteResult(lOptions.OperationType, lSource, lTarget, true, lLinkLeft, false);
       }
@@ -693,6 +747,72 @@ void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>&
   std::atomic<bool> lStopped{false};
   TransferItems(lItems, 0, lItems.size(), lSourceFileSystem, lRemoveSourceFolder, lStopped);
   FinishSource(pSource, lItems, lSourceFileSystem, lRemoveSourceFolder);
+  // The folders of a selected folder are all written now; those of a found file may take
+  // further files of other items, and keep the times the writes leave.
+  if (lSourceFileSystem && lSourceIsFolder) {
+    std::map<QString, QString> lFolders;
+    CollectFolderTimes(lItems, lFolders);
+    ApplyFolderTimes(lOptions.Destination, lFolders);
+  }
+}
+
+void TMoveCopyOperation::CollectFolderTimes(const THierarchicalObjects& pItems,
+                                            std::map<QString, QString>& pFolders) const
+{
+  const TFileOperationOptions& lOptions = fSettings.FileOperationOptions;
+  // A move has changed its source folders' times by taking their files away.
+  if (lOptions.OperationType != CopyOperation || !lOptions.Flags.Contains(PreserveTimestamps) ||
+      !DestinationIsFileSystem())
+    return;
+  try {
+    const QString lDestination = TPath::ExcludeTrailingPathDelimiter(lOptions.Destination);
+    // Each folder of the target once, with the source folder it stands for: the item's own
+    // (an empty folder) or its parent, and each one above up to the destination.
+    for (const Ref<IHierarchicalObject>& lItem : pItems) {
+      const bool lFolder = lItem->IsFolder() && !TFileOperation::IsLink(lItem);
+      QString lSource = TPath::ExcludeTrailingPathDelimiter(lItem->GetFullPath());
+      QString lTarget = TPath::ExcludeTrailingPathDelimiter(TFileOperation::CombinePath(lItem, fSettings));
+      if (!lFolder) {
+        lSource = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lSource));
+        lTarget = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lTarget));
+      }
+      while (!lSource.isEmpty() && TPath::IsSubPathOf(lDestination, lTarget) &&
+             !TPath::Equals(lTarget, lDestination, true) && pFolders.try_emplace(lTarget, lSource).second) {
+        lSource = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lSource));
+        lTarget = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lTarget));
+      }
+    }
+  } catch (...) {
+    // Times are kept where they can be; nothing of the transfer depends on them.
+  }
+}
+
+void TMoveCopyOperation::ApplyFolderTimes(const QString& pDestination, const std::map<QString, QString>& pFolders)
+{
+  try {
+    const QString lDestination = TPath::ExcludeTrailingPathDelimiter(pDestination);
+    for (const auto& [lTarget, lSource] : pFolders) {
+      struct statx lStat;
+      if (StatPath(lSource, TFollowLinks::No, STATX_TYPE | STATX_ATIME | STATX_MTIME, lStat) != 0 ||
+          !S_ISDIR(lStat.stx_mode))
+        continue;
+      // The folder as a walk from the destination without a link finds it; its times are set
+      // through that descriptor's own name, so no link put there since is followed.
+      TFileOperation::TWalkedFolder lWalked;
+      QString lRefused;
+      if (TFileOperation::CheckTargetFolder(lDestination, lTarget, lRefused, &lWalked) != 0)
+        continue;
+      const int lHeld = lWalked.HeldFor(lTarget);
+      if (lHeld < 0)
+        continue;
+      const timespec lTimes[2] = {{lStat.stx_atime.tv_sec, lStat.stx_atime.tv_nsec},
+                                  {lStat.stx_mtime.tv_sec, lStat.stx_mtime.tv_nsec}};
+      const QByteArray lName = "/proc/self/fd/" + QByteArray::number(lHeld);
+      ::utimensat(AT_FDCWD, lName.constData(), lTimes, 0);
+    }
+  } catch (...) {
+    // Times are kept where they can be; nothing of the transfer depends on them.
+  }
 }
 
 void TMoveCopyOperation::TransferItems(const THierarchicalObjects& pItems, qsizetype pBegin, qsizetype pEnd,
@@ -959,8 +1079,12 @@ void TMoveCopyBatchWorkItem::DoWork()
       TMoveCopyOperation::TSpread& lSpread = *Item->fSpread;
       if (!RemoveSourceFolder)
         lSpread.RemoveSourceFolder.store(false);
-      if (lSpread.Pending.fetch_sub(1) == 1)
+      if (lSpread.Pending.fetch_sub(1) == 1) {
         Operation.FinishSource(lSpread.Source, lSpread.Items, true, lSpread.RemoveSourceFolder.load());
+        std::map<QString, QString> lFolders;
+        Operation.CollectFolderTimes(lSpread.Items, lFolders);
+        TMoveCopyOperation::ApplyFolderTimes(lSpread.Settings.FileOperationOptions.Destination, lFolders);
+      }
     }
   } lEnd{this, lOperation, lRemoveSourceFolder};
   if (RawStatus() == TTaskStatus::Canceled) {

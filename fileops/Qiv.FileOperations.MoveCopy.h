@@ -98,6 +98,14 @@ private:
   // After the last item of pSource: the source folders a complete move emptied go.
   void FinishSource(const Ref<IHierarchicalObject>& pSource, const THierarchicalObjects& pItems, bool pSourceFileSystem,
                     bool pRemoveSourceFolder);
+  // For a copy with PreserveTimestamps: each folder below the destination that holds an
+  // item of pItems (of the source set now), with the source folder it stands for, goes
+  // into pFolders; ApplyFolderTimes then gives each its source folder's times, as `cp -a`
+  // leaves them (the files written into it had changed them), once all were written: after
+  // the last item of a selected folder. A folder not reached from the destination without
+  // a link is left alone. Raise nothing.
+  void CollectFolderTimes(const THierarchicalObjects& pItems, std::map<QString, QString>& pFolders) const;
+  static void ApplyFolderTimes(const QString& pDestination, const std::map<QString, QString>& pFolders);
   // The items of pSource in batches on fSpreadPool.
   void SpreadItems(const Ref<IHierarchicalObject>& pSource, THierarchicalObjects pItems, bool pRemoveSourceFolder);
   // The destination is of file-system kind: no root, or a root of that kind.
@@ -149,6 +157,10 @@ private:
   // The transfer itself; raises EOSError. pLinkLeft: what a move left at the old place.
   void TransferFile(const QString& pSource, const QString& pTarget, bool pIsMove, bool pReplace, bool pIsLink,
                     TLinkType& pLinkLeft);
+  // TransferFile's copy of the regular file pSource to pTarget made through pSourceFolder
+  // and pTargetFolder, the descriptors held for their folders: nothing walks either path.
+  void CopyInHeldFolders(int pSourceFolder, const QString& pSource, int pTargetFolder, const QString& pTarget,
+                         bool pReplace);
   // For a further name pSource of a file already copied within the source: a hard link to
   // that copy at pTarget (a move then removes pSource). False when there is no copy to link
   // to (or it is no longer the inode that was made, or on another file system): the file is

@@ -306,16 +306,42 @@ bool FolderNamedAs(int pFolder, const QByteArray& pPath)
 
 } // namespace
 
+std::shared_ptr<const TDescriptor> TFolderDescriptors::Find(const QString& pFolder) const
+{
+  std::lock_guard lGuard(fLock);
+  return fFolders.value(pFolder);
+}
+
+void TFolderDescriptors::Add(const QString& pFolder, const std::shared_ptr<const TDescriptor>& pDescriptor)
+{
+  std::lock_guard lGuard(fLock);
+  if (fFolders.contains(pFolder)) {
+    fFolders.insert(pFolder, pDescriptor);
+    return;
+  }
+  fFolders.insert(pFolder, pDescriptor);
+  fOrder.push_back(pFolder);
+  if (fOrder.size() > cMost) {
+    fFolders.remove(fOrder.front());
+    fOrder.pop_front();
+  }
+}
+
 bool TFileOperation::TWalkedFolder::StillAt(const QString& pFolder) const
 {
-  return fDescriptor.Get() >= 0 && pFolder == fFolder && FolderNamedAs(fDescriptor.Get(), fEncoded);
+  return Descriptor() >= 0 && pFolder == fFolder && FolderNamedAs(Descriptor(), fEncoded);
+}
+
+int TFileOperation::TWalkedFolder::HeldFor(const QString& pFolder) const
+{
+  return Descriptor() >= 0 && WithoutTrailingSlashes(pFolder) == fFolder ? Descriptor() : -1;
 }
 
 void TFileOperation::TWalkedFolder::Hold(const QString& pFolder, TDescriptor& pDescriptor)
 {
   fFolder = pFolder;
   fEncoded = EncodeFileName(pFolder);
-  fDescriptor.Reset(pDescriptor.Release());
+  fDescriptor = std::make_shared<const TDescriptor>(pDescriptor.Release());
 }
 
 bool TFileOperation::TWalkedFolder::OpenNamedAsItIs(const QString& pFolder)
@@ -323,12 +349,18 @@ bool TFileOperation::TWalkedFolder::OpenNamedAsItIs(const QString& pFolder)
   if (StillAt(pFolder))
     return true;
   const QByteArray lEncoded = EncodeFileName(pFolder);
-  TDescriptor lFolder(::open(lEncoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (lFolder.Get() < 0 || !FolderNamedAs(lFolder.Get(), lEncoded))
-    return false;
+  // Another thread of the operation may have opened it; it is checked here as it is now.
+  std::shared_ptr<const TDescriptor> lFolder = fShared ? fShared->Find(pFolder) : nullptr;
+  if (!lFolder || !FolderNamedAs(lFolder->Get(), lEncoded)) {
+    lFolder = std::make_shared<const TDescriptor>(::open(lEncoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (lFolder->Get() < 0 || !FolderNamedAs(lFolder->Get(), lEncoded))
+      return false;
+    if (fShared)
+      fShared->Add(pFolder, lFolder);
+  }
   fFolder = pFolder;
   fEncoded = lEncoded;
-  fDescriptor.Reset(lFolder.Release());
+  fDescriptor = std::move(lFolder);
   return true;
 }
 

@@ -23,8 +23,10 @@
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "platform/Platform.Files.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -74,6 +76,23 @@ private:
   QSet<QString> fFolders;
 };
 
+// Folders one operation opened by their names (TFileOperation::TWalkedFolder), shared by
+// its threads, so that the files of a folder that several work items take (found files are
+// an item each) open it once: the newest few hundred, the oldest let go first (a thread
+// still using one keeps it open). Any thread.
+class TFolderDescriptors
+{
+public:
+  std::shared_ptr<const TDescriptor> Find(const QString& pFolder) const;
+  void Add(const QString& pFolder, const std::shared_ptr<const TDescriptor>& pDescriptor);
+
+private:
+  static constexpr std::size_t cMost = 256;
+  mutable std::mutex fLock;
+  QHash<QString, std::shared_ptr<const TDescriptor>> fFolders;
+  std::deque<QString> fOrder;
+};
+
 // What one invoke work item is given: its sources (one for a per-object item), the
 // operation's options and where it reports to. Work items hold their own copy; the copies
 // share the operation's targets, linked names and ensured folders.
@@ -90,6 +109,9 @@ struct TOperationWorkItemSettings
   std::shared_ptr<TOperationTargets> Targets = std::make_shared<TOperationTargets>();
   std::shared_ptr<TOperationLinkedNames> LinkedNames = NewOperationLinkedNames();
   std::shared_ptr<TOperationFolders> EnsuredFolders = std::make_shared<TOperationFolders>();
+  // The source and target folders the operation's walks opened by name.
+  std::shared_ptr<TFolderDescriptors> SourceFolders = std::make_shared<TFolderDescriptors>();
+  std::shared_ptr<TFolderDescriptors> TargetFolders = std::make_shared<TFolderDescriptors>();
 
   void Clear();
   // The first source; nil when there is none.
@@ -203,11 +225,21 @@ public:
     // names by that very path (then held): what a walk down it without a link finds. False
     // leaves the walk to the caller (a link on the way, a folder not there, no /proc).
     bool OpenNamedAsItIs(const QString& pFolder);
+    // The descriptor held for pFolder (trailing slashes aside), or -1; nothing is asked of
+    // the system: a caller that has just checked the folder (StillAt, OpenNamedAsItIs, a
+    // walk) acts through it on the folder found, whatever happens to the path meanwhile.
+    int HeldFor(const QString& pFolder) const;
+    // Folders opened as named (OpenNamedAsItIs) are found in and given to pShared (not
+    // owned; may be nil): what one thread opened serves the others. Each is checked at its
+    // path all the same before it is held.
+    void ShareThrough(TFolderDescriptors* pShared) { fShared = pShared; }
 
   private:
     QString fFolder;
     QByteArray fEncoded;
-    TDescriptor fDescriptor;
+    std::shared_ptr<const TDescriptor> fDescriptor;
+    TFolderDescriptors* fShared = nullptr;
+    int Descriptor() const { return fDescriptor ? fDescriptor->Get() : -1; }
   };
   // OpenListedParent for pItem, unless pWalked holds its folder or opens it as it is
   // (OpenNamedAsItIs); a folder it walks to is held in pWalked for the items after.

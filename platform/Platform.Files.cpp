@@ -17,7 +17,7 @@ int RegularFileError(const struct stat& pStat)
 
 } // namespace
 
-int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat, bool pFollowLink)
+int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat, bool pFollowLink, bool pBlocking)
 {
   struct stat lStat;
   if (::fstatat(pDir, pName, &lStat, pFollowLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
@@ -36,8 +36,10 @@ int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat, bool pFol
     lError = errno;
   else if (!S_ISREG(lStat.st_mode))
     lError = RegularFileError(lStat);
-  else if (const int lFlags = ::fcntl(lFile, F_GETFL); lFlags < 0 || ::fcntl(lFile, F_SETFL, lFlags & ~O_NONBLOCK) != 0)
-    lError = errno;
+  else if (pBlocking) {
+    if (const int lFlags = ::fcntl(lFile, F_GETFL); lFlags < 0 || ::fcntl(lFile, F_SETFL, lFlags & ~O_NONBLOCK) != 0)
+      lError = errno;
+  }
   if (lError != 0) {
     ::close(lFile);
     errno = lError;

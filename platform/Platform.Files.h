@@ -19,8 +19,12 @@
 // blocking, close-on-exec. Returns it, or -1 with errno set: EISDIR for a folder,
 // EOPNOTSUPP for a FIFO, socket or device, else the system's. pStat, when given, receives
 // the opened file's status. With pFollowLink false a final symbolic link is not followed:
-// it is refused with ELOOP, as the link it is, and never opened.
-int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat = nullptr, bool pFollowLink = true);
+// it is refused with ELOOP, as the link it is, and never opened. With pBlocking false the
+// descriptor keeps the O_NONBLOCK of its open (two system calls fewer): on a regular file
+// that flag changes no read, no copy_file_range and no seek, so a copy that only reads
+// the file through it loses nothing.
+int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat = nullptr, bool pFollowLink = true,
+                      bool pBlocking = true);
 
 // Opens the folder pRelative ("a/b/c", no leading or trailing slash; empty for pTop
 // itself) below the folder descriptor pTop one name at a time, following a symbolic link

@@ -24,9 +24,16 @@ using namespace QivFilesInternal;
 
 namespace {
 
-// Copies the data of pSource to pTarget, keeping holes. pTarget holds nothing yet. Returns 0
-// or an errno.
-int CopyData(int pSource, int pTarget, off_t pSize)
+// Whether the file of pStat may hold a hole: fewer blocks than its size takes. One without
+// is copied as one stretch of data, without asking where its data and holes lie.
+bool MayHaveHoles(const struct stat& pStat)
+{
+  return off_t(pStat.st_blocks) * 512 < pStat.st_size;
+}
+
+// Copies the data of pSource to pTarget, keeping holes (where pMayHaveHoles). pTarget holds
+// nothing yet. Returns 0 or an errno.
+int CopyData(int pSource, int pTarget, off_t pSize, bool pMayHaveHoles)
 {
   off_t lOffset = 0;
   off_t lEnd = 0; // where the data written so far ends
@@ -34,13 +41,13 @@ int CopyData(int pSource, int pTarget, off_t pSize)
   // Only for the reads and writes: where the kernel copies, a file needs no buffer.
   QByteArray lBuffer;
   while (lOffset < pSize) {
-    off_t lData = ::lseek(pSource, lOffset, SEEK_DATA);
+    off_t lData = pMayHaveHoles ? ::lseek(pSource, lOffset, SEEK_DATA) : lOffset;
     if (lData < 0) {
       if (errno == ENXIO)
         break;         // only a hole is left
       lData = lOffset; // no hole support: copy everything
     }
-    off_t lHole = ::lseek(pSource, lData, SEEK_HOLE);
+    off_t lHole = pMayHaveHoles ? ::lseek(pSource, lData, SEEK_HOLE) : pSize;
     if (lHole < 0)
       lHole = pSize;
     off_t lPosition = lData;
@@ -141,20 +148,22 @@ int RecreateSpecialFile(const struct stat& pSource, const QString& pTo, bool pKe
 // The copy of one file; returns 0 or the errno (and which side failed in pTargetSide).
 // The times follow CopyTimes; only a kept access time that fails is an error. The copy
 // goes into pHeld when it is an open target (TFile::CopyInto), else into pTo, opened
-// without following a link there (ELOOP).
-int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool pKeepTimes, bool& pTargetSide,
-             int pHeld = -1)
+// without following a link there (ELOOP). Into a held target the source is read only as
+// the regular file at pFrom itself (a link there is refused with ELOOP, not followed), and
+// pOpened, when given, receives the status of the very file read: the caller gives its
+// owner and mode to the copy (then they are not set here).
+// The same with the source pFromName in the folder descriptor pFromDir.
+int CopyFileAt(int pFromDir, const char* pFromName, const QString& pTo, bool pFailIfExists, bool pKeepTimes,
+               bool& pTargetSide, int pHeld, struct stat* pOpened)
 {
   pTargetSide = false;
-  TAtPath lFrom(pFrom);
-  if (lFrom.Error() != 0)
-    return lFrom.Error();
   struct stat lStat;
   // Only a regular file is opened, and without waiting on what was swapped in meanwhile.
-  TDescriptor lSource(OpenRegularFileAt(lFrom.Dir(), lFrom.Name(), &lStat));
+  const bool lIntoHeld = pHeld >= 0;
+  TDescriptor lSource(OpenRegularFileAt(pFromDir, pFromName, &lStat, !lIntoHeld, !lIntoHeld));
   if (lSource.Get() < 0) {
     const int lErrno = errno;
-    if (lErrno != EOPNOTSUPP || ::fstatat(lFrom.Dir(), lFrom.Name(), &lStat, 0) != 0 || !IsSpecialFile(lStat.st_mode))
+    if (lErrno != EOPNOTSUPP || ::fstatat(pFromDir, pFromName, &lStat, 0) != 0 || !IsSpecialFile(lStat.st_mode))
       return lErrno;
     pTargetSide = true;
     return RecreateSpecialFile(lStat, pTo, pKeepTimes);
@@ -175,12 +184,25 @@ int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool 
       return lErrno;
   }
   const int lTarget = pHeld < 0 ? lOpened.Get() : pHeld;
-  const int lError = CopyData(lSource.Get(), lTarget, lStat.st_size);
+  const int lError = CopyData(lSource.Get(), lTarget, lStat.st_size, MayHaveHoles(lStat));
   if (lError != 0)
     return lError;
-  ::fchmod(lTarget, lStat.st_mode & cCopiedModeBits);
+  if (pOpened)
+    *pOpened = lStat;
+  else
+    ::fchmod(lTarget, lStat.st_mode & cCopiedModeBits);
   const int lTimesError = CopyTimes(lTarget, lStat, pKeepTimes);
   return pKeepTimes ? lTimesError : 0;
+}
+
+int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool pKeepTimes, bool& pTargetSide,
+             int pHeld = -1, struct stat* pOpened = nullptr)
+{
+  pTargetSide = false;
+  TAtPath lFrom(pFrom);
+  if (lFrom.Error() != 0)
+    return lFrom.Error();
+  return CopyFileAt(lFrom.Dir(), lFrom.Name(), pTo, pFailIfExists, pKeepTimes, pTargetSide, pHeld, pOpened);
 }
 
 uint32_t CodeOfCopyErrno(int pErrno, bool pTargetSide)
@@ -221,7 +243,7 @@ uint32_t CopyWithBackupPrivilege(const QString& pFrom, const QString& pTo, bool 
     lOpened.Reset(lHandle);
   }
   const int lTarget = pHeld < 0 ? lOpened.Get() : pHeld;
-  if (const int lErrno = CopyData(lSource.Get(), lTarget, lStat.st_size))
+  if (const int lErrno = CopyData(lSource.Get(), lTarget, lStat.st_size, MayHaveHoles(lStat)))
     return SetLastErrorFromErrno(lErrno);
   ::fchmod(lTarget, lStat.st_mode & cCopiedModeBits);
   if (const int lErrno = CopyTimes(lTarget, lStat, pKeepTimes); lErrno != 0 && pKeepTimes)
@@ -562,26 +584,82 @@ void TFile::Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfE
     CopyStep(pFromFile, lSecond, pFailIfExists, lFlags);
 }
 
-void TFile::CopyInto(const QString& pFromFile, const QString& pToFile, int pTarget, bool pKeepOwnerAndACL,
-                     bool pKeepTimeStamps)
+namespace {
+
+// TFile::CopyInto from pFromName in the folder descriptor pFromFolder (pFromFile names the
+// source); pFromError, when not 0, is the errno that kept the source from being reached.
+void CopyIntoHeld(int pFromFolder, const char* pFromName, const QString& pFromFile, const QString& pToFile, int pTarget,
+                  bool pKeepOwnerAndACL, bool pKeepTimeStamps, int pFromError)
 {
   if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Transfer, pFromFile)) {
     SetLastError(lInjected);
     RaiseCode(lInjected, pFromFile);
   }
-  const TOwner lOwner = pKeepOwnerAndACL ? ReadOwner(pFromFile) : TOwner();
+  // The owner and mode given to the copy are those of the file read, as its descriptor
+  // shows them: never another file's that took its name meanwhile.
+  TOwner lOwner;
+  struct stat lRead
+  {
+  };
   bool lTargetSide = false;
-  if (const int lErrno = CopyFile(pFromFile, pToFile, true, pKeepTimeStamps, lTargetSide, pTarget)) {
+  if (const int lErrno = pFromError != 0 ? pFromError
+                                         : CopyFileAt(pFromFolder, pFromName, pToFile, true, pKeepTimeStamps,
+                                                      lTargetSide, pTarget, pKeepOwnerAndACL ? &lRead : nullptr)) {
     uint32_t lCode = CodeOfCopyErrno(lErrno, lTargetSide);
-    if (lCode == ERROR_ACCESS_DENIED && !lTargetSide)
+    if (lCode == ERROR_ACCESS_DENIED && !lTargetSide) {
+      // Read with the backup privilege: the copy's bits and owner as that path reads them.
+      if (pKeepOwnerAndACL)
+        lOwner = ReadOwner(pFromFile);
       lCode = CopyWithBackupPrivilege(pFromFile, pToFile, true, pKeepTimeStamps, pTarget);
+    }
     if (lCode != 0) {
       SetLastError(lCode);
       RaiseLastOSError(lCode);
     }
+  } else if (pKeepOwnerAndACL && !S_ISREG(lRead.st_mode)) {
+    lOwner = ReadOwner(pFromFile); // no regular file was read
+  } else if (pKeepOwnerAndACL) {
+    lOwner.Known = true;
+    lOwner.User = lRead.st_uid;
+    lOwner.Group = lRead.st_gid;
+    lOwner.Mode = lRead.st_mode & 07777;
   }
   if (pKeepOwnerAndACL)
     ApplyOwnerToFile(pTarget, lOwner);
+}
+
+} // namespace
+
+void TFile::CopyInto(const QString& pFromFile, const QString& pToFile, int pTarget, bool pKeepOwnerAndACL,
+                     bool pKeepTimeStamps)
+{
+  const TAtPath lFrom(pFromFile);
+  CopyIntoHeld(lFrom.Dir(), lFrom.Name(), pFromFile, pToFile, pTarget, pKeepOwnerAndACL, pKeepTimeStamps,
+               lFrom.Error());
+}
+
+void TFile::CopyIntoAt(int pFromFolder, const char* pFromName, const QString& pFromFile, const QString& pToFile,
+                       int pTarget, bool pKeepOwnerAndACL, bool pKeepTimeStamps)
+{
+  CopyIntoHeld(pFromFolder, pFromName, pFromFile, pToFile, pTarget, pKeepOwnerAndACL, pKeepTimeStamps, 0);
+}
+
+uint32_t TFile::RenameInFolder(int pFolder, const char* pFrom, const char* pTo, const QString& pFromPath, bool pReplace)
+{
+  for (int lRetries = 4;; --lRetries) {
+    uint32_t lCode = TFaultInjection::Take(TFaultPoint::Move, pFromPath);
+    if (lCode == 0) {
+      if (pReplace ? ::renameat2(pFolder, pFrom, pFolder, pTo, 0) == 0
+                   : RenameWithoutReplacing(pFolder, pFrom, pFolder, pTo) == 0)
+        return 0;
+      lCode = SetLastErrorFromErrno(errno, errno == EEXIST ? TErrnoContext::Directory : TErrnoContext::File);
+    } else {
+      SetLastError(lCode);
+    }
+    if (lCode != ERROR_SHARING_VIOLATION || lRetries <= 0)
+      return lCode;
+    SleepBeforeRetry();
+  }
 }
 
 void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMoveOptions& pOptions)

@@ -411,6 +411,34 @@ void TTemporaryFiles::RemoveStaleInFolder(const QString& pFolder)
   RemoveStaleIn(pFolder, QByteArray());
 }
 
+int TTemporaryFiles::CreateBesideAt(int pFolder, const QByteArray& pTargetName, const QString& pTarget,
+                                    QByteArray& pName)
+{
+  const QByteArray lHead = '.' + NamePartBeside(pTargetName) + '.';
+  for (int lAttempt = 0;; ++lAttempt) {
+    const QByteArray lCandidate =
+        lHead + QByteArray::number(quint64(QRandomGenerator::system()->generate64()), 16).rightJustified(16, '0') +
+        ".tmp";
+    TDescriptor lFile(
+        ::openat(pFolder, lCandidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+    int lError = lFile.Get() < 0 ? errno : 0;
+    // Locked before it counts as held, as CreateBeside's files are.
+    if (lError == 0 && ::flock(lFile.Get(), LOCK_EX | LOCK_NB) == 0 &&
+        IsFileNamed(lFile.Get(), pFolder, lCandidate.constData())) {
+      pName = lCandidate;
+      return lFile.Release();
+    }
+    if (lError == 0)
+      lError = EEXIST;
+    if (lError != EEXIST || lAttempt >= 100) {
+      const uint32_t lCode = SetLastErrorFromErrno(lError);
+      throw EOSError(
+          QStringLiteral("Cannot create a temporary file beside \"%1\": %2").arg(pTarget, SystemErrorText(lCode)),
+          lCode);
+    }
+  }
+}
+
 int TTemporaryFiles::CreateBeside(const QString& pTarget, QString& pPath, bool pRemoveStale)
 {
   if (pRemoveStale)

@@ -54,6 +54,11 @@ public:
   // RemoveStaleBeside removes here first (unless pRemoveStale is false: the caller has
   // cleaned the folder already, RemoveStaleInFolder). Raises EOSError naming pTarget.
   static int CreateBeside(const QString& pTarget, QString& pPath, bool pRemoveStale = true);
+  // CreateBeside (without looking for leftovers) in the folder open at pFolder (an O_PATH
+  // descriptor will do) beside its entry pTargetName (encoded): nothing but the folder held
+  // is walked. pName receives the file's name there (encoded); pTarget names the target
+  // in the error raised.
+  static int CreateBesideAt(int pFolder, const QByteArray& pTargetName, const QString& pTarget, QByteArray& pName);
   // The temporary name beside pTarget for a copy of pSource: for a regular file, one that
   // CreateBeside made (without looking for leftovers) and pHold holds locked until the copy
   // is in place, so that the copy is written into it (not O_EXCL); for anything else (a

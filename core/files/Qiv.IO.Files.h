@@ -245,6 +245,17 @@ public:
   // copy into place.
   static void CopyInto(const QString& pFromFile, const QString& pToFile, int pTarget, bool pKeepOwnerAndACL,
                        bool pKeepTimeStamps);
+  // CopyInto from the entry pFromName (encoded) of the folder open at pFromFolder (an
+  // O_PATH descriptor will do): no folder on the way is walked again. pFromFile names the
+  // source in errors and where faults are injected.
+  static void CopyIntoAt(int pFromFolder, const char* pFromName, const QString& pFromFile, const QString& pToFile,
+                         int pTarget, bool pKeepOwnerAndACL, bool pKeepTimeStamps);
+  // Renames pFrom to pTo, both entries (encoded) of the folder open at pFolder, over what
+  // is at pTo only with pReplace (else a taken name answers 183), never through a link;
+  // sharing violations are retried as Move retries them. pFromPath names pFrom where
+  // faults are injected (the move step). Returns 0 or the Windows code, the last error set.
+  static uint32_t RenameInFolder(int pFolder, const char* pFrom, const char* pTo, const QString& pFromPath,
+                                 bool pReplace);
   // Sharing violations are retried four times; on access denied, with the option, the user
   // takes ownership of the target folder and the move is made once more. Across file
   // systems (the plain or the copy-allowed move) a file or link is copied under a fresh

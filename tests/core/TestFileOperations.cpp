@@ -170,6 +170,95 @@ TEST_F(FileOperations, ACopyNeverWritesThroughALinkAtItsTarget)
   EXPECT_EQ(lAsideStat.st_mode & 07777, lSourceStat.st_mode & 0777);
 }
 
+// A held copy reads the regular file at its source and nothing a link there points to, and
+// the bits it keeps are those of the file it read.
+TEST_F(FileOperations, AHeldCopyReadsOnlyTheFileAtItsSourceAndTakesThatFilesBits)
+{
+  const QString lSecret = PathOf(QStringLiteral("secret.txt"));
+  WriteFile(lSecret, "not to be copied");
+  const QString lLink = PathOf(QStringLiteral("source-link"));
+  ASSERT_EQ(::symlink(EncodeFileName(lSecret).constData(), EncodeFileName(lLink).constData()), 0);
+  for (const bool lKeepOwner : {false, true}) {
+    SCOPED_TRACE(lKeepOwner ? "owner kept" : "owner not kept");
+    QString lTemporary;
+    TDescriptor lHold(TTemporaryFiles::CreateBeside(PathOf(QStringLiteral("placed.txt")), lTemporary, false));
+    ASSERT_GE(lHold.Get(), 0);
+    EXPECT_NE(ErrorOf([&] { TFile::CopyInto(lLink, lTemporary, lHold.Get(), lKeepOwner, true); }), 0u);
+    struct stat lHeld;
+    ASSERT_EQ(::fstat(lHold.Get(), &lHeld), 0);
+    EXPECT_EQ(lHeld.st_size, 0);
+    ASSERT_EQ(::unlink(EncodeFileName(lTemporary).constData()), 0);
+  }
+
+  const QString lSource = PathOf(QStringLiteral("program"));
+  WriteFile(lSource, "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(EncodeFileName(lSource).constData(), 04750), 0);
+  const std::pair<bool, mode_t> lCases[] = {{false, 0750}, {true, 04750}};
+  for (const auto& [lKeepOwner, lMode] : lCases) {
+    SCOPED_TRACE(lKeepOwner ? "owner kept" : "owner not kept");
+    QString lTemporary;
+    TDescriptor lHold(TTemporaryFiles::CreateBeside(PathOf(QStringLiteral("placed.txt")), lTemporary, false));
+    ASSERT_GE(lHold.Get(), 0);
+    TFile::CopyInto(lSource, lTemporary, lHold.Get(), lKeepOwner, true);
+    EXPECT_EQ(ReadFile(lTemporary), QByteArray("#!/bin/sh\n"));
+    struct stat lStat;
+    ASSERT_TRUE(LStat(lTemporary, lStat));
+    EXPECT_EQ(lStat.st_mode & 07777, lMode);
+    ASSERT_EQ(::unlink(EncodeFileName(lTemporary).constData()), 0);
+  }
+}
+
+// The rename of a held copy into place within its folder's descriptor: over what is there
+// only when asked, a link at the target replaced itself (never what it points to), a
+// taken name answered 183, and an injected move fault met as the move step meets it.
+TEST_F(FileOperations, ARenameInAHeldFolderReplacesOnlyWhenAskedAndNeverThroughALink)
+{
+  struct TCase
+  {
+    const char* Name;
+    const char* AtTarget; // "": nothing, "file", "link"
+    bool Replace;
+    uint32_t Fault; // injected at the move step
+    uint32_t Code;
+  };
+  const TCase cCases[] = {
+      {"a free name", "", false, 0, 0},
+      {"a taken name kept", "file", false, 0, ERROR_ALREADY_EXISTS},
+      {"a taken name replaced", "file", true, 0, 0},
+      {"a link kept", "link", false, 0, ERROR_ALREADY_EXISTS},
+      {"a link replaced, itself", "link", true, 0, 0},
+      {"a move step denied", "", false, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+  };
+  const QString lVictim = PathOf(QStringLiteral("victim.txt"));
+  WriteFile(lVictim, "untouched");
+  TDescriptor lFolder(::open(EncodeFileName(PathOf(QString())).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_GE(lFolder.Get(), 0);
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lFrom = PathOf(QStringLiteral(".copy.tmp"));
+    const QString lTo = PathOf(QStringLiteral("placed.txt"));
+    WriteFile(lFrom, "new");
+    if (QByteArray(lCase.AtTarget) == "file")
+      WriteFile(lTo, "old");
+    if (QByteArray(lCase.AtTarget) == "link") {
+      ASSERT_EQ(::symlink(EncodeFileName(lVictim).constData(), EncodeFileName(lTo).constData()), 0);
+    }
+    if (lCase.Fault != 0)
+      TFaultInjection::Arm(TFaultPoint::Move, lFrom, lCase.Fault);
+    EXPECT_EQ(TFile::RenameInFolder(lFolder.Get(), ".copy.tmp", "placed.txt", lFrom, lCase.Replace), lCase.Code);
+    TFaultInjection::Clear();
+    EXPECT_EQ(ReadFile(lVictim), QByteArray("untouched"));
+    EXPECT_EQ(QFileInfo::exists(lFrom), lCase.Code != 0);
+    if (lCase.Code == 0) {
+      EXPECT_EQ(ReadFile(lTo), QByteArray("new"));
+    } else if (QByteArray(lCase.AtTarget) == "file") {
+      EXPECT_EQ(ReadFile(lTo), QByteArray("old"));
+    }
+    for (const QString& lPath : {lFrom, lTo})
+      ::unlink(EncodeFileName(lPath).constData());
+  }
+}
+
 TEST_F(FileOperations, CopyDropsSetIdAndStickyBitsUnlessTheOwnerIsKeptToo)
 {
   const mode_t cModes[] = {04755, 02755, 01755, 06775};

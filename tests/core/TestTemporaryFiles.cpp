@@ -1,6 +1,8 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.Files.h"
 #include "tests/core/FileTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -9,6 +11,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <climits>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +75,54 @@ TEST(TemporaryFiles, ANameBesideATargetFitsNameMaxAndItsLeftoverIsFound)
     TTemporaryFiles::RemoveStaleBeside(lTarget);
     EXPECT_FALSE(QFile::exists(lBeside));
   }
+}
+
+// A file made beside a target through the descriptor of its folder: NameBeside's form,
+// locked, and made in that folder even when its path leads elsewhere by now (the folder
+// moved away, a link to another one in its place), never through that path.
+TEST(TemporaryFiles, AFileMadeInAHeldFolderHasTheNameBesideAndStaysInThatFolder)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const QByteArray lRoot = EncodeFileName(lDir.path());
+  ASSERT_EQ(::mkdir((lRoot + "/held").constData(), 0755), 0);
+  ASSERT_EQ(::mkdir((lRoot + "/elsewhere").constData(), 0755), 0);
+  TDescriptor lFolder(::open((lRoot + "/held").constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_GE(lFolder.Get(), 0);
+  ASSERT_EQ(::rename((lRoot + "/held").constData(), (lRoot + "/moved").constData()), 0);
+  ASSERT_EQ(::symlink("elsewhere", (lRoot + "/held").constData()), 0);
+  for (const QString& lName : {QStringLiteral("f1202"), QString(255, QLatin1Char('n'))}) {
+    SCOPED_TRACE(lName.toStdString());
+    const QByteArray lTargetName = EncodeFileName(lName);
+    QByteArray lMade;
+    TDescriptor lFile(TTemporaryFiles::CreateBesideAt(lFolder.Get(), lTargetName,
+                                                      lDir.path() + QStringLiteral("/held/") + lName, lMade));
+    ASSERT_GE(lFile.Get(), 0);
+    EXPECT_LE(lMade.size(), NAME_MAX);
+    EXPECT_TRUE(lMade.startsWith('.' + lTargetName.left(lMade.size() - 22)));
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\..+\\.[0-9a-f]{16}\\.tmp$")).match(QString::fromUtf8(lMade)).hasMatch());
+    // Locked while held: another writer's clean-up keeps it.
+    TDescriptor lOther(::openat(lFolder.Get(), lMade.constData(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(lOther.Get(), 0);
+    EXPECT_NE(::flock(lOther.Get(), LOCK_EX | LOCK_NB), 0);
+    struct stat lStat;
+    EXPECT_EQ(::stat((lRoot + "/moved/" + lMade).constData(), &lStat), 0);
+    EXPECT_TRUE(QDir(lDir.path() + QStringLiteral("/elsewhere"))
+                    .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+  }
+  // What is no folder takes no file: the error names the target.
+  TDescriptor lNoFolder(::open((lRoot + "/moved/" + "plain").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  ASSERT_GE(lNoFolder.Get(), 0);
+  QByteArray lMade;
+  try {
+    TTemporaryFiles::CreateBesideAt(lNoFolder.Get(), "t", QStringLiteral("/named/t"), lMade);
+    ADD_FAILURE() << "made below a file";
+  } catch (const EOSError& lError) {
+    EXPECT_NE(lError.ErrorCode, 0u);
+    EXPECT_TRUE(lError.Message().contains(QStringLiteral("/named/t"))) << qPrintable(lError.Message());
+  }
+  EXPECT_TRUE(lMade.isEmpty());
 }
 
 TEST(TemporaryFiles, DeleteOnRestartNamesAreNotOnTheExitList)

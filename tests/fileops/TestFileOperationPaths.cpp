@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -206,4 +207,48 @@ TEST(FileOperationPaths, NestedAndRepeatedSourcesGoAndTheRestIsInPathOrder)
       lPaths.append(lObject->GetFullPath().mid(lBase.size() + 1));
     EXPECT_EQ(lPaths, lCase.Expected);
   }
+}
+
+// The folders one walk opened by name serve the walks of other threads through the
+// operation's shared table: each is checked at its path before it is held, so a folder
+// moved away with a link put in its place is not taken from the table, and one let go
+// from the table stays open for the walk that holds it.
+TEST(FileOperationPaths, AFolderSharedBetweenWalksIsCheckedAtItsPathBeforeItIsHeld)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const QString lFolder = lDir.path() + QStringLiteral("/a");
+  ASSERT_TRUE(QDir().mkpath(lFolder));
+  TFolderDescriptors lShared;
+  TFileOperation::TWalkedFolder lFirst, lSecond;
+  lFirst.ShareThrough(&lShared);
+  lSecond.ShareThrough(&lShared);
+  ASSERT_TRUE(lFirst.OpenNamedAsItIs(lFolder));
+  ASSERT_TRUE(lSecond.OpenNamedAsItIs(lFolder));
+  EXPECT_GE(lFirst.HeldFor(lFolder), 0);
+  EXPECT_EQ(lSecond.HeldFor(lFolder), lFirst.HeldFor(lFolder)); // one open serves both
+
+  // More folders than the table keeps: the first goes from it, still open where held.
+  for (int lIndex = 0; lIndex < 300; ++lIndex) {
+    const QString lOther = lDir.path() + QStringLiteral("/n") + QString::number(lIndex);
+    ASSERT_TRUE(QDir().mkpath(lOther));
+    TFileOperation::TWalkedFolder lWalk;
+    lWalk.ShareThrough(&lShared);
+    ASSERT_TRUE(lWalk.OpenNamedAsItIs(lOther));
+  }
+  EXPECT_EQ(lShared.Find(lFolder), nullptr);
+  EXPECT_NE(::fcntl(lFirst.HeldFor(lFolder), F_GETFD), -1);
+
+  // Moved away, a link in its place: no walk takes it, from the table or by name.
+  TFileOperation::TWalkedFolder lThird;
+  lThird.ShareThrough(&lShared);
+  ASSERT_TRUE(lThird.OpenNamedAsItIs(lFolder));
+  ASSERT_NE(lShared.Find(lFolder), nullptr);
+  ASSERT_EQ(::rename(qPrintable(lFolder), qPrintable(lDir.path() + QStringLiteral("/moved"))), 0);
+  ASSERT_EQ(::symlink("moved", qPrintable(lFolder)), 0);
+  TFileOperation::TWalkedFolder lFourth;
+  lFourth.ShareThrough(&lShared);
+  EXPECT_FALSE(lFourth.OpenNamedAsItIs(lFolder));
+  EXPECT_EQ(lFourth.HeldFor(lFolder), -1);
+  EXPECT_FALSE(lThird.StillAt(lFolder));
 }

@@ -485,6 +485,32 @@ TEST(MoveCopyOperation, AHeldFolderSwappedForALinkTakesNoFurtherFile)
     }
 }
 
+// A copy's kept times reach the folders as well: every folder made below the destination
+// ends with its source folder's modification time, as `cp -a` leaves it, though files were
+// written into it afterwards; without the flag the folders are as the writes left them.
+TEST(MoveCopyOperation, ACopysKeptTimesReachTheFoldersAfterTheirFiles)
+{
+  const TFileOperationType lType = CopyOperation;
+  for (const bool lKeep : {true, false}) {
+    SCOPED_TRACE(lKeep ? "kept" : "not kept");
+    TTransferFolder lFolder({QStringLiteral("src/sel/a/b/f1=1"), QStringLiteral("src/sel/a/f2=2"),
+                             QStringLiteral("src/sel/empty/"), QStringLiteral("dst/")});
+    const std::pair<const char*, time_t> cTimes[] = {
+        {"sel", 1000000000}, {"sel/a", 1100000000}, {"sel/a/b", 1200000000}, {"sel/empty", 1300000000}};
+    for (const auto& [lName, lSeconds] : cTimes)
+      lFolder.SetModified(QStringLiteral("src/") + QLatin1String(lName), lSeconds);
+    const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/sel"), true, lType, KeepExisting, -1,
+                                          lKeep ? TFileOperationFlags{PreserveTimestamps} : TFileOperationFlags{});
+    EXPECT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
+    for (const auto& [lName, lSeconds] : cTimes) {
+      struct stat lStat;
+      ASSERT_EQ(::lstat(qPrintable(lFolder.Path(QStringLiteral("dst/") + QLatin1String(lName))), &lStat), 0) << lName;
+      EXPECT_TRUE(S_ISDIR(lStat.st_mode)) << lName;
+      EXPECT_EQ(lStat.st_mtim.tv_sec == lSeconds, lKeep) << lName;
+    }
+  }
+}
+
 TEST(MoveCopyOperation, AFileThatArrivesInTheSourceDuringTheMoveKeepsItsFolder)
 {
   TTransferFolder lFolder({QStringLiteral("src/sel/sub/f1=1"), QStringLiteral("dst/")});

@@ -301,20 +301,28 @@ TEST_F(FileSystemTest, OpenRegularFileAtFollowsAFinalLinkOnlyWhenAsked)
       {"fifo", false, EOPNOTSUPP},
       {"folder", false, EISDIR},
   };
-  for (const TCase& lCase : lCases) {
-    struct stat lStat
-    {
-    };
-    errno = 0;
-    const int lFile = OpenRegularFileAt(AT_FDCWD, EncodeFileName(Path(lCase.Name)).constData(), &lStat, lCase.Follow);
-    const int lError = lFile < 0 ? errno : 0;
-    EXPECT_EQ(lError, lCase.Error) << lCase.Name << (lCase.Follow ? " followed" : " not followed");
-    if (lFile >= 0) {
-      EXPECT_TRUE(S_ISREG(lStat.st_mode)) << lCase.Name;
-      EXPECT_EQ(lStat.st_size, 5) << lCase.Name;
-      ::close(lFile);
+  // The same answers whether the descriptor is made blocking again or keeps O_NONBLOCK
+  // (a copy's reader): only a regular file is ever opened, a FIFO never waited on.
+  for (const bool lBlocking : {true, false})
+    for (const TCase& lCase : lCases) {
+      SCOPED_TRACE(lBlocking ? "blocking" : "non-blocking");
+      struct stat lStat
+      {
+      };
+      errno = 0;
+      const int lFile =
+          OpenRegularFileAt(AT_FDCWD, EncodeFileName(Path(lCase.Name)).constData(), &lStat, lCase.Follow, lBlocking);
+      const int lError = lFile < 0 ? errno : 0;
+      EXPECT_EQ(lError, lCase.Error) << lCase.Name << (lCase.Follow ? " followed" : " not followed");
+      if (lFile >= 0) {
+        EXPECT_TRUE(S_ISREG(lStat.st_mode)) << lCase.Name;
+        EXPECT_EQ(lStat.st_size, 5) << lCase.Name;
+        EXPECT_EQ((::fcntl(lFile, F_GETFL) & O_NONBLOCK) != 0, !lBlocking) << lCase.Name;
+        char lBytes[8];
+        EXPECT_EQ(::pread(lFile, lBytes, sizeof lBytes, 0), 5) << lCase.Name;
+        ::close(lFile);
+      }
     }
-  }
 }
 
 // Kernel files report no size, and a sysctl answers only the read at offset 0: a whole-file
