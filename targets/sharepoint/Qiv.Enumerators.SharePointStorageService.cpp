@@ -3,22 +3,31 @@
 #include "core/base/Qiv.Core.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/net/Qiv.Net.HTTP.h"
 #include "core/net/Qiv.Net.Retry.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
+#include "platform/Platform.Files.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -261,13 +270,20 @@ TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(con
       std::lock_guard lGuard(fWebLock);
       if (!fXRequestDigest.isEmpty())
         lRequest.Headers.Add("X-RequestDigest", fXRequestDigest.toUtf8());
-      if (!pWrite || pWrite->Body.isEmpty())
+      if (!pWrite || (pWrite->Body.isEmpty() && !pWrite->BodyReader))
         lRequest.Headers.Add("Content-Length", "0");
     }
     if (pWrite) {
       for (const auto& [lName, lValue] : pWrite->Headers)
         lRequest.Headers.Add(lName, lValue);
       lRequest.Body = pWrite->Body;
+      if (pWrite->BodyReader && pWrite->Body.isEmpty()) {
+        lRequest.BodyReader = pWrite->BodyReader;
+        lRequest.BodySize = pWrite->BodySize;
+      }
+      lRequest.ResponseWriter = pWrite->ResponseWriter;
+      if (pWrite->BeforeSend)
+        pWrite->BeforeSend();
     }
     if (pMaxResponseSize > 0)
       lRequest.MaxResponseSize = pMaxResponseSize;
@@ -751,7 +767,8 @@ QList<TSharePointEntry> TSharePointStorageService::GetElements(TSharepointEnumer
   return lEntries;
 }
 
-TSharePointStorageService::TAnswer TSharePointStorageService::Write(const QString& pURL, const TWrite& pWrite)
+TSharePointStorageService::TAnswer TSharePointStorageService::Write(const QString& pURL, const TWrite& pWrite,
+                                                                    bool pAlias)
 {
   const auto lOnce = [&] {
     {
@@ -759,7 +776,7 @@ TSharePointStorageService::TAnswer TSharePointStorageService::Write(const QStrin
       if (fRejected)
         throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(GetBaseURL()));
     }
-    return ExecuteRequest(UseParameterAlias(pURL), true, Credentials(), 1024 * 1024, &pWrite);
+    return ExecuteRequest(pAlias ? UseParameterAlias(pURL) : pURL, true, Credentials(), 1024 * 1024, &pWrite);
   };
   // A refused sign-in is renewed once, as for every request; a second refusal is answered.
   const uint64_t lGeneration = SignInGeneration();
@@ -818,9 +835,346 @@ void TSharePointStorageService::Delete(const Ref<IHierarchicalBase>& pObject, bo
   RaiseFor(lAnswer.Status, lAnswer.Reason, lRequest, {});
 }
 
+void TSharePointStorageService::CopyFile(const QString& pSource, const QString& pDestination)
+{
+  TURL lSource = TURL::Create(WithoutPrefix(pSource));
+  TURL lTarget = TURL::Create(WithoutPrefix(pDestination));
+  lSource.Params.clear();
+  lTarget.Params.clear();
+  if (lSource.Host != lTarget.Host || lSource.Port != lTarget.Port)
+    throw EOSError(ResStr("Moving files between different hosts is not yet possible. Please create a local copy of "
+                          "the data first."),
+                   0);
+  Authenticate(false);
+  const QString lGet =
+      RestBaseOf(ParentOf(lSource)) + GetServerRelativeReference(lSource.Path, false) + QStringLiteral("/$value");
+  const QByteArray lContent = SendRequest(lGet, false, TFile::cReadAllBytesLimit);
+  UploadContent(lContent, ParentOf(lTarget), LastSegment(lTarget.Path));
+}
+
+namespace {
+
+// An item's address as the tree gives it: without the prefix, parameters and trailing "/".
+TURL ItemURL(const QString& pAddress)
+{
+  TURL lURL = TURL::Create(TSharePointStorageService::WithoutPrefix(pAddress));
+  lURL.Params.clear();
+  while (lURL.Path.size() > 1 && lURL.Path.endsWith(u'/'))
+    lURL.Path.chop(1);
+  return lURL;
+}
+
+// A server-relative path inside a quoted literal of a call: quotes doubled, percent-encoded
+// ("&" and "+" too), one trailing "/" removed.
+QString EncodedPath(QString pPath)
+{
+  pPath.replace(u'\'', QStringLiteral("''"));
+  QString lEncoded = TURL::EncodePath(pPath, QStringLiteral("&+"));
+  if (lEncoded.endsWith(u'/'))
+    lEncoded.chop(1);
+  return lEncoded;
+}
+
+// A JSON string whose every character below 32 and above 127 is a \u escape (the bodies are
+// plain ASCII).
+QByteArray JsonString(const QString& pText)
+{
+  QByteArray lOut = "\"";
+  for (const QChar lChar : pText) {
+    const char16_t lCode = lChar.unicode();
+    if (lCode == u'"' || lCode == u'\\') {
+      lOut += '\\';
+      lOut += char(lCode);
+    } else if (lCode < 32 || lCode > 127) {
+      lOut += "\\u" + QByteArray::number(lCode, 16).rightJustified(4, '0');
+    } else {
+      lOut += char(lCode);
+    }
+  }
+  return lOut + '"';
+}
+
+void RequireItemName(const QString& pName)
+{
+  if (!RenameTargetNameError(pName).isEmpty())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pName);
+}
+
+// The text of the attribute pAttribute of the first element named pLocalName; empty when
+// there is none.
+QString FirstAttribute(const QByteArray& pXml, const QString& pLocalName, const QString& pAttribute)
+{
+  QXmlStreamReader lReader(pXml);
+  while (!lReader.atEnd()) {
+    if (lReader.readNext() == QXmlStreamReader::StartElement && lReader.name() == pLocalName)
+      return lReader.attributes().value(pAttribute).toString();
+  }
+  return QString();
+}
+
+} // namespace
+
+TSharePointStorageService::TAnswer TSharePointStorageService::Read(const QString& pURL, const TWrite& pWrite)
+{
+  const auto lOnce = [&] {
+    {
+      std::lock_guard lGuard(fCredentialLock);
+      if (fRejected)
+        throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(GetBaseURL()));
+    }
+    return ExecuteRequest(UseParameterAlias(pURL), false, Credentials(), -1, &pWrite);
+  };
+  const uint64_t lGeneration = SignInGeneration();
+  TAnswer lAnswer = lOnce();
+  if (lAnswer.Status == 401 && GetAuthenticationState() == TAuthenticationState::Authenticated &&
+      RenewSignIn(lGeneration))
+    lAnswer = lOnce();
+  return lAnswer;
+}
+
+void TSharePointStorageService::Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath)
+{
+  if (!pObject)
+    throw EInvalidArgumentValue(QStringLiteral("pObject"));
+  if (pObject->IsFolder())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, ShownAddress(pObject->GetFullPath()));
+  Authenticate(false);
+  const TURL lURL = ItemURL(pObject->GetFullPath());
+  const QString lRequest =
+      RestBaseOf(ParentOf(lURL)) + GetServerRelativeReference(lURL.Path, false) + QStringLiteral("/$value");
+  const QString lName = TPath::ExtractFileName(pLocalPath);
+  if (!RenameTargetNameError(lName).isEmpty())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pLocalPath);
+  const QString lFolder = TPath::GetParentFolder(pLocalPath);
+  TFile::ForceDirectories(lFolder);
+  // The new file in its folder, both opened without following a link; a name that is taken
+  // (by a link too) is never written through.
+  TDescriptor lDir(::open(EncodeFileName(lFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (lDir.Get() < 0)
+    throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), lFolder);
+  const QByteArray lLeaf = EncodeFileName(lName);
+  TDescriptor lFile(
+      ::openat(lDir.Get(), lLeaf.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
+  if (lFile.Get() < 0) {
+    const int lErrno = errno;
+    throw EOSError::CreateFromCodeWithInfo(lErrno == EEXIST ? ERROR_ALREADY_EXISTS : WindowsErrorFromErrno(lErrno),
+                                           pLocalPath);
+  }
+  struct stat lMade = {};
+  ::fstat(lFile.Get(), &lMade);
+  const auto lRemove = [&] {
+    // Only the file made here: the name may have been taken over meanwhile.
+    struct stat lNow = {};
+    if (::fstatat(lDir.Get(), lLeaf.constData(), &lNow, AT_SYMLINK_NOFOLLOW) == 0 && lNow.st_dev == lMade.st_dev &&
+        lNow.st_ino == lMade.st_ino)
+      ::unlinkat(lDir.Get(), lLeaf.constData(), 0);
+  };
+  const qint64 lMax = MaxDownloadSize();
+  qint64 lWritten = 0;
+  bool lTooLarge = false;
+  int lWriteErrno = 0;
+  TWrite lRead;
+  lRead.BeforeSend = [&] {
+    // A repetition starts the file afresh.
+    lWritten = 0;
+    lTooLarge = false;
+    lWriteErrno = 0;
+    if (::ftruncate(lFile.Get(), 0) != 0 || ::lseek(lFile.Get(), 0, SEEK_SET) != 0)
+      lWriteErrno = errno;
+  };
+  lRead.ResponseWriter = [&](const char* pData, qint64 pSize) {
+    if (lWriteErrno != 0)
+      return false;
+    if (lWritten + pSize > lMax) {
+      lTooLarge = true;
+      return false;
+    }
+    while (pSize > 0) {
+      const ssize_t lDone = ::write(lFile.Get(), pData, size_t(pSize));
+      if (lDone < 0) {
+        if (errno == EINTR)
+          continue;
+        lWriteErrno = errno;
+        return false;
+      }
+      pData += lDone;
+      pSize -= lDone;
+      lWritten += lDone;
+    }
+    return true;
+  };
+  try {
+    const TAnswer lAnswer = Read(lRequest, lRead);
+    if (lWriteErrno != 0)
+      throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(lWriteErrno), pLocalPath);
+    if (lTooLarge)
+      throw EOSError(ResStr("The file is larger than the %1 bytes a download may write: ").arg(lMax) +
+                         ShownAddress(lURL),
+                     ERROR_FILE_TOO_LARGE);
+    if (lAnswer.Status >= 400) {
+      // The answer's body went to the file: what it says of the failure.
+      QByteArray lBody(int(std::min<qint64>(lWritten, THTTPRequest::cMaxErrorBodySize)), Qt::Uninitialized);
+      const ssize_t lGot = ::pread(lFile.Get(), lBody.data(), size_t(lBody.size()), 0);
+      lBody.truncate(lGot < 0 ? 0 : int(lGot));
+      RaiseFor(lAnswer.Status, lAnswer.Reason, lRequest, lBody);
+    }
+    if (lFile.Close() != 0)
+      throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), pLocalPath);
+  } catch (...) {
+    lFile.Close();
+    lRemove();
+    throw;
+  }
+}
+
+void TSharePointStorageService::CreateFolder(const QString& pBasePath, const QString& pRelativePath,
+                                             const QString& /*pTemplateFolder*/)
+{
+  const QStringList lNames = pRelativePath.split(u'/', Qt::SkipEmptyParts);
+  if (lNames.isEmpty())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pRelativePath);
+  for (const QString& lName : lNames)
+    RequireItemName(lName);
+  Authenticate(false);
+  const TURL lBase = ItemURL(pBasePath);
+  const QString lRequest = IncludeSlash(GetWebFullURL(lBase)) + QStringLiteral("_api/Web/folders");
+  TWrite lWrite;
+  lWrite.Headers = {{"Content-Type", "application/json;odata=verbose"}};
+  lWrite.Body = "{\"__metadata\":{\"type\":\"SP.Folder\"},\"ServerRelativeUrl\":" +
+                JsonString(IncludeSlash(lBase.Path) + lNames.join(u'/')) + '}';
+  const TAnswer lAnswer = Write(lRequest, lWrite);
+  RaiseFor(lAnswer.Status, lAnswer.Reason, lRequest, lAnswer.Body);
+}
+
+void TSharePointStorageService::CreateFolderPath(const TURL& pFolder)
+{
+  const TURL lParent = ParentOf(pFolder);
+  const QString lName = LastSegment(pFolder.Path);
+  try {
+    CreateFolder(AddressOf(lParent), lName, QString());
+  } catch (const EOSError& lError) {
+    // The parent is not there either: it first (up to the server's root).
+    if (lError.ErrorCode != ERROR_FILE_NOT_FOUND || lParent.Path.size() <= 1 || lParent.Path == pFolder.Path)
+      throw;
+    CreateFolderPath(lParent);
+    CreateFolder(AddressOf(lParent), lName, QString());
+  }
+}
+
+void TSharePointStorageService::MoveItem(const QString& pSource, const QString& pDestination, bool pIsFolder)
+{
+  const TURL lSource = ItemURL(pSource);
+  const TURL lTarget = ItemURL(pDestination);
+  if (lSource.Host != lTarget.Host || lSource.Port != lTarget.Port)
+    throw EOSError(ResStr("Moving files between different hosts is not yet possible. Please create a local copy of "
+                          "the data first."),
+                   0);
+  Authenticate(false);
+  const QString lItem =
+      RestBaseOf(pIsFolder ? lSource : ParentOf(lSource)) + GetServerRelativeReference(lSource.Path, pIsFolder);
+  (void)PostRequest(lItem + QStringLiteral("/MoveTo(newurl='") + EncodedPath(lTarget.Path) + QStringLiteral("')"));
+}
+
+void TSharePointStorageService::Rename(const Ref<IHierarchicalBase>& pObject, const QString& pNewName)
+{
+  if (!pObject)
+    throw EInvalidArgumentValue(QStringLiteral("pObject"));
+  if (pObject->GetObjectName() == pNewName)
+    return;
+  RequireItemName(pNewName);
+  Authenticate(false);
+  const bool lFolder = pObject->IsFolder();
+  const TURL lURL = ItemURL(pObject->GetFullPath());
+  const QString lItem = RestBaseOf(lFolder ? lURL : ParentOf(lURL)) + GetServerRelativeReference(lURL.Path, lFolder);
+  try {
+    // As a list item: its entity type, then a MERGE of its name.
+    const QString lListItem = lItem + QStringLiteral("/ListItemAllFields");
+    const QString lType = FirstAttribute(GetRequest(lListItem + QStringLiteral("?$select=category")),
+                                         QStringLiteral("category"), QStringLiteral("term"));
+    if (lType.isEmpty())
+      throw EOSError(pObject->GetObjectName() + ResStr(" can not be renamed, as it is not part of a list."), 1);
+    TWrite lWrite;
+    lWrite.Headers = {
+        {"Content-Type", "application/json;odata=verbose"}, {"IF-MATCH", "*"}, {"X-HTTP-Method", "MERGE"}};
+    lWrite.Body = "{\"__metadata\":{\"type\":" + JsonString(lType) + "},\"Title\":" + JsonString(pNewName) +
+                  ",\"FileLeafRef\":" + JsonString(pNewName) + '}';
+    const TAnswer lAnswer = Write(lListItem, lWrite);
+    RaiseFor(lAnswer.Status, lAnswer.Reason, lListItem, lAnswer.Body);
+  } catch (const EOSError& lError) {
+    if (lError.ErrorCode == ERROR_OPERATION_ABORTED)
+      throw;
+    // Not an item of a list (or the list refused it): moved to the new name instead.
+    TDebug::Log(QStringLiteral("TSharePointStorageService.Rename: ") + lError.Message());
+    TURL lTarget = ParentOf(lURL);
+    lTarget.Path = IncludeSlash(lTarget.Path) + pNewName;
+    MoveItem(AddressOf(lURL), AddressOf(lTarget), lFolder);
+  }
+  if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(pObject))
+    lSetter->SetValue(Own(vt_Name), pNewName);
+}
+
+void TSharePointStorageService::Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
+                                       bool /*pPreserveTimeStamps*/)
+{
+  if (!pTargetFolder)
+    throw EInvalidArgumentValue(QStringLiteral("pTargetFolder"));
+  Authenticate(false);
+  TDebug::Log(QStringLiteral("Uploading file from: \"") + pLocalFile + QStringLiteral("\" to \"") +
+              ShownAddress(pTargetFolder->GetFullPath()) + u'"');
+  // A regular file, opened without following a link (O_NONBLOCK: a FIFO never blocks the
+  // open; it is refused below).
+  TDescriptor lFile(
+      ::open(EncodeFileName(pLocalFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (lFile.Get() < 0)
+    throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), pLocalFile);
+  struct stat lInfo = {};
+  if (::fstat(lFile.Get(), &lInfo) != 0)
+    throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), pLocalFile);
+  if (!S_ISREG(lInfo.st_mode))
+    throw EOSError(ResStr("Only regular files can be uploaded: ") + pLocalFile, ERROR_ACCESS_DENIED);
+  const int lFd = lFile.Get();
+  qint64 lOffset = 0;
+  TUploadSource lSource;
+  lSource.Size = lInfo.st_size;
+  lSource.Rewind = [&] { lOffset = 0; };
+  lSource.Read = [&](char* pBuffer, qint64 pMaxSize) -> qint64 {
+    const qint64 lWanted = std::min(pMaxSize, lSource.Size - lOffset);
+    if (lWanted <= 0)
+      return 0;
+    for (;;) {
+      const ssize_t lGot = ::pread(lFd, pBuffer, size_t(lWanted), lOffset);
+      if (lGot < 0 && errno == EINTR)
+        continue;
+      // A file that shrank while it was sent fails the request.
+      if (lGot <= 0)
+        return -1;
+      lOffset += lGot;
+      return lGot;
+    }
+  };
+  UploadSource(lSource, TURL::Create(WithoutPrefix(pTargetFolder->GetFullPath())),
+               pLocalFile.mid(pLocalFile.lastIndexOf(u'/') + 1));
+}
+
 void TSharePointStorageService::UploadContent(const QByteArray& pContent, const TURL& pFolder, const QString& pFileName)
 {
-  if (pFileName.isEmpty() || pFileName.contains(u'/') || pFileName == u"." || pFileName == u"..")
+  qint64 lOffset = 0;
+  TUploadSource lSource;
+  lSource.Size = pContent.size();
+  lSource.Rewind = [&] { lOffset = 0; };
+  lSource.Read = [&](char* pBuffer, qint64 pMaxSize) -> qint64 {
+    const qint64 lGot = std::min(pMaxSize, lSource.Size - lOffset);
+    memcpy(pBuffer, pContent.constData() + lOffset, size_t(lGot));
+    lOffset += lGot;
+    return lGot;
+  };
+  UploadSource(lSource, pFolder, pFileName);
+}
+
+void TSharePointStorageService::UploadSource(const TUploadSource& pSource, const TURL& pFolder,
+                                             const QString& pFileName)
+{
+  if (!RenameTargetNameError(pFileName).isEmpty())
     throw EOSError(ResStr("A SharePoint file cannot have this name: ") + pFileName, ERROR_INVALID_NAME);
   TURL lFolder = pFolder;
   lFolder.Params.clear();
@@ -828,17 +1182,20 @@ void TSharePointStorageService::UploadContent(const QByteArray& pContent, const 
     lFolder.Path.chop(1);
   const QString lBase = RestBaseOf(lFolder);
   TDebug::Log(QStringLiteral("Uploading stream to \"") + ShownAddress(lFolder) + QStringLiteral("\", Filename: \"") +
-              pFileName + QStringLiteral("\", Size: ") + QString::number(pContent.size()));
-  QString lName = pFileName;
-  lName.replace(u'\'', QStringLiteral("''"));
-  lName = TURL::EncodePath(lName, QStringLiteral("&+"));
+              pFileName + QStringLiteral("\", Size: ") + QString::number(pSource.Size));
+  QString lName = EncodedPath(pFileName);
   // The encoding writes a path: the "/" it may put in front is no part of the name.
   if (lName.startsWith(u'/'))
     lName.remove(0, 1);
   const QString lStub = lBase + GetServerRelativeReference(lFolder.Path, true) +
                         QStringLiteral("/Files/AddStubUsingPath(decodedurl='") + lName +
                         QStringLiteral("',overwrite=false)");
-  const TAnswer lStubAnswer = Write(lStub, {});
+  TAnswer lStubAnswer = Write(lStub, {});
+  if (lStubAnswer.Status == 404) {
+    // The folder is not there: it and its missing parents first.
+    CreateFolderPath(lFolder);
+    lStubAnswer = Write(lStub, {});
+  }
   // A file of that name is there already: its content is replaced below.
   const bool lExists = lStubAnswer.Status == 400 &&
                        lStubAnswer.Body.contains("<m:code>-2130575257, Microsoft.SharePoint.SPException</m:code>");
@@ -858,54 +1215,15 @@ void TSharePointStorageService::UploadContent(const QByteArray& pContent, const 
     RaiseFor(lStubAnswer.Status, lStubAnswer.Reason, lStub, lStubAnswer.Body);
   }
   TDebug::Log(QStringLiteral("Uploading stream: Folder path and file do exist"));
-  const QString lPut =
-      lBase + GetServerRelativeReference(IncludeSlash(lFolder.Path) + pFileName, false) + QStringLiteral("/$value");
+  const QString lFileRef = GetServerRelativeReference(IncludeSlash(lFolder.Path) + pFileName, false);
+  const QString lPut = lBase + lFileRef + QStringLiteral("/$value");
   TWrite lWrite;
   lWrite.Headers = {{"X-HTTP-Method", "PUT"}};
-  lWrite.Body = pContent;
+  lWrite.BodyReader = pSource.Read;
+  lWrite.BodySize = pSource.Size;
+  lWrite.BeforeSend = pSource.Rewind;
   const TAnswer lAnswer = Write(lPut, lWrite);
   if (lAnswer.Status > 399)
     TDebug::Log(QStringLiteral("Upload failed with code %1: ").arg(lAnswer.Status) + lAnswer.Reason);
   RaiseFor(lAnswer.Status, lAnswer.Reason, lPut, {});
-}
-
-void TSharePointStorageService::Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
-                                       bool /*pPreserveTimeStamps*/)
-{
-  if (!pTargetFolder)
-    throw EInvalidArgumentValue(QStringLiteral("pTargetFolder"));
-  Authenticate(false);
-  TDebug::Log(QStringLiteral("Uploading file from: \"") + pLocalFile + QStringLiteral("\" to \"") +
-              ShownAddress(pTargetFolder->GetFullPath()) + u'"');
-  const QByteArray lContent = ReadUploadContent(pLocalFile);
-  UploadContent(lContent, TURL::Create(WithoutPrefix(pTargetFolder->GetFullPath())),
-                pLocalFile.mid(pLocalFile.lastIndexOf(u'/') + 1));
-}
-
-void TSharePointStorageService::CopyFile(const QString& pSource, const QString& pDestination)
-{
-  TURL lSource = TURL::Create(WithoutPrefix(pSource));
-  TURL lTarget = TURL::Create(WithoutPrefix(pDestination));
-  lSource.Params.clear();
-  lTarget.Params.clear();
-  if (lSource.Host != lTarget.Host || lSource.Port != lTarget.Port)
-    throw EOSError(ResStr("Moving files between different hosts is not yet possible. Please create a local copy of "
-                          "the data first."),
-                   0);
-  Authenticate(false);
-  const QString lGet =
-      RestBaseOf(ParentOf(lSource)) + GetServerRelativeReference(lSource.Path, false) + QStringLiteral("/$value");
-  const QByteArray lContent = SendRequest(lGet, false, TFile::cReadAllBytesLimit);
-  UploadContent(lContent, ParentOf(lTarget), LastSegment(lTarget.Path));
-}
-
-void TSharePointStorageService::Download(const Ref<IHierarchicalBase>& /*pObject*/, const QString& /*pLocalPath*/)
-{
-  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
-}
-
-void TSharePointStorageService::CreateFolder(const QString& /*pBasePath*/, const QString& /*pRelativePath*/,
-                                             const QString& /*pTemplateFolder*/)
-{
-  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
 }

@@ -122,18 +122,40 @@ public:
 
   // Changes on the server, each only on the user's command (the root operations): Delete
   // moves a file or folder to the site's recycle bin, or removes it for good; Upload sends a
-  // local file (whole, at most ReadUploadContent's limit) into a folder, replacing a file of
-  // that name; CopyFile copies a file within one host (another host raises the "different
+  // local file (a regular file, opened without following a link) into a folder, replacing a
+  // file of that name, in one PUT streamed from the file; a folder that is not there is made
+  // first, with its missing parents. CopyFile copies a file within one host (another host raises the "different
   // hosts" error before any request). The POSTs carry the form digest of the web.
   void Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently) override;
   void Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
               bool pPreserveTimeStamps) override;
   void CopyFile(const QString& pSource, const QString& pDestination) override;
-  // Not built for this target yet: each raises EOSError 50.
+  // Copies a file to this computer: pLocalPath must not exist (a new file, O_EXCL, never
+  // through a link; missing parent folders are made), mode 0644 less the umask; the content
+  // streams into it, at most MaxDownloadSize bytes, each stall within the net settings'
+  // time-out; a failed, cut or cancelled download removes what it wrote. A folder raises 50.
   void Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath) override;
+  // Makes the folder pRelativePath (one name, or names joined by "/") in the folder
+  // pBasePath (an address). A name that no folder can have raises 123 before any request.
+  // The template folder's times are not carried over.
   void CreateFolder(const QString& pBasePath, const QString& pRelativePath, const QString& pTemplateFolder) override;
+  // Makes the folder pFolder and the parents it lacks (parent first).
+  void CreateFolderPath(const TURL& pFolder);
+  // Renames the file or folder item pObject within its folder: as a list item (its
+  // FileLeafRef, MERGE), or, outside every list, by moving it (MoveTo). The same name sends
+  // nothing; a name no item can have raises 123 before any request.
+  void Rename(const Ref<IHierarchicalBase>& pObject, const QString& pNewName);
+  // Moves the file or folder pSource (an address) to pDestination on the same host (the
+  // server's MoveTo; an item of that name is not replaced). Another host raises the
+  // "different hosts" error before any request.
+  void MoveItem(const QString& pSource, const QString& pDestination, bool pIsFolder);
   // pContent as the file pFileName in the folder pFolder (an address).
   void UploadContent(const QByteArray& pContent, const TURL& pFolder, const QString& pFileName);
+
+  // The most bytes a download writes (its default: 1 TiB); more ends it with 223.
+  static constexpr qint64 cDefaultMaxDownloadSize = qint64(1) << 40;
+  void SetMaxDownloadSize(qint64 pBytes) { fMaxDownloadSize.store(pBytes, std::memory_order_relaxed); }
+  qint64 MaxDownloadSize() const { return fMaxDownloadSize.load(std::memory_order_relaxed); }
 
 protected:
   void PerformAuthAttempt(const TURL& pURL) override;
@@ -171,17 +193,34 @@ private:
   // The sign-in again after a refusal seen at pGeneration, once for all threads: false when
   // it was refused (every later request then raises 1244).
   bool RenewSignIn(uint64_t pGeneration);
-  // What a write sends besides a plain POST.
+  // What a write sends besides a plain POST; a GET with a ResponseWriter streams the body
+  // of its answer there (the answer's Body then stays empty).
   struct TWrite
   {
     QList<std::pair<QByteArray, QByteArray>> Headers;
     QByteArray Body;
+    // Instead of Body: BodySize bytes from BodyReader.
+    THTTPBodyReader BodyReader;
+    qint64 BodySize = -1;
+    THTTPBodyWriter ResponseWriter;
+    // Before each sending (a repetition starts the body and the answer afresh).
+    std::function<void()> BeforeSend;
   };
+  // Where an upload's bytes come from: Read as THTTPBodyReader, Rewind to the start.
+  struct TUploadSource
+  {
+    qint64 Size = 0;
+    std::function<qint64(char* pBuffer, qint64 pMaxSize)> Read;
+    std::function<void()> Rewind;
+  };
+  void UploadSource(const TUploadSource& pSource, const TURL& pFolder, const QString& pFileName);
+  // A GET of pURL with pWrite (its address aliased): the answer, not judged.
+  TAnswer Read(const QString& pURL, const TWrite& pWrite);
   // The throttling and retry core for one request with pCredentials.
   TAnswer ExecuteRequest(const QString& pURL, bool pPost, const TCredentials& pCredentials, qint64 pMaxResponseSize,
                          const TWrite* pWrite = nullptr);
   // One POST of a write (its address aliased): the answer, not judged.
-  TAnswer Write(const QString& pURL, const TWrite& pWrite);
+  TAnswer Write(const QString& pURL, const TWrite& pWrite, bool pAlias = true);
   // The REST base ("<web>/_api/Web/") of the web that holds pURL.
   QString RestBaseOf(const TURL& pURL);
   // One request and its final status check.
@@ -199,6 +238,7 @@ private:
   std::atomic<uint32_t> fThrottleDelay{0};
   std::atomic<uint64_t> fCancelEpoch{0};
   std::function<void(uint32_t)> fWaitStarted;
+  std::atomic<qint64> fMaxDownloadSize{cDefaultMaxDownloadSize};
   mutable std::mutex fCredentialLock;
   TCredentials fCredentials;    // under fCredentialLock; empty: none
   bool fRejected = false;       // under fCredentialLock: the repeated sign-in was refused

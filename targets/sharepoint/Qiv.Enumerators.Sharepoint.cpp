@@ -280,10 +280,59 @@ Ref<IHierarchicalEnumerator> TSharepointEnumerator::GetChildHierarchicalEnumerat
                                      fKind == TSharepointEnumerationType::Webs ? QString() : fWebFullURL, fService);
 }
 
-bool TSharepointOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& /*pObject*/)
+bool TSharepointOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject)
 {
-  // Deleting goes through the remote base (to the site's recycle bin, or for good).
-  return pCommand == saDelete || pCommand == saDeleteNoUndo;
+  switch (TShellAction(pCommand)) {
+  case saCopy:
+  case saCut:
+  case saDelete:
+  case saDeleteNoUndo: return true;
+  case saPaste: return CanPaste(pObject);
+  case saRename: return !pObject || pObject->GetHierarchicalObjectType() != htFileCollection;
+  case saCreateNewFolder:
+    return !pObject || pObject->GetHierarchicalObjectType() == htFolder ||
+           pObject->GetHierarchicalObjectType() == htFileCollection;
+  default: return false;
+  }
+}
+
+TSharePointStorageService& TSharepointOperations::Service(const QString& pPath)
+{
+  if (auto* lService = dynamic_cast<TSharePointStorageService*>(RequireService(pPath).get()))
+    return *lService;
+  throw EInvalidOperation(ResStr("A ISharePointStorageService is required to perform operations."));
+}
+
+void TSharepointOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation)
+{
+  const QString lAddress = pObject ? pObject->GetFullPath() : QString();
+  switch (TShellAction(pOperation)) {
+  case saRename:
+    if (!pObject)
+      break;
+    Service(lAddress).Rename(pObject, pOperation.Destination);
+    return;
+  case saCreateNewFolder:
+    if (!pObject)
+      break;
+    if (pObject->GetHierarchicalObjectType() == htFile)
+      throw EInvalidOperation(ResStr("Creating a subfolder of a file is not possible."));
+    if (pOperation.Destination.isEmpty())
+      throw EInvalidOperation(ResStr("A folder needs a name."));
+    Service(lAddress).CreateFolder(lAddress, pOperation.Destination, QString());
+    NotifyViaRoot(pObject, tvoChanged);
+    return;
+  case saCut:
+    // A move to an address on the host.
+    if (!pObject || !IsSameProtocol(pOperation.Destination))
+      break;
+    Service(lAddress).MoveItem(lAddress, pOperation.Destination, pObject->IsFolder());
+    NotifyViaRoot(pObject, tvoRemove);
+    NotifyViaRoot(pOperation.Destination, tvoAdd);
+    return;
+  default: break;
+  }
+  TBaseRemoteStorageRootOperations::InvokeOperation(pObject, pOperation);
 }
 
 void TSharepointRoot::Terminate()

@@ -77,9 +77,12 @@ private:
   QStringList fLeftOut;
 };
 
-// The root operations: deleting (to the site's recycle bin, or without undo for good),
-// through the remote-storage base; opening in the browser, copies, moves and new folders are
-// not offered yet.
+// The root operations, each through the target's service: deleting (to the site's Trash,
+// or without undo for good); copies to this computer (a new local file) and within the host,
+// and pasting into a folder the clipboard's local files (uploaded) and the addresses of this
+// target it holds (copied), through the remote-storage base; a cut with a destination on the
+// host moves the item there (the server's move); renaming a file or folder (as a list item,
+// else by moving it); a new folder in a folder. Opening in the browser is not offered.
 class TSharepointOperations : public TBaseRemoteStorageRootOperations
 {
 public:
@@ -87,9 +90,13 @@ public:
   using TBaseRemoteStorageRootOperations::TBaseRemoteStorageRootOperations;
 
   bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;
+  void InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation) override;
 
 protected:
   QString ProtocolPrefix() const override { return TSharepointEnumerator::ProtocolPrefix(); }
+
+private:
+  TSharePointStorageService& Service(const QString& pPath);
 };
 
 // The root of a SharePoint scan ("sharepoint:"). Stopping its scan also cancels the

@@ -16,6 +16,15 @@
 #        (--expire-on-write: the first write answers 401, as an expired sign-in)
 #        Every write needs the form digest of contextinfo (X-RequestDigest), else 403; the
 #        dump file is written again after each.
+#   POST <web>/_api/Web/folders   {"__metadata":{"type":"SP.Folder"},"ServerRelativeUrl":"..."} a new
+#        folder (404 when its parent is not there; an existing one is answered as made)
+#   GET  <web>/_api/Web/GetFileBy...(@v)/ListItemAllFields?$select=category   the list item's
+#        entity type (<category term="SP.Data.DocsItem"/>); 404 outside the library
+#   POST <web>/_api/Web/GetFileBy...(@v)/ListItemAllFields   X-HTTP-Method: MERGE, the JSON
+#        {"__metadata":..., "Title":..., "FileLeafRef": new name}: the item renamed (folders too)
+#   POST <web>/_api/Web/GetFileBy...(@v)/MoveTo(newurl='...')   the item moved (400 with the
+#        "exists" error when the new path is taken, 404 when its folder is not there)
+#        Every PUT is logged as "PUT target size sha256"; bodies above 1 MiB are not kept.
 #   POST /_token     grant_type=refresh_token&refresh_token=...&client_id=... a bearer token
 #                    (the refresh token --password, or one it handed out with --rotate,
 #                    which answers a new refresh token each time and forgets the used one;
@@ -37,6 +46,8 @@
 # line per request: time, method, the decoded target, the status; --urls FILE a line per
 # request of the method and the target as sent (for a benchmark that asks the same pages).
 import argparse
+import hashlib
+import json
 import base64
 import html
 import http.server
@@ -98,6 +109,10 @@ if args.names:
     odd = add_folder(LIB, "Odd 'quote' 100% #1 \u00dcn\u00efcode")
     files[odd].append(("it's 50% #2 \u00e9t\u00e9 & + .txt", 42, '2023-05-06T07:08:09Z'))
     files[odd].append(("plain's.txt", 7, '2023-05-06T07:08:09Z'))
+    # Outside the library, so outside every list: renamed only by a move.
+    LOOSE = args.web + '/Loose'
+    folders[LOOSE] = []
+    files[LOOSE] = [("loose's #1.txt", 3, '2023-05-06T07:08:09Z')]
 
 DIGEST = '0xFAKE,01 Jan 2024'
 contents = {}   # file path -> bytes written by an upload
@@ -108,7 +123,7 @@ def write_dump():
         return
     with open(args.dump + '.new', 'w', encoding='utf-8') as out:
         for folder in sorted(files):
-            if folder != LIB:
+            if folder != LIB and folder in folders:
                 out.write('D\t%s\n' % folder)
             for (name, size, _) in files[folder]:
                 out.write('F\t%s/%s\t%d\n' % (folder, name, size))
@@ -337,10 +352,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.headers.get('X-RequestDigest', '') != DIGEST:
             return self.error(403, '-2130575252, Microsoft.SharePoint.SPException',
                               'The security validation for this page is invalid.')
+        if call == 'folders':
+            return self.make_folder(body)
         target, is_folder, rest = self.target_of(call)
         if target is None:
             return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
         method = self.headers.get('X-HTTP-Method', '')
+        if rest == '/ListItemAllFields' and method == 'MERGE':
+            return self.merge(target, is_folder, body)
+        if rest.startswith("/MoveTo(newurl='") and rest.endswith("')"):
+            new = rest[len("/MoveTo(newurl='"):-2]
+            if new.replace("''", '').count("'"):
+                return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException',
+                                  'The expression is not valid.')
+            return self.move(target, is_folder, new.replace("''", "'"), 'MOVETO')
         parent, _, name = target.rpartition('/')
         with lock:
             if method == 'DELETE' and rest in ('', '/recycle()') and self.headers.get('IF-MATCH') == '*':
@@ -381,10 +406,79 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if not items:
                     return self.error(404, '-2130575338, Microsoft.SharePoint.SPException', 'File Not Found.')
                 files[parent][files[parent].index(items[0])] = (name, len(body), items[0][2])
-                contents[target] = body
+                if len(body) <= 1024 * 1024:
+                    contents[target] = body
+                else:
+                    contents.pop(target, None)
                 write_dump()
+                log('%.3f PUT %s %d %s' % (time.time(), target, len(body), hashlib.sha256(body).hexdigest()))
                 return self.answer(200, '')
         self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
+
+    def make_folder(self, body):
+        try:
+            meta = json.loads(body.decode('ascii'))
+            path = meta['ServerRelativeUrl']
+            assert meta['__metadata']['type'] == 'SP.Folder'
+        except Exception:
+            return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Bad body.')
+        parent, _, name = path.rstrip('/').rpartition('/')
+        with lock:
+            if parent not in folders:
+                return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+            if name in ('', '.', '..'):
+                return self.error(400, '-2130575245, Microsoft.SharePoint.SPException', 'Bad name.')
+            made = path.rstrip('/') not in folders
+            if made:
+                add_folder(parent, name)
+                write_dump()
+        log('%.3f MKDIR %s %s' % (time.time(), path.rstrip('/'), 'made' if made else 'there'))
+        return self.answer(201, folder_entry(path.rstrip('/')))
+
+    def move(self, target, is_folder, new, what):
+        parent, _, name = target.rpartition('/')
+        nparent, _, nname = new.rpartition('/')
+        with lock:
+            if nparent not in folders:
+                return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+            if any(i[0] == nname for i in files[nparent]) or nname in folders[nparent]:
+                return self.error(400, '-2130575257, Microsoft.SharePoint.SPException', 'The file exists.')
+            if is_folder:
+                if target not in folders or target == LIB or new.startswith(target + '/'):
+                    return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+                for f in [f for f in list(folders) if f == target or f.startswith(target + '/')]:
+                    g = new + f[len(target):]
+                    folders[g] = folders.pop(f)
+                    files[g] = files.pop(f)
+                for c in [c for c in list(contents) if c.startswith(target + '/')]:
+                    contents[new + c[len(target):]] = contents.pop(c)
+                folders[parent].remove(name)
+                folders[nparent].append(nname)
+            else:
+                items = [i for i in files.get(parent, []) if i[0] == name]
+                if not items:
+                    return self.error(404, '-2130575338, Microsoft.SharePoint.SPException', 'File Not Found.')
+                files[parent].remove(items[0])
+                files[nparent].append((nname,) + items[0][1:])
+                if target in contents:
+                    contents[new] = contents.pop(target)
+            write_dump()
+        log('%.3f %s %s -> %s' % (time.time(), what, target, new))
+        return self.answer(200, '')
+
+    def merge(self, target, is_folder, body):
+        if not (target.startswith(LIB + '/')) or self.headers.get('IF-MATCH') != '*':
+            return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+        try:
+            meta = json.loads(body.decode('ascii'))
+            assert meta['__metadata']['type'] == 'SP.Data.DocsItem'
+            name = meta['FileLeafRef']
+            assert meta['Title'] == name
+        except Exception:
+            return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Bad body.')
+        if '/' in name or name in ('', '.', '..'):
+            return self.error(400, '-2130575245, Microsoft.SharePoint.SPException', 'Bad name.')
+        return self.move(target, is_folder, target.rpartition('/')[0] + '/' + name, 'MERGE')
 
     def do_GET(self):
         self.target = urllib.parse.unquote(self.path)
@@ -445,6 +539,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if throttle:
                 return self.answer(429 if n % 2 else 503, 'busy', [('Retry-After', args.retry_after)],
                                    ctype='text/plain')
+        if rest == '/ListItemAllFields':
+            known = target in folders if is_folder else any(
+                i[0] == target.rpartition('/')[2] for i in files.get(target.rpartition('/')[0], []))
+            if not known or not target.startswith(LIB + '/'):
+                return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+            return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><entry %s><category term="SP.Data.DocsItem" '
+                               'scheme="http://schemas.microsoft.com/ado/2007/08/dataservices/scheme"/>'
+                               '<content type="application/xml"><m:properties/></content></entry>' % NS)
         if not is_folder:
             folder, _, fname = target.rpartition('/')
             for item in files.get(folder, []):
