@@ -22,6 +22,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
+#include <QUuid>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <cerrno>
@@ -1216,6 +1217,10 @@ void TSharePointStorageService::UploadSource(const TUploadSource& pSource, const
   }
   TDebug::Log(QStringLiteral("Uploading stream: Folder path and file do exist"));
   const QString lFileRef = GetServerRelativeReference(IncludeSlash(lFolder.Path) + pFileName, false);
+  if (pSource.Size > cWholeUploadLimit) {
+    UploadInChunks(pSource, lBase, lFileRef);
+    return;
+  }
   const QString lPut = lBase + lFileRef + QStringLiteral("/$value");
   TWrite lWrite;
   lWrite.Headers = {{"X-HTTP-Method", "PUT"}};
@@ -1226,4 +1231,82 @@ void TSharePointStorageService::UploadSource(const TUploadSource& pSource, const
   if (lAnswer.Status > 399)
     TDebug::Log(QStringLiteral("Upload failed with code %1: ").arg(lAnswer.Status) + lAnswer.Reason);
   RaiseFor(lAnswer.Status, lAnswer.Reason, lPut, {});
+}
+
+void TSharePointStorageService::UploadInChunks(const TUploadSource& pSource, const QString& pBase,
+                                               const QString& pFileRef)
+{
+  const uint64_t lEpoch = CancelEpoch();
+  const QString lId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString lRef = pBase + pFileRef;
+  // One buffer for every chunk.
+  QByteArray lChunk(int(cUploadChunkSize), Qt::Uninitialized);
+  pSource.Rewind();
+  const auto lReadChunk = [&] {
+    qint64 lGot = 0;
+    while (lGot < cUploadChunkSize) {
+      const qint64 lRead = pSource.Read(lChunk.data() + lGot, cUploadChunkSize - lGot);
+      if (lRead < 0)
+        throw EOSError(ResStr("The file changed while it was uploaded: ") + ShownAddress(lRef), ERROR_INVALID_DATA);
+      if (lRead == 0)
+        break;
+      lGot += lRead;
+    }
+    return lGot;
+  };
+  const auto lPost = [&](const QString& pURL, qint64 pSize) {
+    TWrite lWrite;
+    lWrite.Body = QByteArray::fromRawData(lChunk.constData(), int(pSize));
+    const TAnswer lAnswer = Write(pURL, lWrite);
+    if (lAnswer.Status > 399) {
+      TDebug::Log(QStringLiteral("Upload failed with code %1: ").arg(lAnswer.Status) + lAnswer.Reason +
+                  QStringLiteral(" - ") + QString::fromUtf8(lAnswer.Body.left(1000)));
+      RaiseFor(lAnswer.Status, lAnswer.Reason, pURL, {});
+    }
+    return lAnswer.Body;
+  };
+  // The offset the server has taken so far, from its StartUpload or ContinueUpload answer.
+  const auto lOffsetOf = [](const QByteArray& pBody) {
+    static const QRegularExpression cOffset(QStringLiteral("\\>(\\d+)\\<\\/d\\:.*Upload>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch lMatch = cOffset.match(QString::fromUtf8(pBody));
+    bool lNumber = false;
+    const qint64 lOffset = lMatch.hasMatch() ? lMatch.captured(1).toLongLong(&lNumber) : 0;
+    if (!lNumber)
+      throw EConvertError(ResStr("The server's answer to an upload chunk holds no offset."));
+    return lOffset;
+  };
+  const QString lSession = QStringLiteral("(uploadId=guid'") + lId + u'\'';
+  try {
+    qint64 lSize = lReadChunk();
+    TDebug::Log(QStringLiteral("Uploading first chunk. Size: ") + QString::number(lSize));
+    qint64 lOffset = lOffsetOf(lPost(lRef + QStringLiteral("/startupload") + lSession + u')', lSize));
+    qint64 lSent = lSize;
+    if (fChunkSent)
+      fChunkSent(lSent);
+    lSize = lReadChunk();
+    while (lSize == cUploadChunkSize) {
+      RaiseWhenCancelled(lEpoch);
+      TDebug::Log(QStringLiteral("Uploading next chunk. Size: ") + QString::number(lSize));
+      lOffset = lOffsetOf(lPost(lRef + QStringLiteral("/continueupload") + lSession + QStringLiteral(",fileOffset=") +
+                                    QString::number(lOffset) + u')',
+                                lSize));
+      lSent += lSize;
+      if (fChunkSent)
+        fChunkSent(lSent);
+      lSize = lReadChunk();
+    }
+    RaiseWhenCancelled(lEpoch);
+    if (lSent + lSize != pSource.Size)
+      throw EOSError(ResStr("The file changed while it was uploaded: ") + ShownAddress(lRef), ERROR_INVALID_DATA);
+    TDebug::Log(QStringLiteral("Uploading final chunk. Size: ") + QString::number(lSize));
+    (void)lPost(lRef + QStringLiteral("/finishupload") + lSession + QStringLiteral(",fileOffset=") +
+                    QString::number(lOffset) + u')',
+                lSize);
+  } catch (const Exception&) {
+    // The server drops what it took of the session; then the first error passes (a failure
+    // of the cancel itself passes instead).
+    (void)Write(lRef + QStringLiteral("/cancelupload") + lSession + u')', {});
+    throw;
+  }
 }

@@ -123,8 +123,11 @@ public:
   // Changes on the server, each only on the user's command (the root operations): Delete
   // moves a file or folder to the site's recycle bin, or removes it for good; Upload sends a
   // local file (a regular file, opened without following a link) into a folder, replacing a
-  // file of that name, in one PUT streamed from the file; a folder that is not there is made
-  // first, with its missing parents. CopyFile copies a file within one host (another host raises the "different
+  // file of that name: up to cWholeUploadLimit bytes in one PUT streamed from the file, a
+  // larger one in cUploadChunkSize chunks of one upload session (StartUpload, ContinueUpload,
+  // FinishUpload; a failure or a Cancel between chunks cancels the session on the server
+  // before the error passes); a folder that is not there is made first, with its missing
+  // parents. CopyFile copies a file within one host (another host raises the "different
   // hosts" error before any request). The POSTs carry the form digest of the web.
   void Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently) override;
   void Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
@@ -152,10 +155,16 @@ public:
   // pContent as the file pFileName in the folder pFolder (an address).
   void UploadContent(const QByteArray& pContent, const TURL& pFolder, const QString& pFileName);
 
+  // Files above this size are uploaded in chunks of cUploadChunkSize.
+  static constexpr qint64 cWholeUploadLimit = 262143999;
+  static constexpr qint64 cUploadChunkSize = 8388608;
   // The most bytes a download writes (its default: 1 TiB); more ends it with 223.
   static constexpr qint64 cDefaultMaxDownloadSize = qint64(1) << 40;
   void SetMaxDownloadSize(qint64 pBytes) { fMaxDownloadSize.store(pBytes, std::memory_order_relaxed); }
   qint64 MaxDownloadSize() const { return fMaxDownloadSize.load(std::memory_order_relaxed); }
+  // Called on the uploading thread after each chunk the server took, with the bytes sent so
+  // far (for the tests, which cancel between chunks).
+  void SetChunkSent(std::function<void(qint64 pSent)> pChunkSent) { fChunkSent = std::move(pChunkSent); }
 
 protected:
   void PerformAuthAttempt(const TURL& pURL) override;
@@ -214,6 +223,8 @@ private:
     std::function<void()> Rewind;
   };
   void UploadSource(const TUploadSource& pSource, const TURL& pFolder, const QString& pFileName);
+  // The chunked upload of pSource to the file pFileRef (a server-relative reference) of pBase.
+  void UploadInChunks(const TUploadSource& pSource, const QString& pBase, const QString& pFileRef);
   // A GET of pURL with pWrite (its address aliased): the answer, not judged.
   TAnswer Read(const QString& pURL, const TWrite& pWrite);
   // The throttling and retry core for one request with pCredentials.
@@ -238,6 +249,7 @@ private:
   std::atomic<uint32_t> fThrottleDelay{0};
   std::atomic<uint64_t> fCancelEpoch{0};
   std::function<void(uint32_t)> fWaitStarted;
+  std::function<void(qint64)> fChunkSent;
   std::atomic<qint64> fMaxDownloadSize{cDefaultMaxDownloadSize};
   mutable std::mutex fCredentialLock;
   TCredentials fCredentials;    // under fCredentialLock; empty: none

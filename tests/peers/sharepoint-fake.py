@@ -24,7 +24,12 @@
 #        {"__metadata":..., "Title":..., "FileLeafRef": new name}: the item renamed (folders too)
 #   POST <web>/_api/Web/GetFileBy...(@v)/MoveTo(newurl='...')   the item moved (400 with the
 #        "exists" error when the new path is taken, 404 when its folder is not there)
-#        Every PUT is logged as "PUT target size sha256"; bodies above 1 MiB are not kept.
+#   POST <web>/_api/Web/GetFileBy...(@v)/startupload(uploadId=guid'ID'), continueupload(uploadId=
+#        guid'ID',fileOffset=N), finishupload(...), cancelupload(uploadId=guid'ID'): a chunked
+#        upload into an existing file, each chunk the body, the offset checked and answered
+#        (<d:StartUpload>N</d:StartUpload>); logged as "CHUNK start|continue|finish target size"
+#        and "CANCELUPLOAD target"; the content's SHA-256 is logged with the finish (and with
+#        every PUT as "PUT target size sha256"); bodies above 1 MiB are not kept.
 #   POST /_token     grant_type=refresh_token&refresh_token=...&client_id=... a bearer token
 #                    (the refresh token --password, or one it handed out with --rotate,
 #                    which answers a new refresh token each time and forgets the used one;
@@ -48,6 +53,7 @@
 import argparse
 import hashlib
 import json
+import re
 import base64
 import html
 import http.server
@@ -116,6 +122,7 @@ if args.names:
 
 DIGEST = '0xFAKE,01 Jan 2024'
 contents = {}   # file path -> bytes written by an upload
+sessions = {}   # upload id -> [file path, bytes taken, sha256]
 
 
 def write_dump():
@@ -366,6 +373,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException',
                                   'The expression is not valid.')
             return self.move(target, is_folder, new.replace("''", "'"), 'MOVETO')
+        chunk = re.fullmatch(r"/(startupload|continueupload|finishupload|cancelupload)\(uploadId=guid'([0-9a-f-]+)'"
+                             r"(?:,fileOffset=(\d+))?\)", rest)
+        if chunk and not is_folder:
+            return self.chunk(target, chunk.group(1), chunk.group(2), chunk.group(3), body)
         parent, _, name = target.rpartition('/')
         with lock:
             if method == 'DELETE' and rest in ('', '/recycle()') and self.headers.get('IF-MATCH') == '*':
@@ -479,6 +490,39 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if '/' in name or name in ('', '.', '..'):
             return self.error(400, '-2130575245, Microsoft.SharePoint.SPException', 'Bad name.')
         return self.move(target, is_folder, target.rpartition('/')[0] + '/' + name, 'MERGE')
+
+    def chunk(self, target, step, upload, offset, body):
+        parent, _, name = target.rpartition('/')
+        with lock:
+            items = [i for i in files.get(parent, []) if i[0] == name]
+            if not items:
+                return self.error(404, '-2130575338, Microsoft.SharePoint.SPException', 'File Not Found.')
+            if step == 'cancelupload':
+                sessions.pop(upload, None)
+                log('%.3f CANCELUPLOAD %s' % (time.time(), target))
+                return self.answer(200, '')
+            if step == 'startupload':
+                if upload in sessions or offset is not None:
+                    return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Bad.')
+                sessions[upload] = [target, 0, hashlib.sha256()]
+            session = sessions.get(upload)
+            if session is None or session[0] != target or (step != 'startupload' and int(offset) != session[1]):
+                return self.error(400, '-2147018894, Microsoft.SharePoint.SPException', 'The upload is unknown.')
+            session[1] += len(body)
+            session[2].update(body)
+            log('%.3f CHUNK %s %s %d' % (time.time(), step[:-6], target, len(body)))
+            if step == 'finishupload':
+                sessions.pop(upload)
+                files[parent][files[parent].index(items[0])] = (name, session[1], items[0][2])
+                contents.pop(target, None)
+                write_dump()
+                log('%.3f FINISHED %s %d %s' % (time.time(), target, session[1], session[2].hexdigest()))
+                return self.answer(200, '<?xml version="1.0" encoding="utf-8"?>'
+                                   + file_entry(parent, files[parent][-1]).replace('<entry>', '<entry %s>' % NS, 1))
+            tag = 'StartUpload' if step == 'startupload' else 'ContinueUpload'
+        return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><d:%s xmlns:d="http://schemas.microsoft.com/'
+                           'ado/2007/08/dataservices" xmlns:m="http://schemas.microsoft.com/ado/2007/08/dataservices/'
+                           'metadata" m:type="Edm.Int64">%d</d:%s>' % (tag, session[1], tag), ctype='application/xml')
 
     def do_GET(self):
         self.target = urllib.parse.unquote(self.path)

@@ -1,9 +1,10 @@
 // The SharePoint target's transfers and changes against the fake site of
 // tests/peers/sharepoint-fake.py: copies to this computer (a new file only, never through a
 // link, its mode within 0644 and the umask, nothing left of a failed one), new folders,
-// renames as list items and by a move, copies by a paste and moves by a cut into another
-// folder, uploads into folders that are not there yet, all with names that need quote
-// doubling and percent-encoding.
+// renames as list items and by a move, moves into another folder through a cut and paste,
+// and uploads in chunks above the whole-upload limit (the counts of the chunks, the content
+// the server put together, a cancel between chunks that ends the session on the server), all
+// with names that need quote doubling and percent-encoding.
 #include "core/files/Qiv.PathUtils.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "model/Qiv.ModelSettings.h"
@@ -14,6 +15,7 @@
 #include "tests/targets/remote/WaitableRoot.h"
 #include "tests/targets/sharepoint/SharePointTestPeer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -302,4 +304,87 @@ TEST_F(SharePointTransferTest, NewFoldersRenamesAndMovesChangeTheSiteAsAsked)
   EXPECT_TRUE(lTree.Folders.contains(S("deep 1/")));
   EXPECT_TRUE(lTree.Folders.contains(S("deep 1/deep 'two'/")));
   EXPECT_EQ(lTree.Files.value(S("deep 1/deep 'two'/up's #1.txt"), -1), 8);
+}
+
+TEST_F(SharePointTransferTest, FilesAboveTheWholeUploadLimitGoInChunksOfOneSession)
+{
+  StartFake({S("--folders"), S("1"), S("--files"), S("1")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const Ref<IHierarchicalObject> lFolder = Item(S("folder 0000"), htFolder);
+  ASSERT_TRUE(lFolder);
+  constexpr qint64 cChunk = TSharePointStorageService::cUploadChunkSize;
+  // A sparse file with a mark in each chunk, so that the server's content shows their order.
+  const auto lMake = [&](const QString& pName, qint64 pSize) {
+    const QString lPath = fLocal.filePath(pName);
+    const int lFile = ::open(EncodeFileName(lPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    EXPECT_GE(lFile, 0);
+    EXPECT_EQ(::ftruncate(lFile, pSize), 0);
+    for (qint64 lAt = 0; lAt < pSize; lAt += cChunk) {
+      const QByteArray lMark = QByteArray::number(lAt / cChunk);
+      EXPECT_EQ(::pwrite(lFile, lMark.constData(), size_t(lMark.size()), lAt + 17), lMark.size());
+    }
+    ::close(lFile);
+    return lPath;
+  };
+  const auto lHash = [](const QString& pPath) {
+    QFile lFile(pPath);
+    QCryptographicHash lSum(QCryptographicHash::Sha256);
+    EXPECT_TRUE(lFile.open(QIODevice::ReadOnly));
+    lSum.addData(&lFile);
+    return QString::fromLatin1(lSum.result().toHex());
+  };
+  struct TCase
+  {
+    const char* Name;
+    qint64 Size;
+    int Puts;
+    int Continues;
+    QString Finish; // the final chunk's size as the fake logs it; empty: none
+  };
+  const TCase cCases[] = {
+      {"whole's #1.bin", TSharePointStorageService::cWholeUploadLimit, 1, 0, QString()},
+      {"one more's #2.bin", TSharePointStorageService::cWholeUploadLimit + 1, 0, 30, S("2097152")},
+      {"33 chunks' #3.bin", 33 * cChunk, 0, 32, S("0")},
+  };
+  for (const TCase& lCase : cCases) {
+    const QString lLocal = lMake(S(lCase.Name), lCase.Size);
+    const int lPuts = CountOf(S(" PUT "));
+    const int lContinues = CountOf(S(" CHUNK continue "));
+    const int lStarts = CountOf(S(" CHUNK start "));
+    fService->Upload(lLocal, Ref<IHierarchicalBase>(lFolder), false);
+    const QString lRemote = S("/sites/team/Docs/folder 0000/") + S(lCase.Name);
+    EXPECT_EQ(CountOf(S(" PUT ")) - lPuts, lCase.Puts) << lCase.Name;
+    EXPECT_EQ(CountOf(S(" CHUNK continue ")) - lContinues, lCase.Continues) << lCase.Name;
+    EXPECT_EQ(CountOf(S(" CHUNK start ")) - lStarts, lCase.Finish.isEmpty() ? 0 : 1) << lCase.Name;
+    if (!lCase.Finish.isEmpty()) {
+      EXPECT_EQ(LastFieldOf(S(" CHUNK finish ")), lCase.Finish) << lCase.Name;
+    }
+    EXPECT_EQ(LastFieldOf(lCase.Finish.isEmpty() ? S(" PUT ") + lRemote : S(" FINISHED ") + lRemote), lHash(lLocal))
+        << lCase.Name;
+    EXPECT_EQ(fPeer.Tree().Files.value(S("folder 0000/") + S(lCase.Name), -1), lCase.Size) << lCase.Name;
+    QFile::remove(lLocal);
+  }
+
+  // A cancel between chunks ends the upload and its session on the server.
+  const QString lLocal = lMake(S("cancelled.bin"), 33 * cChunk);
+  fService->SetChunkSent([&](qint64 pSent) {
+    if (pSent == 2 * cChunk)
+      fService->Cancel();
+  });
+  const int lContinues = CountOf(S(" CHUNK continue "));
+  EXPECT_EQ(CodeOf([&] { fService->Upload(lLocal, Ref<IHierarchicalBase>(lFolder), false); }), ERROR_OPERATION_ABORTED);
+  fService->SetChunkSent(nullptr);
+  EXPECT_EQ(CountOf(S(" CHUNK continue ")) - lContinues, 1);
+  EXPECT_EQ(CountOf(S(" CANCELUPLOAD /sites/team/Docs/folder 0000/cancelled.bin")), 1);
+  EXPECT_EQ(CountOf(S(" FINISHED /sites/team/Docs/folder 0000/cancelled.bin")), 0);
+
+  // Only regular files are read, never through a link, and a FIFO never blocks the upload.
+  const QString lFifo = fLocal.filePath(S("fifo"));
+  ASSERT_EQ(::mkfifo(EncodeFileName(lFifo).constData(), 0600), 0);
+  EXPECT_EQ(CodeOf([&] { fService->Upload(lFifo, Ref<IHierarchicalBase>(lFolder), false); }), ERROR_ACCESS_DENIED);
+  const QString lLink = fLocal.filePath(S("link"));
+  ASSERT_EQ(::symlink(EncodeFileName(lLocal).constData(), EncodeFileName(lLink).constData()), 0);
+  EXPECT_NE(CodeOf([&] { fService->Upload(lLink, Ref<IHierarchicalBase>(lFolder), false); }), 0u);
+  EXPECT_FALSE(fPeer.Tree().Files.contains(S("folder 0000/link")));
 }
