@@ -768,6 +768,58 @@ QList<TSharePointEntry> TSharePointStorageService::GetElements(TSharepointEnumer
   return lEntries;
 }
 
+QString TSharePointStorageService::GetListID(const TURL& pFolderURL, const QString& pWebURL)
+{
+  const QByteArray lAnswer =
+      GetRequest(IncludeSlash(pWebURL) + QStringLiteral("_api/Web/") +
+                 GetServerRelativeReference(pFolderURL.Path, true) + QStringLiteral("/ListItemAllFields"));
+  // The list's id in the first edit link of the folder's list item.
+  static const QRegularExpression cEditLink(QStringLiteral(R"(<link rel="edit" href="Web/Lists\((.*?)\)/Items)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  const QString lID = cEditLink.match(QString::fromUtf8(lAnswer)).captured(1);
+  // The id goes into the next address: only the form the server writes is taken.
+  static const QRegularExpression cGuid(QStringLiteral("^guid'[0-9A-Fa-f-]{1,64}'$"));
+  if (!lID.isEmpty() && !cGuid.match(lID).hasMatch())
+    throw EOSError(ResStr("The SharePoint server named a list id of an unknown form: ") + AddressOf(pFolderURL),
+                   ERROR_INVALID_DATA);
+  return lID;
+}
+
+QList<TSharePointEntry> TSharePointStorageService::GetListItems(const QString& pListID, const QString& pWebURL)
+{
+  static const QString cFileFields = QStringLiteral(
+      "file/Name,Title,file/Length,file/UIVersionLabel,file/ServerRelativeUrl,file/TimeCreated,file/Created,"
+      "file/TimeLastModified,file/LastItemModifiedDate");
+  static const QString cFolderFields = QStringLiteral(
+      "folder/Name,folder/Title,folder/Length,folder/UIVersionLabel,folder/ServerRelativeUrl,folder/TimeCreated,"
+      "folder/Created,folder/TimeLastModified,folder/LastItemModifiedDate");
+  QString lUrl = IncludeSlash(pWebURL) + QStringLiteral("_api/Web/Lists(") + pListID +
+                 QStringLiteral(")/Items?$orderby=Id%20asc&$top=") + QString::number(cListPageSize) +
+                 QStringLiteral("&$expand=file,folder,properties&$select=") + cFileFields + u',' + cFolderFields +
+                 u',' + DocumentProperties() +
+                 QStringLiteral(",FileSystemObjectType,Modified,Keywords,AuthorId,EditorId,FileDirRef");
+  const TURL lWebURL = TURL::Create(pWebURL);
+  QList<TSharePointEntry> lEntries;
+  QString lAsked;
+  while (!lUrl.isEmpty()) {
+    TSharePointFeed lPage = TSharePointAnswer::ParseFeed(GetRequest(lUrl), ShownAddress(pWebURL));
+    lEntries.append(std::move(lPage.Entries));
+    if (lEntries.size() > cMaxEntriesPerListing)
+      throw EOSError::CreateFromCodeWithInfo(
+          ERROR_INVALID_DATA, ResStr("The list holds more entries than a scan reads: ") + ShownAddress(pWebURL));
+    if (!lPage.NextLink.isEmpty()) {
+      RequireSameOrigin(lPage.NextLink, lWebURL);
+      if (lPage.NextLink == lAsked || lPage.NextLink == lUrl)
+        throw EOSError(ResStr("The SharePoint server answered the same listing page twice; the listing stops: ") +
+                           ShownAddress(pWebURL),
+                       ERROR_INVALID_DATA);
+    }
+    lAsked = lUrl;
+    lUrl = lPage.NextLink;
+  }
+  return lEntries;
+}
+
 TSharePointStorageService::TAnswer TSharePointStorageService::Write(const QString& pURL, const TWrite& pWrite,
                                                                     bool pAlias)
 {

@@ -67,6 +67,12 @@ public:
   // One listing of pURL (Folders, Files, FilesNoList, Webs or Versions), every page.
   virtual QList<TSharePointEntry> GetElements(TSharepointEnumerationType pElementType, const TURL& pURL,
                                               const QString& pWebURL, const QString& pExtraQuery) = 0;
+  // The list a folder belongs to, as its id ("guid'...'"); empty when it is in none.
+  virtual QString GetListID(const TURL& pFolderURL, const QString& pWebURL) = 0;
+  // Every item of the list pListID (files and folders, each with its FileDirRef and
+  // FileSystemObjectType), read in pages of cListPageSize ordered by id, so that no call
+  // asks more of a list than its list-view threshold allows.
+  virtual QList<TSharePointEntry> GetListItems(const QString& pListID, const QString& pWebURL) = 0;
   // Authenticate(false).
   virtual void SignIn() = 0;
   // Ends the requests under way, in their waits or transfers, with EOSError 995. Any thread.
@@ -115,6 +121,9 @@ public:
   QString GetWebFullURL(const TURL& pURL) override;
   QList<TSharePointEntry> GetElements(TSharepointEnumerationType pElementType, const TURL& pURL, const QString& pWebURL,
                                       const QString& pExtraQuery) override;
+  QString GetListID(const TURL& pFolderURL, const QString& pWebURL) override;
+  QList<TSharePointEntry> GetListItems(const QString& pListID, const QString& pWebURL) override;
+  static constexpr int cListPageSize = 5000;
   void SignIn() override { Authenticate(false); }
   void SetBaseURL(const TURL& pURL) override;
   // The login name of the OAuth2 sign-in.

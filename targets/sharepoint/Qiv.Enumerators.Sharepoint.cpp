@@ -39,10 +39,18 @@ TSharepointEnumerator::TSharepointEnumerator(const TURL& pUrl, const THierarchic
 
 TSharepointEnumerator::TSharepointEnumerator(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions,
                                              const QString& pWebFullURL, Ref<ISharePointStorageService> pService)
+    : TSharepointEnumerator(pUrl, pOptions, pWebFullURL, std::move(pService), nullptr)
+{
+}
+
+TSharepointEnumerator::TSharepointEnumerator(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions,
+                                             const QString& pWebFullURL, Ref<ISharePointStorageService> pService,
+                                             std::shared_ptr<const TListContent> pLastList)
     : TBaseHierarchicalEnumeratorUnix(pOptions)
     , fUrl(pUrl)
     , fWebFullURL(pWebFullURL)
     , fService(std::move(pService))
+    , fLastList(std::move(pLastList))
 {
   fUrl.Params.clear();
   fUrl.Path = WithoutTrailingSlashes(fUrl.Path);
@@ -112,6 +120,8 @@ void TSharepointEnumerator::AdvanceElementType()
   switch (fKind) {
   case K::Initializing: fKind = K::Folders; break;
   case K::Folders: fKind = K::Files; break;
+  case K::FoldersFromList: fKind = K::FilesFromList; break;
+  case K::FilesFromList:
   case K::Files:
   case K::FilesNoList: fKind = K::Webs; break;
   default: fKind = K::Invalid; break;
@@ -121,12 +131,17 @@ void TSharepointEnumerator::AdvanceElementType()
     return;
   if (fWebFullURL.isEmpty())
     fWebFullURL = fService->GetWebFullURL(fUrl);
+  if (fKind == K::FilesFromList) {
+    fList = ListEntries(false);
+    return;
+  }
   try {
     fList = fService->GetElements(fKind, fUrl, fWebFullURL, QString());
   } catch (const EThresholdError&) {
-    // Listing a list beyond the server's list-view threshold from the whole list is not
-    // built: the level's error says so.
-    throw;
+    // The list holds more items than the server's list-view threshold lets a folder's
+    // listing ask: this folder's items come from the whole list, read in pages.
+    fKind = fKind == K::Folders ? K::FoldersFromList : K::FilesFromList;
+    fList = ListEntries(fKind == K::FoldersFromList);
   } catch (const EOSError& lError) {
     if (fKind == K::Files && lError.ErrorCode == ERROR_FILE_NOT_FOUND) {
       fKind = K::FilesNoList;
@@ -138,6 +153,36 @@ void TSharepointEnumerator::AdvanceElementType()
     } else {
       throw;
     }
+  }
+}
+
+QList<TSharePointEntry> TSharepointEnumerator::ListEntries(bool pFolders)
+{
+  const QString lID = fService->GetListID(fUrl, fWebFullURL);
+  if (lID.isEmpty())
+    throw EOSError(ResStr("The folder lies in no list, and the server refuses its listing for the list-view "
+                          "threshold: ") +
+                       PathOf(fUrl),
+                   68);
+  if (!fLastList || fLastList->ID != lID)
+    fLastList = std::make_shared<const TListContent>(TListContent{lID, fService->GetListItems(lID, fWebFullURL)});
+  const QString lType = pFolders ? QStringLiteral("1") : QStringLiteral("0");
+  QList<TSharePointEntry> lEntries;
+  for (const TSharePointEntry& lItem : fLastList->Items) {
+    const QString lDir = lItem.Value(QStringLiteral("FileDirRef"));
+    if (lItem.Value(QStringLiteral("FileSystemObjectType")) == lType &&
+        (lDir == fUrl.Path || lDir == WithoutTrailingSlashes(fUrl.Path)))
+      lEntries.append(lItem);
+  }
+  return lEntries;
+}
+
+QString TSharepointEnumerator::FieldPrefix() const
+{
+  switch (fKind) {
+  case TSharepointEnumerationType::FoldersFromList: return QStringLiteral("Folder/");
+  case TSharepointEnumerationType::FilesFromList: return QStringLiteral("File/");
+  default: return QString();
   }
 }
 
@@ -184,7 +229,7 @@ const TSharePointEntry* TSharepointEnumerator::Current() const
 QString TSharepointEnumerator::NameOf(const TSharePointEntry& pEntry) const
 {
   if (fKind != TSharepointEnumerationType::Webs)
-    return pEntry.Value(cP + QStringLiteral("Name"));
+    return pEntry.Value(FieldPrefix() + QStringLiteral("Name"));
   // A web: the last segment of its address, with its title's capitals when they agree.
   const QString lPath = WithoutTrailingSlashes(pEntry.Value(QStringLiteral("ServerRelativeUrl")));
   const QString lSegment = lPath.mid(lPath.lastIndexOf(u'/') + 1);
@@ -226,7 +271,7 @@ int64_t TSharepointEnumerator::GetSize()
   if (!lEntry || IsFolderKind())
     return 0;
   bool lNumber = false;
-  const qlonglong lSize = lEntry->Value(cP + QStringLiteral("Length")).toLongLong(&lNumber);
+  const qlonglong lSize = lEntry->Value(FieldPrefix() + QStringLiteral("Length")).toLongLong(&lNumber);
   return lNumber && lSize > 0 ? lSize : 0;
 }
 
@@ -256,7 +301,10 @@ TQivFileTime TSharepointEnumerator::GetLastChangeDate()
     if (!lModified.isEmpty())
       return ParseDate(lModified);
   }
-  return ParseDate(lEntry->Value(QStringLiteral("TimeLastModified")));
+  // A file from a list: its list item's own change date.
+  if (fKind == TSharepointEnumerationType::FilesFromList)
+    return ParseDate(lEntry->Value(QStringLiteral("Modified")));
+  return ParseDate(lEntry->Value(FieldPrefix() + QStringLiteral("TimeLastModified")));
 }
 
 TQivFileTime TSharepointEnumerator::GetCreationDate() const
@@ -264,8 +312,9 @@ TQivFileTime TSharepointEnumerator::GetCreationDate() const
   const TSharePointEntry* lEntry = Current();
   if (!lEntry)
     return TQivFileTime();
-  return ParseDate(lEntry->Value(fKind == TSharepointEnumerationType::Webs ? QStringLiteral("Created")
-                                                                           : QStringLiteral("TimeCreated")));
+  return ParseDate(lEntry->Value(fKind == TSharepointEnumerationType::Webs
+                                     ? QStringLiteral("Created")
+                                     : FieldPrefix() + QStringLiteral("TimeCreated")));
 }
 
 Ref<IHierarchicalEnumerator> TSharepointEnumerator::GetChildHierarchicalEnumerator()
@@ -276,8 +325,8 @@ Ref<IHierarchicalEnumerator> TSharepointEnumerator::GetChildHierarchicalEnumerat
   TURL lChild = fUrl;
   lChild.Path += u'/' + NameOf(*lEntry);
   // A subweb is a web of its own; a folder stays in its parent's web.
-  return Make<TSharepointEnumerator>(lChild, GetOptions(),
-                                     fKind == TSharepointEnumerationType::Webs ? QString() : fWebFullURL, fService);
+  return Make<TSharepointEnumerator>(
+      lChild, GetOptions(), fKind == TSharepointEnumerationType::Webs ? QString() : fWebFullURL, fService, fLastList);
 }
 
 bool TSharepointOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject)

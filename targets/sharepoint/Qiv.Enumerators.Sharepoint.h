@@ -1,8 +1,10 @@
 // TSharepointEnumerator: the SharePoint target's enumerator. One instance lists one folder
 // (a document library is a folder) or web of a SharePoint site through the REST interface:
 // its subfolders, then its files (with their list-item fields; a folder outside every list
-// with the plain file fields), then, at a web's own root, its subwebs. The instance is the
-// current item.
+// with the plain file fields), then, at a web's own root, its subwebs. A folder whose listing
+// the server refuses for its list-view threshold is listed from the whole list instead, read
+// in pages the threshold allows and kept for the folders below. The instance is the current
+// item.
 //
 // Addresses taken: "sharepoint:https://host/sites/name/library/..." (or http), and web
 // addresses on the SharePoint online host suffix of the net settings. Paths the
@@ -24,12 +26,23 @@
 #include "targets/remote/Qiv.RemoteStorage.RootOperations.h"
 #include "targets/sharepoint/Qiv.Enumerators.SharePointStorageService.h"
 
+#include <memory>
+
 class TSharepointEnumerator : public TBaseHierarchicalEnumeratorUnix, public virtual IHighLatency
 {
 public:
   TSharepointEnumerator(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions);
   TSharepointEnumerator(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions, const QString& pWebFullURL,
                         Ref<ISharePointStorageService> pService);
+  // The whole content of a list read in list mode, with its id: handed to the children, so
+  // that each folder of a list beyond the list-view threshold costs no further listing.
+  struct TListContent
+  {
+    QString ID;
+    QList<TSharePointEntry> Items;
+  };
+  TSharepointEnumerator(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions, const QString& pWebFullURL,
+                        Ref<ISharePointStorageService> pService, std::shared_ptr<const TListContent> pLastList);
 
   static QString ProtocolPrefix() { return QStringLiteral("sharepoint:"); }
   // An enumerator for a "sharepoint:" + http(s) address, or for a web address on the
@@ -64,6 +77,10 @@ public:
 private:
   // The next listing kind and its entries.
   void AdvanceElementType();
+  // The items of this folder's list whose folder is this one: folders (pFolders) or files.
+  QList<TSharePointEntry> ListEntries(bool pFolders);
+  // Where the current kind's answer fields are: "" (the entry's own), "Folder/" or "File/".
+  QString FieldPrefix() const;
   const TSharePointEntry* Current() const;
   QString NameOf(const TSharePointEntry& pEntry) const;
   bool IsFolderKind() const;
@@ -75,6 +92,7 @@ private:
   QList<TSharePointEntry> fList;
   int fIndex = -1;
   QStringList fLeftOut;
+  std::shared_ptr<const TListContent> fLastList;
 };
 
 // The root operations, each through the target's service: deleting (to the site's Trash,

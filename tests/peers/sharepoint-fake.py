@@ -30,6 +30,13 @@
 #        (<d:StartUpload>N</d:StartUpload>); logged as "CHUNK start|continue|finish target size"
 #        and "CANCELUPLOAD target"; the content's SHA-256 is logged with the finish (and with
 #        every PUT as "PUT target size sha256"); bodies above 1 MiB are not kept.
+#   GET  <web>/_api/Web/Lists(guid'ID')/Items?$orderby=Id asc&$top=N&...   the library's items
+#        (files and folders with FileSystemObjectType, FileDirRef and the File or Folder
+#        inlined), N a page, then <link rel="next"> with $skiptoken=Paged=TRUE&p_ID=last id
+#        --threshold T: a library of more than T items refuses the /Folders and /Files
+#        listings of its folders, and an Items call with $top above T, with SharePoint's
+#        list-view threshold error (SPQueryThrottledException, 500); ListItemAllFields
+#        names the list in its edit link.
 #   POST /_token     grant_type=refresh_token&refresh_token=...&client_id=... a bearer token
 #                    (the refresh token --password, or one it handed out with --rotate,
 #                    which answers a new refresh token each time and forgets the used one;
@@ -74,6 +81,7 @@ ap.add_argument('--folders', type=int, default=3)
 ap.add_argument('--files', type=int, default=10)
 ap.add_argument('--names', action='store_true')
 ap.add_argument('--page-size', type=int, default=100)
+ap.add_argument('--threshold', type=int, default=-1)
 ap.add_argument('--user', default='')
 ap.add_argument('--password', default='')
 ap.add_argument('--throttle', type=int, default=0)
@@ -91,6 +99,7 @@ ap.add_argument('--urls', default='')
 args = ap.parse_args()
 
 LIB = args.web + '/' + args.library
+LIST_ID = "guid'0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0'"
 folders = {LIB: []}   # folder path -> child folder names
 files = {LIB: []}     # folder path -> [(name, size, modified)]
 
@@ -524,6 +533,52 @@ class Handler(http.server.BaseHTTPRequestHandler):
                            'ado/2007/08/dataservices" xmlns:m="http://schemas.microsoft.com/ado/2007/08/dataservices/'
                            'metadata" m:type="Edm.Int64">%d</d:%s>' % (tag, session[1], tag), ctype='application/xml')
 
+    def threshold_error(self):
+        return self.error(500, '-2147024860, Microsoft.SharePoint.SPQueryThrottledException',
+                          'The attempted operation is prohibited because it exceeds the list view threshold.')
+
+    def list_items(self, query):
+        top = int(urllib.parse.unquote(query.get('$top', '100')))
+        if urllib.parse.unquote(query.get('$orderby', '')) != 'Id asc':
+            return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unordered.')
+        if 0 <= args.threshold < top:
+            return self.threshold_error()
+        after = 0
+        token = urllib.parse.unquote(query.get('$skiptoken', ''))
+        if token:
+            m = re.fullmatch(r'Paged=TRUE&p_ID=(\d+)', token)
+            if not m:
+                return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Bad token.')
+            after = int(m.group(1))
+        with lock:
+            items = library_items()
+        page = [(i, item) for (i, item) in enumerate(items, 1) if i > after][:top]
+        out = []
+        for (i, (kind, folder, data)) in page:
+            if kind == 'folder':
+                inline = folder_entry(folder + '/' + data)
+                link = 'Folder'
+            else:
+                inline = file_entry(folder, data)
+                link = 'File'
+            out.append('<entry><link rel="http://schemas.microsoft.com/ado/2007/08/dataservices/related/%s" '
+                       'type="application/atom+xml;type=entry" title="%s" href="Web/Lists(%s)/Items(%d)/%s">'
+                       '<m:inline>%s</m:inline></link>%s</entry>'
+                       % (link, link, html.escape(LIST_ID, quote=False), i, link, inline, props([
+                           ('Id', i, 'Edm.Int32'), ('FileSystemObjectType', 1 if kind == 'folder' else 0, 'Edm.Int32'),
+                           ('FileDirRef', folder, None),
+                           ('Modified', data[2] if kind == 'file' else '2021-02-03T04:05:06Z', 'Edm.DateTime')])))
+        nxt = ''
+        if page and page[-1][0] < len(items):
+            q = [(k, v) for (k, v) in query.items() if k != '$skiptoken'] + \
+                [('%24skiptoken', urllib.parse.quote('Paged=TRUE&p_ID=%d' % page[-1][0], safe=''))]
+            href = 'http://%s%s?%s' % (self.headers.get('Host', ''), urllib.parse.urlsplit(self.path).path,
+                                       '&'.join(k + '=' + v for (k, v) in q))
+            nxt = '<link rel="next" href="%s"/>' % x(href)
+        log('%.3f LISTPAGE %d %d' % (time.time(), after, len(page)))
+        self.answer(200, '<?xml version="1.0" encoding="utf-8"?><feed %s><title type="text"/>%s%s</feed>'
+                    % (NS, ''.join(out), nxt))
+
     def do_GET(self):
         self.target = urllib.parse.unquote(self.path)
         if not self.signed_in():
@@ -538,6 +593,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if '=' in part:
                 k, v = part.split('=', 1)
                 query[urllib.parse.unquote(k)] = v
+        if call == 'Lists(%s)/Items' % LIST_ID:
+            return self.list_items(query)
         if call == 'webs':
             return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><feed %s></feed>' % NS)
         for (marker, is_folder) in (('GetFolderByServerRelativeUrl(@v)', True),
@@ -574,6 +631,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
             self.close_connection = True
             return
+        if rest in ('/Folders', '/Files') and (target == LIB or target.startswith(LIB + '/')) and \
+                0 <= args.threshold < len(library_items()):
+            return self.threshold_error()
         if rest in ('/Folders', '/Files'):
             with lock:
                 throttle = state['throttled'] < args.throttle
@@ -586,11 +646,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if rest == '/ListItemAllFields':
             known = target in folders if is_folder else any(
                 i[0] == target.rpartition('/')[2] for i in files.get(target.rpartition('/')[0], []))
-            if not known or not target.startswith(LIB + '/'):
+            if not known or not (target == LIB or target.startswith(LIB + '/')):
                 return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
             return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><entry %s><category term="SP.Data.DocsItem" '
                                'scheme="http://schemas.microsoft.com/ado/2007/08/dataservices/scheme"/>'
-                               '<content type="application/xml"><m:properties/></content></entry>' % NS)
+                               '<link rel="edit" href="Web/Lists(%s)/Items(1)"/>'
+                               '<content type="application/xml"><m:properties/></content></entry>'
+                               % (NS, html.escape(LIST_ID, quote=False)))
         if not is_folder:
             folder, _, fname = target.rpartition('/')
             for item in files.get(folder, []):
@@ -623,6 +685,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             nxt = '<link rel="next" href="%s"/>' % x(href)
         self.answer(200, '<?xml version="1.0" encoding="utf-8"?><feed %s><title type="text"/>%s%s</feed>'
                     % (NS, ''.join(page), nxt))
+
+
+def library_items():
+    # Every folder and file below the library, in a fixed order: (kind, parent, name or item).
+    out = []
+    for folder in sorted(f for f in folders if f == LIB or f.startswith(LIB + '/')):
+        for name in folders[folder]:
+            out.append(('folder', folder, name))
+        for item in files[folder]:
+            out.append(('file', folder, item))
+    return out
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

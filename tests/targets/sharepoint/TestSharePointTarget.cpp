@@ -272,6 +272,29 @@ TEST_F(SharePointFakeTest, TheScanOfAThousandFoldersEqualsTheFakesTreeAndKeepsTh
   EXPECT_FALSE(lRoot->GetPath().contains(Password()));
 }
 
+// A library beyond the list-view threshold: the server refuses its folders' listings, so the
+// walk reads the whole list in pages the threshold allows (once, for every folder below) and
+// still gives exactly the fake's tree, odd names included.
+TEST_F(SharePointFakeTest, ALibraryBeyondTheListViewThresholdIsReadFromItsListInPages)
+{
+  StartFake({S("--folders"), S("25"), S("--files"), S("11000"), S("--names"), S("--threshold"), S("5000")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const TSharePointFakePeer::TTree lTree = fPeer.Tree();
+  ASSERT_EQ(lTree.Files.size(), 11002);
+  const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
+  ASSERT_FALSE(lWalk.Failed) << lWalk.Message.toStdString();
+  EXPECT_EQ(lWalk.Seen.Folders, lTree.Folders);
+  EXPECT_EQ(lWalk.Seen.Files, lTree.Files);
+  // The folders' listings were refused, the list read in three pages of at most 5000.
+  EXPECT_GT(CountOf(S("/Folders?")), 0);
+  QStringList lPages;
+  for (const QString& lLine : fPeer.Requests())
+    if (lLine.contains(S(" LISTPAGE ")))
+      lPages.append(lLine.section(u' ', -1));
+  EXPECT_EQ(lPages, (QStringList{S("5000"), S("5000"), S("1028")}));
+}
+
 TEST_F(SharePointFakeTest, NamesWithQuotesPercentHashAndOtherLettersAreReached)
 {
   StartFake({S("--folders"), S("0"), S("--files"), S("0"), S("--names")});
