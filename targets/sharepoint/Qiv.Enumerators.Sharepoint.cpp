@@ -188,6 +188,9 @@ QString TSharepointEnumerator::FieldPrefix() const
 
 bool TSharepointEnumerator::Next()
 {
+  fVersionsLoaded = false;
+  fVersionCount = 1;
+  fVersionsSize = 0;
   fService->SignIn();
   for (;;) {
     if (fKind == TSharepointEnumerationType::Invalid) {
@@ -273,6 +276,54 @@ int64_t TSharepointEnumerator::GetSize()
   bool lNumber = false;
   const qlonglong lSize = lEntry->Value(FieldPrefix() + QStringLiteral("Length")).toLongLong(&lNumber);
   return lNumber && lSize > 0 ? lSize : 0;
+}
+
+void TSharepointEnumerator::LoadVersions()
+{
+  if (fVersionsLoaded)
+    return;
+  fVersionsLoaded = true;
+  fVersionCount = 1;
+  fVersionsSize = 0;
+  const TSharePointEntry* lEntry = Current();
+  if (!lEntry || (fKind != TSharepointEnumerationType::Files && fKind != TSharepointEnumerationType::FilesNoList))
+    return;
+  TURL lFile = fUrl;
+  lFile.Path += u'/' + NameOf(*lEntry);
+  QList<TSharePointEntry> lVersions;
+  try {
+    lVersions = fService->GetElements(TSharepointEnumerationType::Versions, lFile, fWebFullURL, QString());
+  } catch (const EOSError& lError) {
+    // Without the right to read versions the file has its current one.
+    if (lError.ErrorCode == ERROR_NOT_AUTHENTICATED || lError.ErrorCode == ERROR_ACCESS_DENIED)
+      return;
+    throw;
+  }
+  fVersionCount = int(lVersions.size()) + 1;
+  for (const TSharePointEntry& lVersion : lVersions) {
+    bool lNumber = false;
+    const qlonglong lSize = lVersion.Value(QStringLiteral("Length")).toLongLong(&lNumber);
+    if (lNumber && lSize > 0)
+      fVersionsSize += lSize;
+  }
+}
+
+int64_t TSharepointEnumerator::GetAllocated()
+{
+  const int64_t lSize = GetSize();
+  if (!GetOptions().Flags.Contains(heoTrackSharepointFileVersions))
+    return lSize;
+  LoadVersions();
+  return lSize + fVersionsSize;
+}
+
+int64_t TSharepointEnumerator::GetPlainValue(const TShellColumnId& pViewType)
+{
+  if (pViewType == Own(vt_VersionCount)) {
+    LoadVersions();
+    return fVersionCount;
+  }
+  return TBaseHierarchicalEnumeratorUnix::GetPlainValue(pViewType);
 }
 
 TQivFileTime TSharepointEnumerator::ParseDate(const QString& pText)

@@ -68,6 +68,11 @@ public:
   int64_t GetSize() override;
   TQivFileTime GetLastChangeDate() override;
   TQivFileTime GetCreationDate() const override;
+  // The size, and with the option heoTrackSharepointFileVersions the earlier versions' sizes
+  // as well (asked of the server once per file, only then).
+  int64_t GetAllocated() override;
+  // vt_VersionCount: the file's versions, the current one included (asked once per file).
+  int64_t GetPlainValue(const TShellColumnId& pViewType) override;
 
   // "2024-01-02T03:04:05Z" (fractions allowed) as a file time; 0 for an empty or unreadable
   // text.
@@ -93,6 +98,11 @@ private:
   int fIndex = -1;
   QStringList fLeftOut;
   std::shared_ptr<const TListContent> fLastList;
+  // The current file's versions: loaded once (LoadVersions), the current one counted.
+  void LoadVersions();
+  bool fVersionsLoaded = false;
+  int fVersionCount = 1;
+  int64_t fVersionsSize = 0;
 };
 
 // The root operations, each through the target's service: deleting (to the site's Trash,

@@ -37,6 +37,8 @@
 #        listings of its folders, and an Items call with $top above T, with SharePoint's
 #        list-view threshold error (SPQueryThrottledException, 500); ListItemAllFields
 #        names the list in its edit link.
+#   GET  <web>/_api/Web/GetFileBy...(@v)/Versions   the earlier versions of a file: --versions K
+#        gives each file K of them, of 10, 20, ... bytes (d:Length)
 #   POST /_token     grant_type=refresh_token&refresh_token=...&client_id=... a bearer token
 #                    (the refresh token --password, or one it handed out with --rotate,
 #                    which answers a new refresh token each time and forgets the used one;
@@ -82,6 +84,7 @@ ap.add_argument('--files', type=int, default=10)
 ap.add_argument('--names', action='store_true')
 ap.add_argument('--page-size', type=int, default=100)
 ap.add_argument('--threshold', type=int, default=-1)
+ap.add_argument('--versions', type=int, default=0)
 ap.add_argument('--user', default='')
 ap.add_argument('--password', default='')
 ap.add_argument('--throttle', type=int, default=0)
@@ -657,6 +660,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
             folder, _, fname = target.rpartition('/')
             for item in files.get(folder, []):
                 if item[0] == fname:
+                    if rest == '/Versions':
+                        log('%.3f VERSIONS %s' % (time.time(), target))
+                        entries = ''.join('<entry>%s</entry>' % props([('ID', j * 512, 'Edm.Int32'),
+                                                                       ('Length', 10 * j, 'Edm.Int64')])
+                                          for j in range(1, args.versions + 1))
+                        return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><feed %s>%s</feed>'
+                                           % (NS, entries))
                     if rest == '/$value':
                         return self.answer(200, contents.get(target, b'x' * item[1]),
                                            ctype='application/octet-stream')

@@ -295,6 +295,42 @@ TEST_F(SharePointFakeTest, ALibraryBeyondTheListViewThresholdIsReadFromItsListIn
   EXPECT_EQ(lPages, (QStringList{S("5000"), S("5000"), S("1028")}));
 }
 
+// A file's earlier versions: counted, and added to its allocated size only with the option
+// to track them; without it no version is asked for.
+TEST_F(SharePointFakeTest, EarlierVersionsAddToTheAllocatedSizeOnlyWhenTracked)
+{
+  StartFake({S("--folders"), S("0"), S("--files"), S("3"), S("--versions"), S("2"), S("--names")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const TSharePointFakePeer::TTree lTree = fPeer.Tree();
+  for (const bool lTracked : {false, true}) {
+    std::thread lWorker([&] {
+      THierarchicalEnumeratorFlags lFlags = TModelSettings::Current()->HierarchicalEnumeratorOptions;
+      if (lTracked)
+        lFlags.Include(heoTrackSharepointFileVersions);
+      else
+        lFlags.Exclude(heoTrackSharepointFileVersions);
+      QString lAddress = fPeer.Address(TURL::EncodePath(S("/sites/team/Docs/Odd 'quote' 100% #1 \u00dcn\u00efcode")));
+      const Ref<IHierarchicalEnumerator> lLevel =
+          THierarchicalEnumeratorFactory::CreateForPath(lAddress, THierarchicalEnumeratorOptions::Create(lFlags));
+      ASSERT_TRUE(lLevel);
+      int lFiles = 0;
+      while (lLevel->Next()) {
+        const qint64 lSize = lLevel->GetSize();
+        EXPECT_EQ(lSize, lTree.Files.value(S("Odd 'quote' 100% #1 \u00dcn\u00efcode/") + lLevel->GetObjectName(), -1));
+        EXPECT_EQ(lLevel->GetAllocated(), lTracked ? lSize + 30 : lSize) << lLevel->GetObjectName().toStdString();
+        if (lTracked) {
+          EXPECT_EQ(lLevel->GetPlainValue(Own(vt_VersionCount)), 3);
+        }
+        ++lFiles;
+      }
+      EXPECT_EQ(lFiles, 2);
+    });
+    lWorker.join();
+    EXPECT_EQ(CountOf(S(" VERSIONS ")), lTracked ? 2 : 0) << "versions asked once per file, only when tracked";
+  }
+}
+
 TEST_F(SharePointFakeTest, NamesWithQuotesPercentHashAndOtherLettersAreReached)
 {
   StartFake({S("--folders"), S("0"), S("--files"), S("0"), S("--names")});
