@@ -14,6 +14,7 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Files.h"
+#include "targets/remote/Qiv.RemoteStorage.DeviceCode.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
 
 #include <QDateTime>
@@ -478,6 +479,125 @@ TSharePointStorageService::TCredentials TSharePointStorageService::RequestToken(
   return lCredentials;
 }
 
+namespace {
+
+// The identity service's device-code endpoint beside its token endpoint (".../token" gives
+// ".../devicecode").
+QString DeviceCodeUrlOf(const QString& pTokenUrl)
+{
+  if (pTokenUrl.endsWith(u"token"))
+    return pTokenUrl.left(pTokenUrl.size() - 5) + QStringLiteral("devicecode");
+  return QString();
+}
+
+} // namespace
+
+TSharePointStorageService::TCredentials TSharePointStorageService::SignInWithDeviceCode(const TURL& pURL)
+{
+  const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
+  const QString lDeviceUrl = DeviceCodeUrlOf(lSettings->SharePointTokenUrl);
+  if (lSettings->SharePointClientId.isEmpty() || lDeviceUrl.isEmpty())
+    throw EOSError(ResStr("The application is missing configuration for the Application ID and Redirect URI to "
+                          "authenticate with Microsoft Azure AD.") +
+                       QStringLiteral("\n\n") +
+                       ResStr("Please refer to the help files or contact your local administrator for further "
+                              "instructions."),
+                   ERROR_NOT_AUTHENTICATED);
+  const uint64_t lEpoch = CancelEpoch();
+  const auto lField = [](const char* pName, const QString& pValue) {
+    return QByteArray(pName) + '=' + QUrl::toPercentEncoding(pValue);
+  };
+  const auto lPost = [&](const QString& pUrl, const QByteArray& pBody) {
+    THTTPRequest lRequest;
+    lRequest.Method = QByteArrayLiteral("POST");
+    lRequest.Url = pUrl;
+    lRequest.Headers.Add("Content-Type", "application/x-www-form-urlencoded");
+    lRequest.Headers.Add("Accept", "application/json");
+    lRequest.Body = pBody;
+    lRequest.MaxResponseSize = 1024 * 1024;
+    lRequest.CancelCheck = [this, lEpoch] { return CancelEpoch() != lEpoch; };
+    return THTTPClient::Execute(lRequest);
+  };
+  const QByteArray lClient = lField("client_id", lSettings->SharePointClientId);
+  const THTTPResponse lCodeAnswer =
+      lPost(lDeviceUrl, lClient + '&' +
+                            lField("scope", pURL.Protocol + QStringLiteral("://") + pURL.Host +
+                                                QStringLiteral("/.default offline_access")));
+  const QJsonObject lCode = QJsonDocument::fromJson(lCodeAnswer.Body).object();
+  const QString lDeviceCode = lCode.value(QStringLiteral("device_code")).toString();
+  TDeviceCode lShown;
+  lShown.Host = ShownAddress(pURL);
+  lShown.UserCode = lCode.value(QStringLiteral("user_code")).toString();
+  lShown.Address = lCode.value(QStringLiteral("verification_uri")).toString();
+  if (lCodeAnswer.Status != 200 || lDeviceCode.isEmpty() || lShown.UserCode.isEmpty() || lShown.Address.isEmpty())
+    throw EOSError(
+        ResStr("The sign-in service gave no code to sign in to ") + ShownAddress(pURL) +
+            QStringLiteral(" (%1 %2)").arg(lCodeAnswer.Status).arg(lCode.value(QStringLiteral("error")).toString()),
+        ERROR_NOT_AUTHENTICATED);
+  // The service's interval (at least a second), and its time limit for the code.
+  int64_t lInterval = std::max<int64_t>(1, lCode.value(QStringLiteral("interval")).toInteger(5));
+  const int64_t lExpires = std::max<int64_t>(1, lCode.value(QStringLiteral("expires_in")).toInteger(900));
+  const uint64_t lStart = TSystem::TickCount();
+  // Shared with the prompt, which may call the cancel after the sign-in has ended.
+  const auto lCancelled = std::make_shared<std::atomic<bool>>(false);
+  const TDeviceCodePrompt::TCloser lClose = TDeviceCodePrompt::Show(lShown, [lCancelled] {
+    lCancelled->store(true, std::memory_order_release);
+    SignalMainThreadWait();
+  });
+  struct TClosing
+  {
+    const TDeviceCodePrompt::TCloser& Close;
+    ~TClosing()
+    {
+      if (Close)
+        Close();
+    }
+  } lClosing{lClose};
+  for (;;) {
+    if (TSystem::IsTimeElapsed(lStart, uint64_t(lExpires) * 1000))
+      throw EOSError(ResStr("The code to sign in was not entered in time: ") + ShownAddress(pURL),
+                     ERROR_NOT_AUTHENTICATED);
+    if (fWaitStarted)
+      fWaitStarted(uint32_t(lInterval * 1000));
+    TSystem::Delay(uint32_t(lInterval * 1000), TSystem::pmDefault,
+                   [&] { return lCancelled->load(std::memory_order_acquire) || CancelEpoch() != lEpoch; });
+    if (lCancelled->load(std::memory_order_acquire))
+      throw EOSError::CreateFromCodeWithInfo(ERROR_CANCELLED, ShownAddress(pURL));
+    RaiseWhenCancelled(lEpoch);
+    THTTPResponse lAnswer;
+    try {
+      lAnswer = lPost(lSettings->SharePointTokenUrl,
+                      lField("grant_type", QStringLiteral("urn:ietf:params:oauth:grant-type:device_code")) + '&' +
+                          lClient + '&' + lField("device_code", lDeviceCode));
+    } catch (const EHTTPError& lError) {
+      if (lError.Failure == THTTPFailure::Cancelled)
+        RaiseWhenCancelled(lEpoch);
+      throw;
+    }
+    const QJsonObject lJson = QJsonDocument::fromJson(lAnswer.Body).object();
+    const QString lAccess = lJson.value(QStringLiteral("access_token")).toString();
+    if (lAnswer.Status == 200 && !lAccess.isEmpty()) {
+      TCredentials lCredentials;
+      lCredentials.Authorization = "Bearer " + lAccess.toUtf8();
+      lCredentials.RefreshToken = lJson.value(QStringLiteral("refresh_token")).toString();
+      return lCredentials;
+    }
+    const QString lError = lJson.value(QStringLiteral("error")).toString();
+    if (lError == u"authorization_pending")
+      continue;
+    if (lError == u"slow_down") {
+      lInterval += 5;
+      continue;
+    }
+    if (lError == u"authorization_declined" || lError == u"access_denied")
+      throw EOSError::CreateFromCodeWithInfo(ERROR_CANCELLED, ShownAddress(pURL));
+    // The service's error name only: its description may quote what was sent.
+    throw EOSError(ResStr("The sign-in service refused the code sign-in to ") + ShownAddress(pURL) +
+                       QStringLiteral(" (%1 %2)").arg(lAnswer.Status).arg(lError),
+                   ERROR_NOT_AUTHENTICATED);
+  }
+}
+
 int TSharePointStorageService::SignInAgain()
 {
   TCredentials lCredentials = Credentials();
@@ -638,8 +758,12 @@ void TSharePointStorageService::PerformAuthAttempt(const TURL& pURL)
     throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(pURL));
   if (IsOAuthLogin(pURL.Username)) {
     TCredentials lCredentials;
+    // No refresh token yet (the login dialog writes "empty" for this login): the user signs
+    // in with a code, and the refresh token is kept as the login's password, encrypted in
+    // the store of logins, for the next runs.
+    const bool lByCode = pURL.Password.isEmpty() || pURL.Password == u"empty";
     try {
-      lCredentials = RequestToken(pURL.Password, pURL);
+      lCredentials = lByCode ? SignInWithDeviceCode(pURL) : RequestToken(pURL.Password, pURL);
     } catch (const EOSError& lError) {
       // The sign-in asks again and shows its own text; the reason stays in the debug log.
       TDebug::Log(QStringLiteral("TSharePointStorageService.PerformAuthAttempt: ") + lError.Message());
@@ -648,12 +772,19 @@ void TSharePointStorageService::PerformAuthAttempt(const TURL& pURL)
     if (ProbeSignIn(pURL, lCredentials) >= 400)
       throw EOSError(ResStr("The SharePoint server did not accept the login for ") + ShownAddress(pURL),
                      ERROR_NOT_AUTHENTICATED);
-    std::lock_guard lGuard(fCredentialLock);
-    fCredentials = lCredentials;
-    fRejected = false;
-    // The sign-in's state machine stores the login that worked through SetBaseURL.
-    if (lCredentials.RefreshToken != pURL.Password)
-      fRotatedRefreshToken = lCredentials.RefreshToken;
+    {
+      std::lock_guard lGuard(fCredentialLock);
+      fCredentials = lCredentials;
+      fRejected = false;
+      // The sign-in's state machine stores the login that worked through SetBaseURL.
+      if (lCredentials.RefreshToken != pURL.Password)
+        fRotatedRefreshToken = lCredentials.RefreshToken;
+    }
+    if (lByCode && !lCredentials.RefreshToken.isEmpty()) {
+      TURL lLogin = pURL;
+      lLogin.Password = lCredentials.RefreshToken;
+      TUserLoginHelper::StoreCredentials(lLogin, true);
+    }
     return;
   }
   // Basic first; a server that refuses it and asks for NTLM (a Windows server signing in

@@ -204,6 +204,12 @@ private:
   // Trades pRefreshToken for a bearer token: the credentials, with the refresh token to
   // keep (the new one when the service sent one). Raises 1244 when it is refused.
   static TCredentials RequestToken(const QString& pRefreshToken, const TURL& pURL);
+  // The OAuth2 device-code sign-in of a login "auth:MSAL" without a refresh token: the code
+  // the identity service gives is shown (TDeviceCodePrompt) while the token endpoint is
+  // asked at the interval it names, each wait woken by the user's cancel (1223) or the
+  // service's Cancel (995); the credentials with the refresh token to keep. A code that is
+  // refused or not entered in time raises 1244.
+  TCredentials SignInWithDeviceCode(const TURL& pURL);
   // The repeated sign-in: the status of a probe with the credentials (renewed first for an
   // OAuth2 login).
   int SignInAgain();

@@ -43,6 +43,11 @@
 #                    (the refresh token --password, or one it handed out with --rotate,
 #                    which answers a new refresh token each time and forgets the used one;
 #                    client_id must be --client-id)
+#   POST /_devicecode   client_id=...&scope=...   a device code: user_code "FAKE-" + a number,
+#                    verification_uri, interval --device-interval; then POST /_token with
+#                    grant_type=urn:ietf:params:oauth:grant-type:device_code&device_code=...
+#                    answers authorization_pending --device-pending times, then a bearer token
+#                    and a refresh token (--device-deny: authorization_declined instead)
 # Listings are cut into pages of --page-size entries joined by <link rel="next">.
 # Sign-in: Basic with --user/--password, or a bearer token from /_token. --ntlm asks for
 # NTLM instead (WWW-Authenticate: NTLM) and refuses everything: it logs the client's
@@ -85,6 +90,9 @@ ap.add_argument('--names', action='store_true')
 ap.add_argument('--page-size', type=int, default=100)
 ap.add_argument('--threshold', type=int, default=-1)
 ap.add_argument('--versions', type=int, default=0)
+ap.add_argument('--device-interval', type=int, default=1)
+ap.add_argument('--device-pending', type=int, default=1)
+ap.add_argument('--device-deny', action='store_true')
 ap.add_argument('--user', default='')
 ap.add_argument('--password', default='')
 ap.add_argument('--throttle', type=int, default=0)
@@ -311,6 +319,42 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(302, '', [('Set-Cookie', 'rtFa=rt%s; path=/; secure; HttpOnly' % cookie[8:16]),
                                          ('Set-Cookie', cookie + '; path=/; secure; HttpOnly'),
                                          ('Location', '/')], ctype='text/plain')
+        if path == '/_devicecode':
+            form = urllib.parse.parse_qs(body.decode('ascii', 'replace'))
+            if form.get('client_id', [''])[0] != args.client_id or not form.get('scope', [''])[0]:
+                return self.answer(400, '{"error":"invalid_client"}', ctype='application/json')
+            with lock:
+                state['codes'] = state.get('codes', 0) + 1
+                n = state['codes']
+                state.setdefault('devices', {})['dc-%d' % n] = args.device_pending
+            log('%.3f DEVICECODE FAKE-%04d' % (time.time(), n))
+            return self.answer(200, json.dumps({
+                'device_code': 'dc-%d' % n, 'user_code': 'FAKE-%04d' % n,
+                'verification_uri': 'http://%s/_device' % self.headers.get('Host', ''), 'expires_in': 900,
+                'interval': args.device_interval, 'message': 'Enter FAKE-%04d.' % n}), ctype='application/json')
+        if path == '/_token' and b'device_code' in body:
+            form = urllib.parse.parse_qs(body.decode('ascii', 'replace'))
+            code = form.get('device_code', [''])[0]
+            if form.get('client_id', [''])[0] != args.client_id or \
+                    form.get('grant_type', [''])[0] != 'urn:ietf:params:oauth:grant-type:device_code':
+                return self.answer(400, '{"error":"invalid_client"}', ctype='application/json')
+            with lock:
+                devices = state.setdefault('devices', {})
+                if code not in devices:
+                    return self.answer(400, '{"error":"expired_token"}', ctype='application/json')
+                if devices[code] > 0:
+                    devices[code] -= 1
+                    return self.answer(400, '{"error":"authorization_pending"}', ctype='application/json')
+                del devices[code]
+                if args.device_deny:
+                    return self.answer(400, '{"error":"authorization_declined"}', ctype='application/json')
+                token = base64.b32encode(('d%f' % time.time()).encode()).decode().strip('=')
+                fresh = 'R+&=dev/%s' % token[:10]
+                state['tokens'].add(token)
+                state['refresh'].add(fresh)
+            log('%.3f DEVICETOKEN %s' % (time.time(), code))
+            return self.answer(200, json.dumps({'access_token': token, 'token_type': 'Bearer', 'expires_in': 3600,
+                                                'refresh_token': fresh}), ctype='application/json')
         if path == '/_token':
             form = urllib.parse.parse_qs(body.decode('ascii', 'replace'))
             given = form.get('refresh_token', [''])[0]
