@@ -3,6 +3,7 @@
 // error without windows), the token endpoint asked until the code is entered, the refresh
 // token kept in the store of logins (never in clear in a file) and used by the next sign-in
 // without a code; a cancel from the prompt ends an hour-long wait at once.
+#include "core/logging/Qiv.Debug.h"
 #include "targets/remote/Qiv.RemoteStorage.DeviceCode.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
 #include "targets/sharepoint/Qiv.Enumerators.Sharepoint.h"
@@ -85,6 +86,11 @@ TEST_F(SharePointDeviceCodeTest, TheCodeIsShownTheRefreshTokenKeptAndTheNextSign
   StartDeviceFake({S("--folders"), S("1"), S("--files"), S("2"), S("--device-pending"), S("1")});
   if (IsSkipped() || HasFatalFailure())
     return;
+  // The debug log on, into the test's own folder, for the secrets check below.
+  QTemporaryDir lLogFolder;
+  ASSERT_TRUE(lLogFolder.isValid());
+  TDebug::Initialize({S("korvalin"), S("/DEBUGLOG"), lLogFolder.filePath(S("debug.txt"))});
+  TDebug::SetActive(true);
   // Without windows the code and its address go to standard error.
   testing::internal::CaptureStderr();
   uint32_t lCode = 0;
@@ -106,16 +112,22 @@ TEST_F(SharePointDeviceCodeTest, TheCodeIsShownTheRefreshTokenKeptAndTheNextSign
   const QString lRefresh = lLookup.Password;
   EXPECT_TRUE(lRefresh.startsWith(S("R+&=dev/"))) << lRefresh.toStdString();
   fSettings->WriteOptions();
+  TDebug::Log(S("end of the device-code sign-in"));
+  TDebug::SetActive(false);
+  // Neither the refresh token nor a bearer token in any file the run wrote.
   int lWritten = 0;
-  for (QDirIterator lFile(fSettingsHome.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                          QDirIterator::Subdirectories);
-       lFile.hasNext();) {
-    QFile lRead(lFile.next());
-    ASSERT_TRUE(lRead.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(lRead.readAll().contains(lRefresh.toUtf8())) << lRead.fileName().toStdString();
-    ++lWritten;
+  for (const QString& lFolder : {fSettingsHome.path(), lLogFolder.path()}) {
+    for (QDirIterator lFile(lFolder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+         lFile.hasNext();) {
+      QFile lRead(lFile.next());
+      ASSERT_TRUE(lRead.open(QIODevice::ReadOnly));
+      const QByteArray lText = lRead.readAll();
+      EXPECT_FALSE(lText.contains(lRefresh.toUtf8())) << lRead.fileName().toStdString();
+      EXPECT_FALSE(lText.contains("Bearer ")) << lRead.fileName().toStdString();
+      ++lWritten;
+    }
   }
-  EXPECT_GE(lWritten, 1) << "the store of logins at least";
+  EXPECT_GE(lWritten, 2) << "the store of logins and the debug log at least";
 
   // The next sign-in trades the kept refresh token, without a code.
   const QStringList lAgain = FilesThrough(Make<TSharePointStorageService>(Login(lRefresh)), lCode);
