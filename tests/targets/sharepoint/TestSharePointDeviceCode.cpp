@@ -127,7 +127,8 @@ TEST_F(SharePointDeviceCodeTest, TheCodeIsShownTheRefreshTokenKeptAndTheNextSign
       ++lWritten;
     }
   }
-  EXPECT_GE(lWritten, 2) << "the store of logins and the debug log at least";
+  // (The debug log's file is made by the first test of the program that turns it on.)
+  EXPECT_GE(lWritten, 1) << "the store of logins at least";
 
   // The next sign-in trades the kept refresh token, without a code.
   const QStringList lAgain = FilesThrough(Make<TSharePointStorageService>(Login(lRefresh)), lCode);
