@@ -663,50 +663,95 @@ QString FirstElementText(const QByteArray& pXml, const QString& pLocalName)
 
 } // namespace
 
+namespace {
+
+// A WS-Trust token request to pTo for pResource; pSecurity is what the Security header holds
+// (the login's UsernameToken, or a SAML assertion).
+QByteArray TokenRequest(const QByteArray& pSecurity, const QString& pTo, const QString& pResource)
+{
+  return "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+         "xmlns:a=\"http://www.w3.org/2005/08/addressing\" "
+         "xmlns:u=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd\">\n"
+         "<s:Header>\n"
+         "<a:Action s:mustUnderstand=\"1\">http://schemas.xmlsoap.org/ws/2005/02/trust/RST/Issue</a:Action>\n"
+         "<a:ReplyTo><a:Address>http://www.w3.org/2005/08/addressing/anonymous</a:Address></a:ReplyTo>\n"
+         "<a:To s:mustUnderstand=\"1\">" +
+         XmlEscaped(pTo) +
+         "</a:To>\n"
+         "<o:Security s:mustUnderstand=\"1\" "
+         "xmlns:o=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd\">\n" +
+         pSecurity +
+         "\n</o:Security>\n"
+         "</s:Header>\n"
+         "<s:Body>\n"
+         "<t:RequestSecurityToken xmlns:t=\"http://schemas.xmlsoap.org/ws/2005/02/trust\">\n"
+         "<wsp:AppliesTo xmlns:wsp=\"http://schemas.xmlsoap.org/ws/2004/09/policy\"><a:EndpointReference><a:Address>" +
+         XmlEscaped(pResource) +
+         "</a:Address></a:EndpointReference></wsp:AppliesTo>\n"
+         "<t:KeyType>http://schemas.xmlsoap.org/ws/2005/05/identity/NoProofKey</t:KeyType>\n"
+         "<t:RequestType>http://schemas.xmlsoap.org/ws/2005/02/trust/Issue</t:RequestType>\n"
+         "<t:TokenType>urn:oasis:names:tc:SAML:1.0:assertion</t:TokenType>\n"
+         "</t:RequestSecurityToken>\n"
+         "</s:Body>\n"
+         "</s:Envelope>";
+}
+
+QByteArray UsernameToken(const TURL& pURL)
+{
+  return "<o:UsernameToken><o:Username>" + CData(pURL.Username) + "</o:Username><o:Password>" + CData(pURL.Password) +
+         "</o:Password></o:UsernameToken>";
+}
+
+// The XML of the first element named pLocalName in the namespace pNamespace, as it stands in
+// pXml; empty when there is none.
+QByteArray ElementXml(const QByteArray& pXml, const QString& pNamespace, const QString& pLocalName)
+{
+  // Read from the decoded text, in whose characters the reader counts its offsets.
+  const QString lXml = QString::fromUtf8(pXml);
+  QXmlStreamReader lReader(lXml);
+  while (!lReader.atEnd()) {
+    if (lReader.readNext() != QXmlStreamReader::StartElement || lReader.name() != pLocalName ||
+        lReader.namespaceUri() != pNamespace)
+      continue;
+    // The element's text from its "<" to the end of its end tag.
+    const qint64 lEndOfStart = lReader.characterOffset();
+    const qint64 lStart = lXml.lastIndexOf(u'<', lEndOfStart - 1);
+    lReader.skipCurrentElement();
+    if (lReader.hasError() || lStart < 0)
+      return QByteArray();
+    return lXml.mid(lStart, lReader.characterOffset() - lStart).toUtf8();
+  }
+  return QByteArray();
+}
+
+} // namespace
+
 TSharePointStorageService::TCredentials TSharePointStorageService::SignInThroughSts(const TURL& pURL)
 {
   const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
   TDebug::Log(QStringLiteral("Test authentication for TSTSWithoutAssertion: ") + ShownAddress(pURL));
+  return SignInWithStsToken(pURL, TokenRequest(UsernameToken(pURL), lSettings->SharePointStsUrl, HostOnly(pURL)));
+}
+
+QString TSharePointStorageService::HostOnly(const TURL& pURL)
+{
   TURL lHost = pURL;
   lHost.Path.clear();
   lHost.Params.clear();
   lHost.Username.clear();
   lHost.Password.clear();
-  const QString lSite = IncludeSlash(AddressOf(lHost));
-  // The security token request: the login for a token that applies to the site's host.
-  const QByteArray lEnvelope =
-      "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
-      "xmlns:a=\"http://www.w3.org/2005/08/addressing\" "
-      "xmlns:u=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd\">\n"
-      "<s:Header>\n"
-      "<a:Action s:mustUnderstand=\"1\">http://schemas.xmlsoap.org/ws/2005/02/trust/RST/Issue</a:Action>\n"
-      "<a:ReplyTo><a:Address>http://www.w3.org/2005/08/addressing/anonymous</a:Address></a:ReplyTo>\n"
-      "<a:To s:mustUnderstand=\"1\">" +
-      XmlEscaped(lSettings->SharePointStsUrl) +
-      "</a:To>\n"
-      "<o:Security s:mustUnderstand=\"1\" "
-      "xmlns:o=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd\">\n"
-      "<o:UsernameToken><o:Username>" +
-      CData(pURL.Username) + "</o:Username><o:Password>" + CData(pURL.Password) +
-      "</o:Password></o:UsernameToken>\n"
-      "</o:Security>\n"
-      "</s:Header>\n"
-      "<s:Body>\n"
-      "<t:RequestSecurityToken xmlns:t=\"http://schemas.xmlsoap.org/ws/2005/02/trust\">\n"
-      "<wsp:AppliesTo xmlns:wsp=\"http://schemas.xmlsoap.org/ws/2004/09/policy\"><a:EndpointReference><a:Address>" +
-      XmlEscaped(AddressOf(lHost)) +
-      "</a:Address></a:EndpointReference></wsp:AppliesTo>\n"
-      "<t:KeyType>http://schemas.xmlsoap.org/ws/2005/05/identity/NoProofKey</t:KeyType>\n"
-      "<t:RequestType>http://schemas.xmlsoap.org/ws/2005/02/trust/Issue</t:RequestType>\n"
-      "<t:TokenType>urn:oasis:names:tc:SAML:1.0:assertion</t:TokenType>\n"
-      "</t:RequestSecurityToken>\n"
-      "</s:Body>\n"
-      "</s:Envelope>";
+  return AddressOf(lHost);
+}
+
+TSharePointStorageService::TCredentials TSharePointStorageService::SignInWithStsToken(const TURL& pURL,
+                                                                                      const QByteArray& pRequest)
+{
+  const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
   THTTPRequest lTokenRequest;
   lTokenRequest.Method = QByteArrayLiteral("POST");
   lTokenRequest.Url = lSettings->SharePointStsUrl;
   lTokenRequest.Headers.Add("Content-Type", "application/soap+xml; charset=utf-8");
-  lTokenRequest.Body = lEnvelope;
+  lTokenRequest.Body = pRequest;
   lTokenRequest.MaxResponseSize = 1024 * 1024;
   lTokenRequest.Redirects = THTTPRedirects::SameOrigin;
   const THTTPResponse lTokenAnswer = THTTPClient::Execute(lTokenRequest);
@@ -721,6 +766,7 @@ TSharePointStorageService::TCredentials TSharePointStorageService::SignInThrough
     return TCredentials();
   }
   // The token for the site's cookies.
+  const QString lSite = IncludeSlash(HostOnly(pURL));
   THTTPRequest lSignIn;
   lSignIn.Method = QByteArrayLiteral("POST");
   lSignIn.Url = lSite + QStringLiteral("_forms/default.aspx?wa=wsignin1.0");
@@ -745,6 +791,63 @@ TSharePointStorageService::TCredentials TSharePointStorageService::SignInThrough
   if (!lRtFa.isEmpty() || !lFedAuth.isEmpty())
     lCredentials.Cookie = lRtFa.isEmpty() ? lFedAuth : lFedAuth.isEmpty() ? lRtFa : lRtFa + "; " + lFedAuth;
   return lCredentials;
+}
+
+TSharePointStorageService::TCredentials TSharePointStorageService::SignInThroughFederation(const TURL& pURL)
+{
+  const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
+  TDebug::Log(QStringLiteral("Test authentication for TSTSWithAssertion: ") + ShownAddress(pURL));
+  // The user's federation server, as the online service's user-realm discovery names it
+  // (beside the token service: ".../extSTS.srf" gives ".../GetUserRealm.srf").
+  const QString lSts = lSettings->SharePointStsUrl;
+  if (!lSts.endsWith(u"/extSTS.srf"))
+    return TCredentials();
+  THTTPRequest lRealm;
+  lRealm.Method = QByteArrayLiteral("POST");
+  lRealm.Url = lSts.left(lSts.size() - int(qstrlen("extSTS.srf"))) + QStringLiteral("GetUserRealm.srf?xml=1&login=") +
+               QString::fromLatin1(QUrl::toPercentEncoding(pURL.Username));
+  lRealm.Headers.Add("Content-Type", "application/xml");
+  lRealm.MaxResponseSize = 1024 * 1024;
+  const THTTPResponse lRealmAnswer = THTTPClient::Execute(lRealm);
+  const QString lFederation = FirstElementText(lRealmAnswer.Body, QStringLiteral("STSAuthURL")).trimmed();
+  if (lFederation.isEmpty())
+    return TCredentials();
+  // The login goes to the federation server only over https (plain http to this machine
+  // alone, the HTTP layer's rule), never to an address of another kind.
+  TURL lFederationURL;
+  if (!TURL::TryParse(lFederation, lFederationURL) ||
+      (lFederationURL.Protocol.compare(u"https", Qt::CaseInsensitive) != 0 &&
+       lFederationURL.Protocol.compare(u"http", Qt::CaseInsensitive) != 0) ||
+      !lFederationURL.Username.isEmpty() || !lFederationURL.Password.isEmpty())
+    throw EOSError(ResStr("The sign-in service named a federation server of an unknown form: ") +
+                       ShownAddress(lFederation),
+                   ERROR_NOT_AUTHENTICATED);
+  THTTPRequest lAssertionRequest;
+  lAssertionRequest.Method = QByteArrayLiteral("POST");
+  lAssertionRequest.Url = lFederation;
+  lAssertionRequest.Headers.Add("Content-Type", "application/soap+xml; charset=utf-8");
+  lAssertionRequest.Body =
+      TokenRequest(UsernameToken(pURL), lFederation, QStringLiteral("urn:federation:MicrosoftOnline"));
+  lAssertionRequest.MaxResponseSize = 1024 * 1024;
+  const THTTPResponse lAnswer = THTTPClient::Execute(lAssertionRequest);
+  if (lAnswer.Status >= 400) {
+    const QString lBody = QString::fromUtf8(lAnswer.Body.left(64 * 1024));
+    RaiseHTTPStatusError(lAnswer.Status,
+                         ResStr("Connection to the AD FS host could not be established: ") + lAnswer.Reason, &lBody);
+  }
+  const QByteArray lAssertion =
+      ElementXml(lAnswer.Body, QStringLiteral("urn:oasis:names:tc:SAML:1.0:assertion"), QStringLiteral("Assertion"));
+  if (lAssertion.isEmpty()) {
+    // The answer is not logged: an assertion of another form may still be in it.
+    TDebug::Log(QStringLiteral("ADFS Authentication on ") + ShownAddress(lFederation) +
+                QStringLiteral(" did not return the expected Assertion."));
+    if (FirstElementText(lAnswer.Body, QStringLiteral("Reason")).isEmpty() &&
+        FirstElementText(lAnswer.Body, QStringLiteral("Text")).isEmpty())
+      throw EOSError(ResStr("Unknown authentication failure. STS did not return valid SAML."), ERROR_NOT_AUTHENTICATED);
+    return TCredentials();
+  }
+  TDebug::Log(QStringLiteral("TSTSWithAssertion: Try with accep encoding *"));
+  return SignInWithStsToken(pURL, TokenRequest(lAssertion, lSts, HostOnly(pURL)));
 }
 
 bool TSharePointStorageService::PerformAnonymousAttempt(const TURL& pURL)
@@ -803,8 +906,10 @@ void TSharePointStorageService::PerformAuthAttempt(const TURL& pURL)
              !TNetSettings::Current()->SharePointOnlineHostSuffix.isEmpty() &&
              pURL.Host.endsWith(TNetSettings::Current()->SharePointOnlineHostSuffix, Qt::CaseInsensitive)) {
     // Only sites of the online service: the login goes to its token service, never for a
-    // server of another host.
+    // server of another host; a federated account's through its federation server first.
     lCredentials = SignInThroughSts(pURL);
+    if (lCredentials.Cookie.isEmpty())
+      lCredentials = SignInThroughFederation(pURL);
     if (!lCredentials.Cookie.isEmpty())
       lStatus = ProbeSignIn(pURL, lCredentials);
   }

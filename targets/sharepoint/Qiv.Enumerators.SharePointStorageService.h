@@ -201,6 +201,16 @@ private:
   // The online sign-in: the cookies for pURL's site, or empty when the token service or
   // the site refused the login.
   TCredentials SignInThroughSts(const TURL& pURL);
+  // The online sign-in of a federated account: its federation server (from the token
+  // service's user-realm discovery, https or this machine only) trades the login for a SAML
+  // assertion, the token service the assertion for a token, the token the site's cookies.
+  // Empty when a step refused the login.
+  TCredentials SignInThroughFederation(const TURL& pURL);
+  // pRequest (a token request) at the token service, the token it gives for pURL's site's
+  // cookies; empty when either refused.
+  TCredentials SignInWithStsToken(const TURL& pURL, const QByteArray& pRequest);
+  // pURL's scheme, host and port.
+  static QString HostOnly(const TURL& pURL);
   // Trades pRefreshToken for a bearer token: the credentials, with the refresh token to
   // keep (the new one when the service sent one). Raises 1244 when it is refused.
   static TCredentials RequestToken(const QString& pRefreshToken, const TURL& pURL);

@@ -55,6 +55,10 @@
 # and takes the online sign-in: POST /extSTS.srf with the login in a WS-Trust request gives
 # a BinarySecurityToken (a SOAP fault for a wrong one), POST <site>/_forms/default.aspx?
 # wa=wsignin1.0 with the token sets the cookies rtFa and FedAuth that sign requests in.
+# --federated (with --sts): the login is a federated account's: POST /GetUserRealm.srf?xml=1&
+# login=USER names the federation server /adfs/services/trust/2005/usernamemixed, which trades
+# the login (a WS-Trust request) for a SAML assertion; /extSTS.srf then takes that assertion in
+# the Security header instead of the password (which it refuses with a fault).
 # Faults: --throttle N (the first N listing requests answer 429 or 503 with Retry-After),
 # --expire-after K (after K accepted requests, one 401; then the login works again),
 # --reject-after K (after K accepted requests, every request 401), the folders "Huge"
@@ -102,6 +106,7 @@ ap.add_argument('--reject-after', type=int, default=-1)
 ap.add_argument('--ntlm', action='store_true')
 ap.add_argument('--rotate', action='store_true')
 ap.add_argument('--sts', action='store_true')
+ap.add_argument('--federated', action='store_true')
 ap.add_argument('--expire-on-write', action='store_true')
 ap.add_argument('--client-id', default='')
 ap.add_argument('--dump', default='')
@@ -287,12 +292,47 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get('Content-Length', '0') or 0)
         body = self.rfile.read(length) if length else b''
         path = urllib.parse.urlsplit(self.path).path
-        if path == '/extSTS.srf' and args.sts:
+        if path == '/GetUserRealm.srf' and args.sts:
+            login = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get('login', [''])[0]
+            if args.federated and login == args.user:
+                return self.answer(200, '<RealmInfo Success="true"><NameSpaceType>Federated</NameSpaceType>'
+                                   '<STSAuthURL>http://%s/adfs/services/trust/2005/usernamemixed</STSAuthURL>'
+                                   '</RealmInfo>' % self.headers.get('Host', ''), ctype='application/xml')
+            return self.answer(200, '<RealmInfo Success="true"><NameSpaceType>Managed</NameSpaceType></RealmInfo>',
+                               ctype='application/xml')
+        if path == '/adfs/services/trust/2005/usernamemixed' and args.sts and args.federated:
             text = body.decode('utf-8', 'replace')
-            import re
             user = re.search(r'<o:Username><!\[CDATA\[(.*?)\]\]></o:Username>', text, re.S)
             password = re.search(r'<o:Password><!\[CDATA\[(.*?)\]\]></o:Password>', text, re.S)
-            if user and password and user.group(1) == args.user and password.group(1) == args.password:
+            if user and password and user.group(1) == args.user and password.group(1) == args.password and \
+                    'urn:federation:MicrosoftOnline' in text:
+                assertion = '_a%d' % int(time.time() * 1000000)
+                with lock:
+                    state.setdefault('assertions', set()).add(assertion)
+                log('%.3f ASSERTION issued' % time.time())
+                return self.answer(200, '<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope" '
+                                   'xmlns:t="http://schemas.xmlsoap.org/ws/2005/02/trust"><s:Body>'
+                                   '<t:RequestSecurityTokenResponse><t:RequestedSecurityToken>'
+                                   '<saml:Assertion xmlns:saml="urn:oasis:names:tc:SAML:1.0:assertion" '
+                                   'AssertionID="%s" Issuer="fake-adfs"><saml:Conditions/>'
+                                   '</saml:Assertion></t:RequestedSecurityToken>'
+                                   '</t:RequestSecurityTokenResponse></s:Body></s:Envelope>' % assertion,
+                                   ctype='application/soap+xml')
+            return self.answer(200, '<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body>'
+                               '<s:Fault><s:Reason><s:Text xml:lang="en-US">ID3242: not authenticated</s:Text>'
+                               '</s:Reason></s:Fault></s:Body></s:Envelope>', ctype='application/soap+xml')
+        if path == '/extSTS.srf' and args.sts:
+            text = body.decode('utf-8', 'replace')
+            user = re.search(r'<o:Username><!\[CDATA\[(.*?)\]\]></o:Username>', text, re.S)
+            password = re.search(r'<o:Password><!\[CDATA\[(.*?)\]\]></o:Password>', text, re.S)
+            issued = re.search(r'<saml:Assertion [^>]*AssertionID="([^"]+)"', text)
+            with lock:
+                known = issued is not None and issued.group(1) in state.get('assertions', set())
+            if args.federated:
+                good = known
+            else:
+                good = user and password and user.group(1) == args.user and password.group(1) == args.password
+            if good:
                 token = 't=' + base64.b32encode(('s%f' % time.time()).encode()).decode().strip('=')
                 with lock:
                     state['sts'].add(token)

@@ -688,7 +688,8 @@ TEST_F(SharePointFakeTest, DeletesUploadsAndCopiesChangeTheSiteOnlyWhenAsked)
 }
 
 // The online sign-in: Basic refused, the login traded at the security token service for a
-// token, the token for the site's cookies; only for sites on the online host suffix.
+// token (a federated account's first at its federation server for an assertion), the token
+// for the site's cookies; only for sites on the online host suffix.
 TEST_F(SharePointFakeTest, TheOnlineSignInTradesTheLoginForTheSitesCookies)
 {
   struct TCase
@@ -699,17 +700,24 @@ TEST_F(SharePointFakeTest, TheOnlineSignInTradesTheLoginForTheSitesCookies)
     bool SignedIn;
     int TokenRequests;
     int CookieRequests;
+    bool Federated = false;
+    int Assertions = 0;
   };
   const TCase lCases[] = {
       {"a site of the online service", true, true, true, 1, 1},
       {"a wrong password (the service's fault)", true, false, false, 1, 0},
       {"a site of another host: its login never goes to the service", false, true, false, 0, 0},
+      // The password refused at the token service, then traded at the account's federation
+      // server for an assertion, which the token service takes.
+      {"a federated account", true, true, true, 2, 1, true, 1},
+      {"a federated account with a wrong password", true, false, false, 1, 0, true, 0},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.What);
     TSharePointFakePeer lPeer;
     ASSERT_FIXTURE(
-        StartPeer(lPeer, QStringList{S("--sts"), S("--user"), S("reader@example.org"), S("--password"), Password()}));
+        StartPeer(lPeer, QStringList{S("--sts"), S("--user"), S("reader@example.org"), S("--password"), Password()} +
+                             (lCase.Federated ? QStringList{S("--federated")} : QStringList())));
     TURL lLogin = TURL::Create(TSharePointStorageService::WithoutPrefix(lPeer.Address()));
     lLogin.Username = S("reader@example.org");
     lLogin.Password = lCase.RightPassword ? Password() : S("not-the-password");
@@ -733,6 +741,7 @@ TEST_F(SharePointFakeTest, TheOnlineSignInTradesTheLoginForTheSitesCookies)
       EXPECT_EQ(lWalk.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lWalk.Message.toStdString();
     EXPECT_EQ(lCount(S("POST /extSTS.srf ")), lCase.TokenRequests);
     EXPECT_EQ(lCount(S("POST /_forms/default.aspx")), lCase.CookieRequests);
+    EXPECT_EQ(lCount(S("ASSERTION issued")), lCase.Assertions);
     EXPECT_FALSE(lWalk.Message.contains(Password()));
   }
 }
