@@ -1402,8 +1402,31 @@ void TSharePointStorageService::Rename(const Ref<IHierarchicalBase>& pObject, co
     lSetter->SetValue(Own(vt_Name), pNewName);
 }
 
+void TSharePointStorageService::SetTimeStamps(const TURL& pItem, const TFileTimeStamps& pTimeStamps, bool pIsFolder)
+{
+  const auto lLocal = [](const TQivFileTime& pTime) {
+    const timespec lUnix = pTime.ToUnixTime();
+    return QDateTime::fromSecsSinceEpoch(lUnix.tv_sec).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  };
+  QByteArrayList lValues;
+  if (pTimeStamps.Creation.IsValid())
+    lValues.append("{\"FieldName\":\"Created\",\"FieldValue\":" + JsonString(lLocal(pTimeStamps.Creation)) + '}');
+  if (pTimeStamps.LastChange.IsValid())
+    lValues.append("{\"FieldName\":\"Modified\",\"FieldValue\":" + JsonString(lLocal(pTimeStamps.LastChange)) + '}');
+  if (lValues.isEmpty())
+    return;
+  const TURL lItem = ItemURL(AddressOf(pItem));
+  const QString lRequest = RestBaseOf(ParentOf(lItem)) + GetServerRelativeReference(lItem.Path, pIsFolder) +
+                           QStringLiteral("/ListItemAllFields/ValidateUpdateListItem");
+  TWrite lWrite;
+  lWrite.Headers = {{"Content-Type", "application/json;odata=verbose"}};
+  lWrite.Body = "{\"formValues\":[" + lValues.join(',') + "],\"bNewDocumentUpdate\":false}";
+  const TAnswer lAnswer = Write(lRequest, lWrite);
+  RaiseFor(lAnswer.Status, lAnswer.Reason, lRequest, lAnswer.Body);
+}
+
 void TSharePointStorageService::Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
-                                       bool /*pPreserveTimeStamps*/)
+                                       bool pPreserveTimeStamps)
 {
   if (!pTargetFolder)
     throw EInvalidArgumentValue(QStringLiteral("pTargetFolder"));
@@ -1441,8 +1464,14 @@ void TSharePointStorageService::Upload(const QString& pLocalFile, const Ref<IHie
       return lGot;
     }
   };
-  UploadSource(lSource, TURL::Create(WithoutPrefix(pTargetFolder->GetFullPath())),
-               pLocalFile.mid(pLocalFile.lastIndexOf(u'/') + 1));
+  const TURL lFolder = ItemURL(pTargetFolder->GetFullPath());
+  const QString lName = pLocalFile.mid(pLocalFile.lastIndexOf(u'/') + 1);
+  UploadSource(lSource, lFolder, lName);
+  if (pPreserveTimeStamps) {
+    TURL lFile = lFolder;
+    lFile.Path = IncludeSlash(lFile.Path) + lName;
+    SetTimeStamps(lFile, TFile::TryGetTimeStamps(pLocalFile), false);
+  }
 }
 
 void TSharePointStorageService::UploadContent(const QByteArray& pContent, const TURL& pFolder, const QString& pFileName)

@@ -34,6 +34,7 @@
 // the digest are under a lock of their own; the credentials under another.
 #pragma once
 
+#include "core/files/Qiv.IO.Files.h"
 #include "core/net/Qiv.Net.HTTP.Client.h"
 #include "targets/remote/Qiv.RemoteStorage.Service.h"
 #include "targets/sharepoint/Qiv.SharePoint.Feed.h"
@@ -131,7 +132,8 @@ public:
 
   // Changes on the server, each only on the user's command (the root operations): Delete
   // moves a file or folder to the site's recycle bin, or removes it for good; Upload sends a
-  // local file (a regular file, opened without following a link) into a folder, replacing a
+  // local file (a regular file, opened without following a link; with pPreserveTimeStamps
+  // its creation and change times are given to the new file) into a folder, replacing a
   // file of that name: up to cWholeUploadLimit bytes in one PUT streamed from the file, a
   // larger one in cUploadChunkSize chunks of one upload session (StartUpload, ContinueUpload,
   // FinishUpload; a failure or a Cancel between chunks cancels the session on the server
@@ -153,6 +155,10 @@ public:
   void CreateFolder(const QString& pBasePath, const QString& pRelativePath, const QString& pTemplateFolder) override;
   // Makes the folder pFolder and the parents it lacks (parent first).
   void CreateFolderPath(const TURL& pFolder);
+  // Sets the "Created" and "Modified" fields of the list item of the file or folder pItem to
+  // pTimeStamps' creation and last change (each left as it is when not valid), written in
+  // local time as the server's form takes them.
+  void SetTimeStamps(const TURL& pItem, const TFileTimeStamps& pTimeStamps, bool pIsFolder);
   // Renames the file or folder item pObject within its folder: as a list item (its
   // FileLeafRef, MERGE), or, outside every list, by moving it (MoveTo). The same name sends
   // nothing; a name no item can have raises 123 before any request.

@@ -22,6 +22,9 @@
 #        entity type (<category term="SP.Data.DocsItem"/>); 404 outside the library
 #   POST <web>/_api/Web/GetFileBy...(@v)/ListItemAllFields   X-HTTP-Method: MERGE, the JSON
 #        {"__metadata":..., "Title":..., "FileLeafRef": new name}: the item renamed (folders too)
+#   POST <web>/_api/Web/GetFileBy...(@v)/ListItemAllFields/ValidateUpdateListItem   the JSON
+#        {"formValues":[{"FieldName":"Created"|"Modified","FieldValue":"yyyy-MM-dd hh:mm:ss"}],
+#        "bNewDocumentUpdate":false}: logged as "TIMES target Created=...|Modified=..."
 #   POST <web>/_api/Web/GetFileBy...(@v)/MoveTo(newurl='...')   the item moved (400 with the
 #        "exists" error when the new path is taken, 404 when its folder is not there)
 #   POST <web>/_api/Web/GetFileBy...(@v)/startupload(uploadId=guid'ID'), continueupload(uploadId=
@@ -461,6 +464,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if target is None:
             return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
         method = self.headers.get('X-HTTP-Method', '')
+        if rest == '/ListItemAllFields/ValidateUpdateListItem':
+            return self.validate_update(target, is_folder, body)
         if rest == '/ListItemAllFields' and method == 'MERGE':
             return self.merge(target, is_folder, body)
         if rest.startswith("/MoveTo(newurl='") and rest.endswith("')"):
@@ -572,6 +577,25 @@ class Handler(http.server.BaseHTTPRequestHandler):
             write_dump()
         log('%.3f %s %s -> %s' % (time.time(), what, target, new))
         return self.answer(200, '')
+
+    def validate_update(self, target, is_folder, body):
+        try:
+            form = json.loads(body.decode('ascii'))
+            values = dict((v['FieldName'], v['FieldValue']) for v in form['formValues'])
+            assert form['bNewDocumentUpdate'] is False
+            for v in values.values():
+                time.strptime(v, '%Y-%m-%d %H:%M:%S')
+        except Exception:
+            return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Bad body.')
+        parent, _, name = target.rpartition('/')
+        with lock:
+            known = target in folders if is_folder else any(i[0] == name for i in files.get(parent, []))
+        if not known or not target.startswith(LIB + '/'):
+            return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+        log('%.3f TIMES %s Created=%s|Modified=%s' % (time.time(), target, values.get('Created', ''),
+                                                       values.get('Modified', '')))
+        return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><d:ValidateUpdateListItem %s/>' % NS,
+                           ctype='application/xml')
 
     def merge(self, target, is_folder, body):
         if not (target.startswith(LIB + '/')) or self.headers.get('IF-MATCH') != '*':

@@ -16,6 +16,7 @@
 #include "tests/targets/sharepoint/SharePointTestPeer.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -299,7 +300,17 @@ TEST_F(SharePointTransferTest, NewFoldersRenamesAndMovesChangeTheSiteAsAsked)
   }
   const Ref<THierarchicalBaseDummy> lMissing =
       Make<THierarchicalBaseDummy>(AddressOf(S("deep 1/deep 'two'/")), QString(), nullptr);
-  fService->Upload(lFile, Ref<IHierarchicalBase>(lMissing), false);
+  // With its times: the change time as the list item's Modified, in local time.
+  const QDateTime lChanged(QDate(2021, 7, 8), QTime(9, 10, 11));
+  const timespec lStamps[2] = {{lChanged.toSecsSinceEpoch(), 0}, {lChanged.toSecsSinceEpoch(), 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, EncodeFileName(lFile).constData(), lStamps, 0), 0);
+  fService->Upload(lFile, Ref<IHierarchicalBase>(lMissing), true);
+  int lTimes = 0;
+  for (const QString& lLine : fPeer.Requests())
+    if (lLine.contains(S(" TIMES /sites/team/Docs/deep 1/deep 'two'/up's #1.txt ")) &&
+        lLine.contains(S("Modified=2021-07-08 09:10:11")))
+      ++lTimes;
+  EXPECT_EQ(lTimes, 1);
   lTree = fPeer.Tree();
   EXPECT_TRUE(lTree.Folders.contains(S("deep 1/")));
   EXPECT_TRUE(lTree.Folders.contains(S("deep 1/deep 'two'/")));
