@@ -884,9 +884,15 @@ void TSharePointStorageService::PerformAuthAttempt(const TURL& pURL)
         fRotatedRefreshToken = lCredentials.RefreshToken;
     }
     if (lByCode && !lCredentials.RefreshToken.isEmpty()) {
+      // Kept with the saved logins, unless the user asked the login dialog to keep this login
+      // for this run only.
+      TURL lTemporary = pURL;
+      TURL lSaved = pURL;
+      const bool lForThisRun = TUserLoginHelper::TryGetPasswordAndUser(lTemporary, nullptr) &&
+                               !TUserLoginHelper::TryGetPasswordAndUser(lSaved, TUserLoginHelper::GetPermanentLogins());
       TURL lLogin = pURL;
       lLogin.Password = lCredentials.RefreshToken;
-      TUserLoginHelper::StoreCredentials(lLogin, true);
+      TUserLoginHelper::StoreCredentials(lLogin, !lForThisRun);
     }
     return;
   }

@@ -17,6 +17,12 @@ namespace {
 class SharePointDeviceCodeTest : public SharePointPeerTest
 {
 protected:
+  void SetUp() override
+  {
+    SharePointPeerTest::SetUp();
+    // The logins the tests before kept for this run (on 127.0.0.1 too) are not this test's.
+    TUserLoginHelper::GetTempLogins()->Clear();
+  }
   // Starts a new fake (the one before is stopped).
   void StartDeviceFake(const QStringList& pOptions)
   {
@@ -180,4 +186,25 @@ TEST_F(SharePointDeviceCodeTest, ACancelFromThePromptEndsAnHourLongWaitAndADecli
         << lCase.What;
     TDeviceCodePrompt::SetShow(nullptr);
   }
+}
+
+// A login the dialog was told to keep for this run only ("empty" as its password, as the
+// dialog writes it for auth:MSAL): the refresh token stays with this run's logins too.
+TEST_F(SharePointDeviceCodeTest, ALoginKeptForThisRunOnlyKeepsItsRefreshTokenSoToo)
+{
+  StartDeviceFake({S("--folders"), S("1"), S("--files"), S("1"), S("--device-pending"), S("0")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  TUserLoginHelper::StoreCredentials(Login(S("empty")), false);
+  testing::internal::CaptureStderr();
+  uint32_t lCode = 0;
+  const QStringList lFiles = FilesThrough(Make<TSharePointStorageService>(Login(S("empty"))), lCode);
+  (void)testing::internal::GetCapturedStderr();
+  ASSERT_EQ(lCode, 0u);
+  EXPECT_EQ(lFiles, QStringList{S("file 00000.bin")});
+  TURL lSaved = Login();
+  EXPECT_FALSE(TUserLoginHelper::TryGetPasswordAndUser(lSaved, TUserLoginHelper::GetPermanentLogins()));
+  TURL lForThisRun = Login();
+  ASSERT_TRUE(TUserLoginHelper::TryGetPasswordAndUser(lForThisRun, nullptr));
+  EXPECT_TRUE(lForThisRun.Password.startsWith(S("R+&=dev/"))) << lForThisRun.Password.toStdString();
 }
