@@ -14,6 +14,7 @@
 #include "gui/charts/Qiv.UI.Charting.Views.h"
 #include "gui/fileops/Qiv.UI.VizoZorerEvorizizuz.h"
 #include "gui/foundation/Qiv.UI.Appearance.Settings.h"
+#include "gui/foundation/Qiv.UI.DeviceCodeDialog.h"
 #include "gui/foundation/Qiv.UI.DialogHost.h"
 #include "gui/foundation/Qiv.UI.PrintSetup.h"
 #include "gui/foundation/Qiv.UI.Resources.h"
@@ -150,6 +151,7 @@ void InstallWindows(QCoreApplication& pApp, TGlobalOptions& pSettings, const QSt
   TUIStyleFollower::Follow(lWidgets, pSettings, TUIStyleFollower::CommandLineStyle(pArguments));
   SetRemoteClipboardSource(&TQivShellClipboard::ReadWindowClipboard);
   TQivPropertiesDialog::Register(); // the shell views' Properties (saProperties) show this window
+  TDeviceCodeDialog::Register();    // a sign-in by code shows its code in this window
   RegisterPrintDialog();            // prints ask with Qt's print dialog (printers, or a PDF file)
   RegisterPrintPreviewWindow();     // the print preview's window
   TQivResources::Instance();        // the icons, before the first window asks the shell controls

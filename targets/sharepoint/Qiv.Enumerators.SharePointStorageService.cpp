@@ -3,22 +3,33 @@
 #include "core/base/Qiv.Core.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/net/Qiv.Net.HTTP.h"
 #include "core/net/Qiv.Net.Retry.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
+#include "platform/Platform.Files.h"
+#include "targets/remote/Qiv.RemoteStorage.DeviceCode.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QUrl>
+#include <QUuid>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -261,13 +272,20 @@ TSharePointStorageService::TAnswer TSharePointStorageService::ExecuteRequest(con
       std::lock_guard lGuard(fWebLock);
       if (!fXRequestDigest.isEmpty())
         lRequest.Headers.Add("X-RequestDigest", fXRequestDigest.toUtf8());
-      if (!pWrite || pWrite->Body.isEmpty())
+      if (!pWrite || (pWrite->Body.isEmpty() && !pWrite->BodyReader))
         lRequest.Headers.Add("Content-Length", "0");
     }
     if (pWrite) {
       for (const auto& [lName, lValue] : pWrite->Headers)
         lRequest.Headers.Add(lName, lValue);
       lRequest.Body = pWrite->Body;
+      if (pWrite->BodyReader && pWrite->Body.isEmpty()) {
+        lRequest.BodyReader = pWrite->BodyReader;
+        lRequest.BodySize = pWrite->BodySize;
+      }
+      lRequest.ResponseWriter = pWrite->ResponseWriter;
+      if (pWrite->BeforeSend)
+        pWrite->BeforeSend();
     }
     if (pMaxResponseSize > 0)
       lRequest.MaxResponseSize = pMaxResponseSize;
@@ -461,6 +479,125 @@ TSharePointStorageService::TCredentials TSharePointStorageService::RequestToken(
   return lCredentials;
 }
 
+namespace {
+
+// The identity service's device-code endpoint beside its token endpoint (".../token" gives
+// ".../devicecode").
+QString DeviceCodeUrlOf(const QString& pTokenUrl)
+{
+  if (pTokenUrl.endsWith(u"token"))
+    return pTokenUrl.left(pTokenUrl.size() - 5) + QStringLiteral("devicecode");
+  return QString();
+}
+
+} // namespace
+
+TSharePointStorageService::TCredentials TSharePointStorageService::SignInWithDeviceCode(const TURL& pURL)
+{
+  const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
+  const QString lDeviceUrl = DeviceCodeUrlOf(lSettings->SharePointTokenUrl);
+  if (lSettings->SharePointClientId.isEmpty() || lDeviceUrl.isEmpty())
+    throw EOSError(ResStr("The application is missing configuration for the Application ID and Redirect URI to "
+                          "authenticate with Microsoft Azure AD.") +
+                       QStringLiteral("\n\n") +
+                       ResStr("Please refer to the help files or contact your local administrator for further "
+                              "instructions."),
+                   ERROR_NOT_AUTHENTICATED);
+  const uint64_t lEpoch = CancelEpoch();
+  const auto lField = [](const char* pName, const QString& pValue) {
+    return QByteArray(pName) + '=' + QUrl::toPercentEncoding(pValue);
+  };
+  const auto lPost = [&](const QString& pUrl, const QByteArray& pBody) {
+    THTTPRequest lRequest;
+    lRequest.Method = QByteArrayLiteral("POST");
+    lRequest.Url = pUrl;
+    lRequest.Headers.Add("Content-Type", "application/x-www-form-urlencoded");
+    lRequest.Headers.Add("Accept", "application/json");
+    lRequest.Body = pBody;
+    lRequest.MaxResponseSize = 1024 * 1024;
+    lRequest.CancelCheck = [this, lEpoch] { return CancelEpoch() != lEpoch; };
+    return THTTPClient::Execute(lRequest);
+  };
+  const QByteArray lClient = lField("client_id", lSettings->SharePointClientId);
+  const THTTPResponse lCodeAnswer =
+      lPost(lDeviceUrl, lClient + '&' +
+                            lField("scope", pURL.Protocol + QStringLiteral("://") + pURL.Host +
+                                                QStringLiteral("/.default offline_access")));
+  const QJsonObject lCode = QJsonDocument::fromJson(lCodeAnswer.Body).object();
+  const QString lDeviceCode = lCode.value(QStringLiteral("device_code")).toString();
+  TDeviceCode lShown;
+  lShown.Host = ShownAddress(pURL);
+  lShown.UserCode = lCode.value(QStringLiteral("user_code")).toString();
+  lShown.Address = lCode.value(QStringLiteral("verification_uri")).toString();
+  if (lCodeAnswer.Status != 200 || lDeviceCode.isEmpty() || lShown.UserCode.isEmpty() || lShown.Address.isEmpty())
+    throw EOSError(
+        ResStr("The sign-in service gave no code to sign in to ") + ShownAddress(pURL) +
+            QStringLiteral(" (%1 %2)").arg(lCodeAnswer.Status).arg(lCode.value(QStringLiteral("error")).toString()),
+        ERROR_NOT_AUTHENTICATED);
+  // The service's interval (at least a second), and its time limit for the code.
+  int64_t lInterval = std::max<int64_t>(1, lCode.value(QStringLiteral("interval")).toInteger(5));
+  const int64_t lExpires = std::max<int64_t>(1, lCode.value(QStringLiteral("expires_in")).toInteger(900));
+  const uint64_t lStart = TSystem::TickCount();
+  // Shared with the prompt, which may call the cancel after the sign-in has ended.
+  const auto lCancelled = std::make_shared<std::atomic<bool>>(false);
+  const TDeviceCodePrompt::TCloser lClose = TDeviceCodePrompt::Show(lShown, [lCancelled] {
+    lCancelled->store(true, std::memory_order_release);
+    SignalMainThreadWait();
+  });
+  struct TClosing
+  {
+    const TDeviceCodePrompt::TCloser& Close;
+    ~TClosing()
+    {
+      if (Close)
+        Close();
+    }
+  } lClosing{lClose};
+  for (;;) {
+    if (TSystem::IsTimeElapsed(lStart, uint64_t(lExpires) * 1000))
+      throw EOSError(ResStr("The code to sign in was not entered in time: ") + ShownAddress(pURL),
+                     ERROR_NOT_AUTHENTICATED);
+    if (fWaitStarted)
+      fWaitStarted(uint32_t(lInterval * 1000));
+    TSystem::Delay(uint32_t(lInterval * 1000), TSystem::pmDefault,
+                   [&] { return lCancelled->load(std::memory_order_acquire) || CancelEpoch() != lEpoch; });
+    if (lCancelled->load(std::memory_order_acquire))
+      throw EOSError::CreateFromCodeWithInfo(ERROR_CANCELLED, ShownAddress(pURL));
+    RaiseWhenCancelled(lEpoch);
+    THTTPResponse lAnswer;
+    try {
+      lAnswer = lPost(lSettings->SharePointTokenUrl,
+                      lField("grant_type", QStringLiteral("urn:ietf:params:oauth:grant-type:device_code")) + '&' +
+                          lClient + '&' + lField("device_code", lDeviceCode));
+    } catch (const EHTTPError& lError) {
+      if (lError.Failure == THTTPFailure::Cancelled)
+        RaiseWhenCancelled(lEpoch);
+      throw;
+    }
+    const QJsonObject lJson = QJsonDocument::fromJson(lAnswer.Body).object();
+    const QString lAccess = lJson.value(QStringLiteral("access_token")).toString();
+    if (lAnswer.Status == 200 && !lAccess.isEmpty()) {
+      TCredentials lCredentials;
+      lCredentials.Authorization = "Bearer " + lAccess.toUtf8();
+      lCredentials.RefreshToken = lJson.value(QStringLiteral("refresh_token")).toString();
+      return lCredentials;
+    }
+    const QString lError = lJson.value(QStringLiteral("error")).toString();
+    if (lError == u"authorization_pending")
+      continue;
+    if (lError == u"slow_down") {
+      lInterval += 5;
+      continue;
+    }
+    if (lError == u"authorization_declined" || lError == u"access_denied")
+      throw EOSError::CreateFromCodeWithInfo(ERROR_CANCELLED, ShownAddress(pURL));
+    // The service's error name only: its description may quote what was sent.
+    throw EOSError(ResStr("The sign-in service refused the code sign-in to ") + ShownAddress(pURL) +
+                       QStringLiteral(" (%1 %2)").arg(lAnswer.Status).arg(lError),
+                   ERROR_NOT_AUTHENTICATED);
+  }
+}
+
 int TSharePointStorageService::SignInAgain()
 {
   TCredentials lCredentials = Credentials();
@@ -526,50 +663,95 @@ QString FirstElementText(const QByteArray& pXml, const QString& pLocalName)
 
 } // namespace
 
+namespace {
+
+// A WS-Trust token request to pTo for pResource; pSecurity is what the Security header holds
+// (the login's UsernameToken, or a SAML assertion).
+QByteArray TokenRequest(const QByteArray& pSecurity, const QString& pTo, const QString& pResource)
+{
+  return "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+         "xmlns:a=\"http://www.w3.org/2005/08/addressing\" "
+         "xmlns:u=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd\">\n"
+         "<s:Header>\n"
+         "<a:Action s:mustUnderstand=\"1\">http://schemas.xmlsoap.org/ws/2005/02/trust/RST/Issue</a:Action>\n"
+         "<a:ReplyTo><a:Address>http://www.w3.org/2005/08/addressing/anonymous</a:Address></a:ReplyTo>\n"
+         "<a:To s:mustUnderstand=\"1\">" +
+         XmlEscaped(pTo) +
+         "</a:To>\n"
+         "<o:Security s:mustUnderstand=\"1\" "
+         "xmlns:o=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd\">\n" +
+         pSecurity +
+         "\n</o:Security>\n"
+         "</s:Header>\n"
+         "<s:Body>\n"
+         "<t:RequestSecurityToken xmlns:t=\"http://schemas.xmlsoap.org/ws/2005/02/trust\">\n"
+         "<wsp:AppliesTo xmlns:wsp=\"http://schemas.xmlsoap.org/ws/2004/09/policy\"><a:EndpointReference><a:Address>" +
+         XmlEscaped(pResource) +
+         "</a:Address></a:EndpointReference></wsp:AppliesTo>\n"
+         "<t:KeyType>http://schemas.xmlsoap.org/ws/2005/05/identity/NoProofKey</t:KeyType>\n"
+         "<t:RequestType>http://schemas.xmlsoap.org/ws/2005/02/trust/Issue</t:RequestType>\n"
+         "<t:TokenType>urn:oasis:names:tc:SAML:1.0:assertion</t:TokenType>\n"
+         "</t:RequestSecurityToken>\n"
+         "</s:Body>\n"
+         "</s:Envelope>";
+}
+
+QByteArray UsernameToken(const TURL& pURL)
+{
+  return "<o:UsernameToken><o:Username>" + CData(pURL.Username) + "</o:Username><o:Password>" + CData(pURL.Password) +
+         "</o:Password></o:UsernameToken>";
+}
+
+// The XML of the first element named pLocalName in the namespace pNamespace, as it stands in
+// pXml; empty when there is none.
+QByteArray ElementXml(const QByteArray& pXml, const QString& pNamespace, const QString& pLocalName)
+{
+  // Read from the decoded text, in whose characters the reader counts its offsets.
+  const QString lXml = QString::fromUtf8(pXml);
+  QXmlStreamReader lReader(lXml);
+  while (!lReader.atEnd()) {
+    if (lReader.readNext() != QXmlStreamReader::StartElement || lReader.name() != pLocalName ||
+        lReader.namespaceUri() != pNamespace)
+      continue;
+    // The element's text from its "<" to the end of its end tag.
+    const qint64 lEndOfStart = lReader.characterOffset();
+    const qint64 lStart = lXml.lastIndexOf(u'<', lEndOfStart - 1);
+    lReader.skipCurrentElement();
+    if (lReader.hasError() || lStart < 0)
+      return QByteArray();
+    return lXml.mid(lStart, lReader.characterOffset() - lStart).toUtf8();
+  }
+  return QByteArray();
+}
+
+} // namespace
+
 TSharePointStorageService::TCredentials TSharePointStorageService::SignInThroughSts(const TURL& pURL)
 {
   const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
   TDebug::Log(QStringLiteral("Test authentication for TSTSWithoutAssertion: ") + ShownAddress(pURL));
+  return SignInWithStsToken(pURL, TokenRequest(UsernameToken(pURL), lSettings->SharePointStsUrl, HostOnly(pURL)));
+}
+
+QString TSharePointStorageService::HostOnly(const TURL& pURL)
+{
   TURL lHost = pURL;
   lHost.Path.clear();
   lHost.Params.clear();
   lHost.Username.clear();
   lHost.Password.clear();
-  const QString lSite = IncludeSlash(AddressOf(lHost));
-  // The security token request: the login for a token that applies to the site's host.
-  const QByteArray lEnvelope =
-      "<s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
-      "xmlns:a=\"http://www.w3.org/2005/08/addressing\" "
-      "xmlns:u=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-utility-1.0.xsd\">\n"
-      "<s:Header>\n"
-      "<a:Action s:mustUnderstand=\"1\">http://schemas.xmlsoap.org/ws/2005/02/trust/RST/Issue</a:Action>\n"
-      "<a:ReplyTo><a:Address>http://www.w3.org/2005/08/addressing/anonymous</a:Address></a:ReplyTo>\n"
-      "<a:To s:mustUnderstand=\"1\">" +
-      XmlEscaped(lSettings->SharePointStsUrl) +
-      "</a:To>\n"
-      "<o:Security s:mustUnderstand=\"1\" "
-      "xmlns:o=\"http://docs.oasis-open.org/wss/2004/01/oasis-200401-wss-wssecurity-secext-1.0.xsd\">\n"
-      "<o:UsernameToken><o:Username>" +
-      CData(pURL.Username) + "</o:Username><o:Password>" + CData(pURL.Password) +
-      "</o:Password></o:UsernameToken>\n"
-      "</o:Security>\n"
-      "</s:Header>\n"
-      "<s:Body>\n"
-      "<t:RequestSecurityToken xmlns:t=\"http://schemas.xmlsoap.org/ws/2005/02/trust\">\n"
-      "<wsp:AppliesTo xmlns:wsp=\"http://schemas.xmlsoap.org/ws/2004/09/policy\"><a:EndpointReference><a:Address>" +
-      XmlEscaped(AddressOf(lHost)) +
-      "</a:Address></a:EndpointReference></wsp:AppliesTo>\n"
-      "<t:KeyType>http://schemas.xmlsoap.org/ws/2005/05/identity/NoProofKey</t:KeyType>\n"
-      "<t:RequestType>http://schemas.xmlsoap.org/ws/2005/02/trust/Issue</t:RequestType>\n"
-      "<t:TokenType>urn:oasis:names:tc:SAML:1.0:assertion</t:TokenType>\n"
-      "</t:RequestSecurityToken>\n"
-      "</s:Body>\n"
-      "</s:Envelope>";
+  return AddressOf(lHost);
+}
+
+TSharePointStorageService::TCredentials TSharePointStorageService::SignInWithStsToken(const TURL& pURL,
+                                                                                      const QByteArray& pRequest)
+{
+  const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
   THTTPRequest lTokenRequest;
   lTokenRequest.Method = QByteArrayLiteral("POST");
   lTokenRequest.Url = lSettings->SharePointStsUrl;
   lTokenRequest.Headers.Add("Content-Type", "application/soap+xml; charset=utf-8");
-  lTokenRequest.Body = lEnvelope;
+  lTokenRequest.Body = pRequest;
   lTokenRequest.MaxResponseSize = 1024 * 1024;
   lTokenRequest.Redirects = THTTPRedirects::SameOrigin;
   const THTTPResponse lTokenAnswer = THTTPClient::Execute(lTokenRequest);
@@ -584,6 +766,7 @@ TSharePointStorageService::TCredentials TSharePointStorageService::SignInThrough
     return TCredentials();
   }
   // The token for the site's cookies.
+  const QString lSite = IncludeSlash(HostOnly(pURL));
   THTTPRequest lSignIn;
   lSignIn.Method = QByteArrayLiteral("POST");
   lSignIn.Url = lSite + QStringLiteral("_forms/default.aspx?wa=wsignin1.0");
@@ -610,6 +793,63 @@ TSharePointStorageService::TCredentials TSharePointStorageService::SignInThrough
   return lCredentials;
 }
 
+TSharePointStorageService::TCredentials TSharePointStorageService::SignInThroughFederation(const TURL& pURL)
+{
+  const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
+  TDebug::Log(QStringLiteral("Test authentication for TSTSWithAssertion: ") + ShownAddress(pURL));
+  // The user's federation server, as the online service's user-realm discovery names it
+  // (beside the token service: ".../extSTS.srf" gives ".../GetUserRealm.srf").
+  const QString lSts = lSettings->SharePointStsUrl;
+  if (!lSts.endsWith(u"/extSTS.srf"))
+    return TCredentials();
+  THTTPRequest lRealm;
+  lRealm.Method = QByteArrayLiteral("POST");
+  lRealm.Url = lSts.left(lSts.size() - int(qstrlen("extSTS.srf"))) + QStringLiteral("GetUserRealm.srf?xml=1&login=") +
+               QString::fromLatin1(QUrl::toPercentEncoding(pURL.Username));
+  lRealm.Headers.Add("Content-Type", "application/xml");
+  lRealm.MaxResponseSize = 1024 * 1024;
+  const THTTPResponse lRealmAnswer = THTTPClient::Execute(lRealm);
+  const QString lFederation = FirstElementText(lRealmAnswer.Body, QStringLiteral("STSAuthURL")).trimmed();
+  if (lFederation.isEmpty())
+    return TCredentials();
+  // The login goes to the federation server only over https (plain http to this machine
+  // alone, the HTTP layer's rule), never to an address of another kind.
+  TURL lFederationURL;
+  if (!TURL::TryParse(lFederation, lFederationURL) ||
+      (lFederationURL.Protocol.compare(u"https", Qt::CaseInsensitive) != 0 &&
+       lFederationURL.Protocol.compare(u"http", Qt::CaseInsensitive) != 0) ||
+      !lFederationURL.Username.isEmpty() || !lFederationURL.Password.isEmpty())
+    throw EOSError(ResStr("The sign-in service named a federation server of an unknown form: ") +
+                       ShownAddress(lFederation),
+                   ERROR_NOT_AUTHENTICATED);
+  THTTPRequest lAssertionRequest;
+  lAssertionRequest.Method = QByteArrayLiteral("POST");
+  lAssertionRequest.Url = lFederation;
+  lAssertionRequest.Headers.Add("Content-Type", "application/soap+xml; charset=utf-8");
+  lAssertionRequest.Body =
+      TokenRequest(UsernameToken(pURL), lFederation, QStringLiteral("urn:federation:MicrosoftOnline"));
+  lAssertionRequest.MaxResponseSize = 1024 * 1024;
+  const THTTPResponse lAnswer = THTTPClient::Execute(lAssertionRequest);
+  if (lAnswer.Status >= 400) {
+    const QString lBody = QString::fromUtf8(lAnswer.Body.left(64 * 1024));
+    RaiseHTTPStatusError(lAnswer.Status,
+                         ResStr("Connection to the AD FS host could not be established: ") + lAnswer.Reason, &lBody);
+  }
+  const QByteArray lAssertion =
+      ElementXml(lAnswer.Body, QStringLiteral("urn:oasis:names:tc:SAML:1.0:assertion"), QStringLiteral("Assertion"));
+  if (lAssertion.isEmpty()) {
+    // The answer is not logged: an assertion of another form may still be in it.
+    TDebug::Log(QStringLiteral("ADFS Authentication on ") + ShownAddress(lFederation) +
+                QStringLiteral(" did not return the expected Assertion."));
+    if (FirstElementText(lAnswer.Body, QStringLiteral("Reason")).isEmpty() &&
+        FirstElementText(lAnswer.Body, QStringLiteral("Text")).isEmpty())
+      throw EOSError(ResStr("Unknown authentication failure. STS did not return valid SAML."), ERROR_NOT_AUTHENTICATED);
+    return TCredentials();
+  }
+  TDebug::Log(QStringLiteral("TSTSWithAssertion: Try with accep encoding *"));
+  return SignInWithStsToken(pURL, TokenRequest(lAssertion, lSts, HostOnly(pURL)));
+}
+
 bool TSharePointStorageService::PerformAnonymousAttempt(const TURL& pURL)
 {
   return ProbeSignIn(pURL, TCredentials()) < 400;
@@ -621,8 +861,12 @@ void TSharePointStorageService::PerformAuthAttempt(const TURL& pURL)
     throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(pURL));
   if (IsOAuthLogin(pURL.Username)) {
     TCredentials lCredentials;
+    // No refresh token yet (the login dialog writes "empty" for this login): the user signs
+    // in with a code, and the refresh token is kept as the login's password, encrypted in
+    // the store of logins, for the next runs.
+    const bool lByCode = pURL.Password.isEmpty() || pURL.Password == u"empty";
     try {
-      lCredentials = RequestToken(pURL.Password, pURL);
+      lCredentials = lByCode ? SignInWithDeviceCode(pURL) : RequestToken(pURL.Password, pURL);
     } catch (const EOSError& lError) {
       // The sign-in asks again and shows its own text; the reason stays in the debug log.
       TDebug::Log(QStringLiteral("TSharePointStorageService.PerformAuthAttempt: ") + lError.Message());
@@ -631,12 +875,25 @@ void TSharePointStorageService::PerformAuthAttempt(const TURL& pURL)
     if (ProbeSignIn(pURL, lCredentials) >= 400)
       throw EOSError(ResStr("The SharePoint server did not accept the login for ") + ShownAddress(pURL),
                      ERROR_NOT_AUTHENTICATED);
-    std::lock_guard lGuard(fCredentialLock);
-    fCredentials = lCredentials;
-    fRejected = false;
-    // The sign-in's state machine stores the login that worked through SetBaseURL.
-    if (lCredentials.RefreshToken != pURL.Password)
-      fRotatedRefreshToken = lCredentials.RefreshToken;
+    {
+      std::lock_guard lGuard(fCredentialLock);
+      fCredentials = lCredentials;
+      fRejected = false;
+      // The sign-in's state machine stores the login that worked through SetBaseURL.
+      if (lCredentials.RefreshToken != pURL.Password)
+        fRotatedRefreshToken = lCredentials.RefreshToken;
+    }
+    if (lByCode && !lCredentials.RefreshToken.isEmpty()) {
+      // Kept with the saved logins, unless the user asked the login dialog to keep this login
+      // for this run only.
+      TURL lTemporary = pURL;
+      TURL lSaved = pURL;
+      const bool lForThisRun = TUserLoginHelper::TryGetPasswordAndUser(lTemporary, nullptr) &&
+                               !TUserLoginHelper::TryGetPasswordAndUser(lSaved, TUserLoginHelper::GetPermanentLogins());
+      TURL lLogin = pURL;
+      lLogin.Password = lCredentials.RefreshToken;
+      TUserLoginHelper::StoreCredentials(lLogin, !lForThisRun);
+    }
     return;
   }
   // Basic first; a server that refuses it and asks for NTLM (a Windows server signing in
@@ -655,8 +912,10 @@ void TSharePointStorageService::PerformAuthAttempt(const TURL& pURL)
              !TNetSettings::Current()->SharePointOnlineHostSuffix.isEmpty() &&
              pURL.Host.endsWith(TNetSettings::Current()->SharePointOnlineHostSuffix, Qt::CaseInsensitive)) {
     // Only sites of the online service: the login goes to its token service, never for a
-    // server of another host.
+    // server of another host; a federated account's through its federation server first.
     lCredentials = SignInThroughSts(pURL);
+    if (lCredentials.Cookie.isEmpty())
+      lCredentials = SignInThroughFederation(pURL);
     if (!lCredentials.Cookie.isEmpty())
       lStatus = ProbeSignIn(pURL, lCredentials);
   }
@@ -751,7 +1010,60 @@ QList<TSharePointEntry> TSharePointStorageService::GetElements(TSharepointEnumer
   return lEntries;
 }
 
-TSharePointStorageService::TAnswer TSharePointStorageService::Write(const QString& pURL, const TWrite& pWrite)
+QString TSharePointStorageService::GetListID(const TURL& pFolderURL, const QString& pWebURL)
+{
+  const QByteArray lAnswer =
+      GetRequest(IncludeSlash(pWebURL) + QStringLiteral("_api/Web/") +
+                 GetServerRelativeReference(pFolderURL.Path, true) + QStringLiteral("/ListItemAllFields"));
+  // The list's id in the first edit link of the folder's list item.
+  static const QRegularExpression cEditLink(QStringLiteral(R"(<link rel="edit" href="Web/Lists\((.*?)\)/Items)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+  const QString lID = cEditLink.match(QString::fromUtf8(lAnswer)).captured(1);
+  // The id goes into the next address: only the form the server writes is taken.
+  static const QRegularExpression cGuid(QStringLiteral("^guid'[0-9A-Fa-f-]{1,64}'$"));
+  if (!lID.isEmpty() && !cGuid.match(lID).hasMatch())
+    throw EOSError(ResStr("The SharePoint server named a list id of an unknown form: ") + AddressOf(pFolderURL),
+                   ERROR_INVALID_DATA);
+  return lID;
+}
+
+QList<TSharePointEntry> TSharePointStorageService::GetListItems(const QString& pListID, const QString& pWebURL)
+{
+  static const QString cFileFields = QStringLiteral(
+      "file/Name,Title,file/Length,file/UIVersionLabel,file/ServerRelativeUrl,file/TimeCreated,file/Created,"
+      "file/TimeLastModified,file/LastItemModifiedDate");
+  static const QString cFolderFields = QStringLiteral(
+      "folder/Name,folder/Title,folder/Length,folder/UIVersionLabel,folder/ServerRelativeUrl,folder/TimeCreated,"
+      "folder/Created,folder/TimeLastModified,folder/LastItemModifiedDate");
+  QString lUrl = IncludeSlash(pWebURL) + QStringLiteral("_api/Web/Lists(") + pListID +
+                 QStringLiteral(")/Items?$orderby=Id%20asc&$top=") + QString::number(cListPageSize) +
+                 QStringLiteral("&$expand=file,folder,properties&$select=") + cFileFields + u',' + cFolderFields +
+                 u',' + DocumentProperties() +
+                 QStringLiteral(",FileSystemObjectType,Modified,Keywords,AuthorId,EditorId,FileDirRef");
+  const TURL lWebURL = TURL::Create(pWebURL);
+  QList<TSharePointEntry> lEntries;
+  QString lAsked;
+  while (!lUrl.isEmpty()) {
+    TSharePointFeed lPage = TSharePointAnswer::ParseFeed(GetRequest(lUrl), ShownAddress(pWebURL));
+    lEntries.append(std::move(lPage.Entries));
+    if (lEntries.size() > cMaxEntriesPerListing)
+      throw EOSError::CreateFromCodeWithInfo(
+          ERROR_INVALID_DATA, ResStr("The list holds more entries than a scan reads: ") + ShownAddress(pWebURL));
+    if (!lPage.NextLink.isEmpty()) {
+      RequireSameOrigin(lPage.NextLink, lWebURL);
+      if (lPage.NextLink == lAsked || lPage.NextLink == lUrl)
+        throw EOSError(ResStr("The SharePoint server answered the same listing page twice; the listing stops: ") +
+                           ShownAddress(pWebURL),
+                       ERROR_INVALID_DATA);
+    }
+    lAsked = lUrl;
+    lUrl = lPage.NextLink;
+  }
+  return lEntries;
+}
+
+TSharePointStorageService::TAnswer TSharePointStorageService::Write(const QString& pURL, const TWrite& pWrite,
+                                                                    bool pAlias)
 {
   const auto lOnce = [&] {
     {
@@ -759,7 +1071,7 @@ TSharePointStorageService::TAnswer TSharePointStorageService::Write(const QStrin
       if (fRejected)
         throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(GetBaseURL()));
     }
-    return ExecuteRequest(UseParameterAlias(pURL), true, Credentials(), 1024 * 1024, &pWrite);
+    return ExecuteRequest(pAlias ? UseParameterAlias(pURL) : pURL, true, Credentials(), 1024 * 1024, &pWrite);
   };
   // A refused sign-in is renewed once, as for every request; a second refusal is answered.
   const uint64_t lGeneration = SignInGeneration();
@@ -818,9 +1130,375 @@ void TSharePointStorageService::Delete(const Ref<IHierarchicalBase>& pObject, bo
   RaiseFor(lAnswer.Status, lAnswer.Reason, lRequest, {});
 }
 
+void TSharePointStorageService::CopyFile(const QString& pSource, const QString& pDestination)
+{
+  TURL lSource = TURL::Create(WithoutPrefix(pSource));
+  TURL lTarget = TURL::Create(WithoutPrefix(pDestination));
+  lSource.Params.clear();
+  lTarget.Params.clear();
+  if (lSource.Host != lTarget.Host || lSource.Port != lTarget.Port)
+    throw EOSError(ResStr("Moving files between different hosts is not yet possible. Please create a local copy of "
+                          "the data first."),
+                   0);
+  Authenticate(false);
+  const QString lGet =
+      RestBaseOf(ParentOf(lSource)) + GetServerRelativeReference(lSource.Path, false) + QStringLiteral("/$value");
+  const QByteArray lContent = SendRequest(lGet, false, TFile::cReadAllBytesLimit);
+  UploadContent(lContent, ParentOf(lTarget), LastSegment(lTarget.Path));
+}
+
+namespace {
+
+// An item's address as the tree gives it: without the prefix, parameters and trailing "/".
+TURL ItemURL(const QString& pAddress)
+{
+  TURL lURL = TURL::Create(TSharePointStorageService::WithoutPrefix(pAddress));
+  lURL.Params.clear();
+  while (lURL.Path.size() > 1 && lURL.Path.endsWith(u'/'))
+    lURL.Path.chop(1);
+  return lURL;
+}
+
+// A server-relative path inside a quoted literal of a call: quotes doubled, percent-encoded
+// ("&" and "+" too), one trailing "/" removed.
+QString EncodedPath(QString pPath)
+{
+  pPath.replace(u'\'', QStringLiteral("''"));
+  QString lEncoded = TURL::EncodePath(pPath, QStringLiteral("&+"));
+  if (lEncoded.endsWith(u'/'))
+    lEncoded.chop(1);
+  return lEncoded;
+}
+
+// A JSON string whose every character below 32 and above 127 is a \u escape (the bodies are
+// plain ASCII).
+QByteArray JsonString(const QString& pText)
+{
+  QByteArray lOut = "\"";
+  for (const QChar lChar : pText) {
+    const char16_t lCode = lChar.unicode();
+    if (lCode == u'"' || lCode == u'\\') {
+      lOut += '\\';
+      lOut += char(lCode);
+    } else if (lCode < 32 || lCode > 127) {
+      lOut += "\\u" + QByteArray::number(lCode, 16).rightJustified(4, '0');
+    } else {
+      lOut += char(lCode);
+    }
+  }
+  return lOut + '"';
+}
+
+void RequireItemName(const QString& pName)
+{
+  if (!RenameTargetNameError(pName).isEmpty())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pName);
+}
+
+// The text of the attribute pAttribute of the first element named pLocalName; empty when
+// there is none.
+QString FirstAttribute(const QByteArray& pXml, const QString& pLocalName, const QString& pAttribute)
+{
+  QXmlStreamReader lReader(pXml);
+  while (!lReader.atEnd()) {
+    if (lReader.readNext() == QXmlStreamReader::StartElement && lReader.name() == pLocalName)
+      return lReader.attributes().value(pAttribute).toString();
+  }
+  return QString();
+}
+
+} // namespace
+
+TSharePointStorageService::TAnswer TSharePointStorageService::Read(const QString& pURL, const TWrite& pWrite)
+{
+  const auto lOnce = [&] {
+    {
+      std::lock_guard lGuard(fCredentialLock);
+      if (fRejected)
+        throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(GetBaseURL()));
+    }
+    return ExecuteRequest(UseParameterAlias(pURL), false, Credentials(), -1, &pWrite);
+  };
+  const uint64_t lGeneration = SignInGeneration();
+  TAnswer lAnswer = lOnce();
+  if (lAnswer.Status == 401 && GetAuthenticationState() == TAuthenticationState::Authenticated &&
+      RenewSignIn(lGeneration))
+    lAnswer = lOnce();
+  return lAnswer;
+}
+
+void TSharePointStorageService::Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath)
+{
+  if (!pObject)
+    throw EInvalidArgumentValue(QStringLiteral("pObject"));
+  if (pObject->IsFolder())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, ShownAddress(pObject->GetFullPath()));
+  Authenticate(false);
+  const TURL lURL = ItemURL(pObject->GetFullPath());
+  const QString lRequest =
+      RestBaseOf(ParentOf(lURL)) + GetServerRelativeReference(lURL.Path, false) + QStringLiteral("/$value");
+  const QString lName = TPath::ExtractFileName(pLocalPath);
+  if (!RenameTargetNameError(lName).isEmpty())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pLocalPath);
+  const QString lFolder = TPath::GetParentFolder(pLocalPath);
+  TFile::ForceDirectories(lFolder);
+  // The new file in its folder, both opened without following a link; a name that is taken
+  // (by a link too) is never written through.
+  TDescriptor lDir(::open(EncodeFileName(lFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (lDir.Get() < 0)
+    throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), lFolder);
+  const QByteArray lLeaf = EncodeFileName(lName);
+  TDescriptor lFile(
+      ::openat(lDir.Get(), lLeaf.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644));
+  if (lFile.Get() < 0) {
+    const int lErrno = errno;
+    throw EOSError::CreateFromCodeWithInfo(lErrno == EEXIST ? ERROR_ALREADY_EXISTS : WindowsErrorFromErrno(lErrno),
+                                           pLocalPath);
+  }
+  struct stat lMade = {};
+  ::fstat(lFile.Get(), &lMade);
+  const auto lRemove = [&] {
+    // Only the file made here: the name may have been taken over meanwhile.
+    struct stat lNow = {};
+    if (::fstatat(lDir.Get(), lLeaf.constData(), &lNow, AT_SYMLINK_NOFOLLOW) == 0 && lNow.st_dev == lMade.st_dev &&
+        lNow.st_ino == lMade.st_ino)
+      ::unlinkat(lDir.Get(), lLeaf.constData(), 0);
+  };
+  const qint64 lMax = MaxDownloadSize();
+  qint64 lWritten = 0;
+  bool lTooLarge = false;
+  int lWriteErrno = 0;
+  TWrite lRead;
+  lRead.BeforeSend = [&] {
+    // A repetition starts the file afresh.
+    lWritten = 0;
+    lTooLarge = false;
+    lWriteErrno = 0;
+    if (::ftruncate(lFile.Get(), 0) != 0 || ::lseek(lFile.Get(), 0, SEEK_SET) != 0)
+      lWriteErrno = errno;
+  };
+  lRead.ResponseWriter = [&](const char* pData, qint64 pSize) {
+    if (lWriteErrno != 0)
+      return false;
+    if (lWritten + pSize > lMax) {
+      lTooLarge = true;
+      return false;
+    }
+    while (pSize > 0) {
+      const ssize_t lDone = ::write(lFile.Get(), pData, size_t(pSize));
+      if (lDone < 0) {
+        if (errno == EINTR)
+          continue;
+        lWriteErrno = errno;
+        return false;
+      }
+      pData += lDone;
+      pSize -= lDone;
+      lWritten += lDone;
+    }
+    return true;
+  };
+  try {
+    const TAnswer lAnswer = Read(lRequest, lRead);
+    if (lWriteErrno != 0)
+      throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(lWriteErrno), pLocalPath);
+    if (lTooLarge)
+      throw EOSError(ResStr("The file is larger than the %1 bytes a download may write: ").arg(lMax) +
+                         ShownAddress(lURL),
+                     ERROR_FILE_TOO_LARGE);
+    if (lAnswer.Status >= 400) {
+      // The answer's body went to the file: what it says of the failure.
+      QByteArray lBody(int(std::min<qint64>(lWritten, THTTPRequest::cMaxErrorBodySize)), Qt::Uninitialized);
+      const ssize_t lGot = ::pread(lFile.Get(), lBody.data(), size_t(lBody.size()), 0);
+      lBody.truncate(lGot < 0 ? 0 : int(lGot));
+      RaiseFor(lAnswer.Status, lAnswer.Reason, lRequest, lBody);
+    }
+    if (lFile.Close() != 0)
+      throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), pLocalPath);
+  } catch (...) {
+    lFile.Close();
+    lRemove();
+    throw;
+  }
+}
+
+void TSharePointStorageService::CreateFolder(const QString& pBasePath, const QString& pRelativePath,
+                                             const QString& /*pTemplateFolder*/)
+{
+  const QStringList lNames = pRelativePath.split(u'/', Qt::SkipEmptyParts);
+  if (lNames.isEmpty())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pRelativePath);
+  for (const QString& lName : lNames)
+    RequireItemName(lName);
+  Authenticate(false);
+  const TURL lBase = ItemURL(pBasePath);
+  const QString lRequest = IncludeSlash(GetWebFullURL(lBase)) + QStringLiteral("_api/Web/folders");
+  TWrite lWrite;
+  lWrite.Headers = {{"Content-Type", "application/json;odata=verbose"}};
+  lWrite.Body = "{\"__metadata\":{\"type\":\"SP.Folder\"},\"ServerRelativeUrl\":" +
+                JsonString(IncludeSlash(lBase.Path) + lNames.join(u'/')) + '}';
+  const TAnswer lAnswer = Write(lRequest, lWrite);
+  RaiseFor(lAnswer.Status, lAnswer.Reason, lRequest, lAnswer.Body);
+}
+
+void TSharePointStorageService::CreateFolderPath(const TURL& pFolder)
+{
+  const TURL lParent = ParentOf(pFolder);
+  const QString lName = LastSegment(pFolder.Path);
+  try {
+    CreateFolder(AddressOf(lParent), lName, QString());
+  } catch (const EOSError& lError) {
+    // The parent is not there either: it first (up to the server's root).
+    if (lError.ErrorCode != ERROR_FILE_NOT_FOUND || lParent.Path.size() <= 1 || lParent.Path == pFolder.Path)
+      throw;
+    CreateFolderPath(lParent);
+    CreateFolder(AddressOf(lParent), lName, QString());
+  }
+}
+
+void TSharePointStorageService::MoveItem(const QString& pSource, const QString& pDestination, bool pIsFolder)
+{
+  const TURL lSource = ItemURL(pSource);
+  const TURL lTarget = ItemURL(pDestination);
+  if (lSource.Host != lTarget.Host || lSource.Port != lTarget.Port)
+    throw EOSError(ResStr("Moving files between different hosts is not yet possible. Please create a local copy of "
+                          "the data first."),
+                   0);
+  Authenticate(false);
+  const QString lItem =
+      RestBaseOf(pIsFolder ? lSource : ParentOf(lSource)) + GetServerRelativeReference(lSource.Path, pIsFolder);
+  (void)PostRequest(lItem + QStringLiteral("/MoveTo(newurl='") + EncodedPath(lTarget.Path) + QStringLiteral("')"));
+}
+
+void TSharePointStorageService::Rename(const Ref<IHierarchicalBase>& pObject, const QString& pNewName)
+{
+  if (!pObject)
+    throw EInvalidArgumentValue(QStringLiteral("pObject"));
+  if (pObject->GetObjectName() == pNewName)
+    return;
+  RequireItemName(pNewName);
+  Authenticate(false);
+  const bool lFolder = pObject->IsFolder();
+  const TURL lURL = ItemURL(pObject->GetFullPath());
+  const QString lItem = RestBaseOf(lFolder ? lURL : ParentOf(lURL)) + GetServerRelativeReference(lURL.Path, lFolder);
+  try {
+    // As a list item: its entity type, then a MERGE of its name.
+    const QString lListItem = lItem + QStringLiteral("/ListItemAllFields");
+    const QString lType = FirstAttribute(GetRequest(lListItem + QStringLiteral("?$select=category")),
+                                         QStringLiteral("category"), QStringLiteral("term"));
+    if (lType.isEmpty())
+      throw EOSError(pObject->GetObjectName() + ResStr(" can not be renamed, as it is not part of a list."), 1);
+    TWrite lWrite;
+    lWrite.Headers = {
+        {"Content-Type", "application/json;odata=verbose"}, {"IF-MATCH", "*"}, {"X-HTTP-Method", "MERGE"}};
+    lWrite.Body = "{\"__metadata\":{\"type\":" + JsonString(lType) + "},\"Title\":" + JsonString(pNewName) +
+                  ",\"FileLeafRef\":" + JsonString(pNewName) + '}';
+    const TAnswer lAnswer = Write(lListItem, lWrite);
+    RaiseFor(lAnswer.Status, lAnswer.Reason, lListItem, lAnswer.Body);
+  } catch (const EOSError& lError) {
+    if (lError.ErrorCode == ERROR_OPERATION_ABORTED)
+      throw;
+    // Not an item of a list (or the list refused it): moved to the new name instead.
+    TDebug::Log(QStringLiteral("TSharePointStorageService.Rename: ") + lError.Message());
+    TURL lTarget = ParentOf(lURL);
+    lTarget.Path = IncludeSlash(lTarget.Path) + pNewName;
+    MoveItem(AddressOf(lURL), AddressOf(lTarget), lFolder);
+  }
+  if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(pObject))
+    lSetter->SetValue(Own(vt_Name), pNewName);
+}
+
+void TSharePointStorageService::SetTimeStamps(const TURL& pItem, const TFileTimeStamps& pTimeStamps, bool pIsFolder)
+{
+  const auto lLocal = [](const TQivFileTime& pTime) {
+    const timespec lUnix = pTime.ToUnixTime();
+    return QDateTime::fromSecsSinceEpoch(lUnix.tv_sec).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  };
+  QByteArrayList lValues;
+  if (pTimeStamps.Creation.IsValid())
+    lValues.append("{\"FieldName\":\"Created\",\"FieldValue\":" + JsonString(lLocal(pTimeStamps.Creation)) + '}');
+  if (pTimeStamps.LastChange.IsValid())
+    lValues.append("{\"FieldName\":\"Modified\",\"FieldValue\":" + JsonString(lLocal(pTimeStamps.LastChange)) + '}');
+  if (lValues.isEmpty())
+    return;
+  const TURL lItem = ItemURL(AddressOf(pItem));
+  const QString lRequest = RestBaseOf(ParentOf(lItem)) + GetServerRelativeReference(lItem.Path, pIsFolder) +
+                           QStringLiteral("/ListItemAllFields/ValidateUpdateListItem");
+  TWrite lWrite;
+  lWrite.Headers = {{"Content-Type", "application/json;odata=verbose"}};
+  lWrite.Body = "{\"formValues\":[" + lValues.join(',') + "],\"bNewDocumentUpdate\":false}";
+  const TAnswer lAnswer = Write(lRequest, lWrite);
+  RaiseFor(lAnswer.Status, lAnswer.Reason, lRequest, lAnswer.Body);
+}
+
+void TSharePointStorageService::Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
+                                       bool pPreserveTimeStamps)
+{
+  if (!pTargetFolder)
+    throw EInvalidArgumentValue(QStringLiteral("pTargetFolder"));
+  Authenticate(false);
+  TDebug::Log(QStringLiteral("Uploading file from: \"") + pLocalFile + QStringLiteral("\" to \"") +
+              ShownAddress(pTargetFolder->GetFullPath()) + u'"');
+  // A regular file, opened without following a link (O_NONBLOCK: a FIFO never blocks the
+  // open; it is refused below).
+  TDescriptor lFile(
+      ::open(EncodeFileName(pLocalFile).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (lFile.Get() < 0)
+    throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), pLocalFile);
+  struct stat lInfo = {};
+  if (::fstat(lFile.Get(), &lInfo) != 0)
+    throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), pLocalFile);
+  if (!S_ISREG(lInfo.st_mode))
+    throw EOSError(ResStr("Only regular files can be uploaded: ") + pLocalFile, ERROR_ACCESS_DENIED);
+  const int lFd = lFile.Get();
+  qint64 lOffset = 0;
+  TUploadSource lSource;
+  lSource.Size = lInfo.st_size;
+  lSource.Rewind = [&] { lOffset = 0; };
+  lSource.Read = [&](char* pBuffer, qint64 pMaxSize) -> qint64 {
+    const qint64 lWanted = std::min(pMaxSize, lSource.Size - lOffset);
+    if (lWanted <= 0)
+      return 0;
+    for (;;) {
+      const ssize_t lGot = ::pread(lFd, pBuffer, size_t(lWanted), lOffset);
+      if (lGot < 0 && errno == EINTR)
+        continue;
+      // A file that shrank while it was sent fails the request.
+      if (lGot <= 0)
+        return -1;
+      lOffset += lGot;
+      return lGot;
+    }
+  };
+  const TURL lFolder = ItemURL(pTargetFolder->GetFullPath());
+  const QString lName = pLocalFile.mid(pLocalFile.lastIndexOf(u'/') + 1);
+  UploadSource(lSource, lFolder, lName);
+  if (pPreserveTimeStamps) {
+    TURL lFile = lFolder;
+    lFile.Path = IncludeSlash(lFile.Path) + lName;
+    SetTimeStamps(lFile, TFile::TryGetTimeStamps(pLocalFile), false);
+  }
+}
+
 void TSharePointStorageService::UploadContent(const QByteArray& pContent, const TURL& pFolder, const QString& pFileName)
 {
-  if (pFileName.isEmpty() || pFileName.contains(u'/') || pFileName == u"." || pFileName == u"..")
+  qint64 lOffset = 0;
+  TUploadSource lSource;
+  lSource.Size = pContent.size();
+  lSource.Rewind = [&] { lOffset = 0; };
+  lSource.Read = [&](char* pBuffer, qint64 pMaxSize) -> qint64 {
+    const qint64 lGot = std::min(pMaxSize, lSource.Size - lOffset);
+    memcpy(pBuffer, pContent.constData() + lOffset, size_t(lGot));
+    lOffset += lGot;
+    return lGot;
+  };
+  UploadSource(lSource, pFolder, pFileName);
+}
+
+void TSharePointStorageService::UploadSource(const TUploadSource& pSource, const TURL& pFolder,
+                                             const QString& pFileName)
+{
+  if (!RenameTargetNameError(pFileName).isEmpty())
     throw EOSError(ResStr("A SharePoint file cannot have this name: ") + pFileName, ERROR_INVALID_NAME);
   TURL lFolder = pFolder;
   lFolder.Params.clear();
@@ -828,17 +1506,20 @@ void TSharePointStorageService::UploadContent(const QByteArray& pContent, const 
     lFolder.Path.chop(1);
   const QString lBase = RestBaseOf(lFolder);
   TDebug::Log(QStringLiteral("Uploading stream to \"") + ShownAddress(lFolder) + QStringLiteral("\", Filename: \"") +
-              pFileName + QStringLiteral("\", Size: ") + QString::number(pContent.size()));
-  QString lName = pFileName;
-  lName.replace(u'\'', QStringLiteral("''"));
-  lName = TURL::EncodePath(lName, QStringLiteral("&+"));
+              pFileName + QStringLiteral("\", Size: ") + QString::number(pSource.Size));
+  QString lName = EncodedPath(pFileName);
   // The encoding writes a path: the "/" it may put in front is no part of the name.
   if (lName.startsWith(u'/'))
     lName.remove(0, 1);
   const QString lStub = lBase + GetServerRelativeReference(lFolder.Path, true) +
                         QStringLiteral("/Files/AddStubUsingPath(decodedurl='") + lName +
                         QStringLiteral("',overwrite=false)");
-  const TAnswer lStubAnswer = Write(lStub, {});
+  TAnswer lStubAnswer = Write(lStub, {});
+  if (lStubAnswer.Status == 404) {
+    // The folder is not there: it and its missing parents first.
+    CreateFolderPath(lFolder);
+    lStubAnswer = Write(lStub, {});
+  }
   // A file of that name is there already: its content is replaced below.
   const bool lExists = lStubAnswer.Status == 400 &&
                        lStubAnswer.Body.contains("<m:code>-2130575257, Microsoft.SharePoint.SPException</m:code>");
@@ -858,54 +1539,97 @@ void TSharePointStorageService::UploadContent(const QByteArray& pContent, const 
     RaiseFor(lStubAnswer.Status, lStubAnswer.Reason, lStub, lStubAnswer.Body);
   }
   TDebug::Log(QStringLiteral("Uploading stream: Folder path and file do exist"));
-  const QString lPut =
-      lBase + GetServerRelativeReference(IncludeSlash(lFolder.Path) + pFileName, false) + QStringLiteral("/$value");
+  const QString lFileRef = GetServerRelativeReference(IncludeSlash(lFolder.Path) + pFileName, false);
+  if (pSource.Size > cWholeUploadLimit) {
+    UploadInChunks(pSource, lBase, lFileRef);
+    return;
+  }
+  const QString lPut = lBase + lFileRef + QStringLiteral("/$value");
   TWrite lWrite;
   lWrite.Headers = {{"X-HTTP-Method", "PUT"}};
-  lWrite.Body = pContent;
+  lWrite.BodyReader = pSource.Read;
+  lWrite.BodySize = pSource.Size;
+  lWrite.BeforeSend = pSource.Rewind;
   const TAnswer lAnswer = Write(lPut, lWrite);
   if (lAnswer.Status > 399)
     TDebug::Log(QStringLiteral("Upload failed with code %1: ").arg(lAnswer.Status) + lAnswer.Reason);
   RaiseFor(lAnswer.Status, lAnswer.Reason, lPut, {});
 }
 
-void TSharePointStorageService::Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
-                                       bool /*pPreserveTimeStamps*/)
+void TSharePointStorageService::UploadInChunks(const TUploadSource& pSource, const QString& pBase,
+                                               const QString& pFileRef)
 {
-  if (!pTargetFolder)
-    throw EInvalidArgumentValue(QStringLiteral("pTargetFolder"));
-  Authenticate(false);
-  TDebug::Log(QStringLiteral("Uploading file from: \"") + pLocalFile + QStringLiteral("\" to \"") +
-              ShownAddress(pTargetFolder->GetFullPath()) + u'"');
-  const QByteArray lContent = ReadUploadContent(pLocalFile);
-  UploadContent(lContent, TURL::Create(WithoutPrefix(pTargetFolder->GetFullPath())),
-                pLocalFile.mid(pLocalFile.lastIndexOf(u'/') + 1));
-}
-
-void TSharePointStorageService::CopyFile(const QString& pSource, const QString& pDestination)
-{
-  TURL lSource = TURL::Create(WithoutPrefix(pSource));
-  TURL lTarget = TURL::Create(WithoutPrefix(pDestination));
-  lSource.Params.clear();
-  lTarget.Params.clear();
-  if (lSource.Host != lTarget.Host || lSource.Port != lTarget.Port)
-    throw EOSError(ResStr("Moving files between different hosts is not yet possible. Please create a local copy of "
-                          "the data first."),
-                   0);
-  Authenticate(false);
-  const QString lGet =
-      RestBaseOf(ParentOf(lSource)) + GetServerRelativeReference(lSource.Path, false) + QStringLiteral("/$value");
-  const QByteArray lContent = SendRequest(lGet, false, TFile::cReadAllBytesLimit);
-  UploadContent(lContent, ParentOf(lTarget), LastSegment(lTarget.Path));
-}
-
-void TSharePointStorageService::Download(const Ref<IHierarchicalBase>& /*pObject*/, const QString& /*pLocalPath*/)
-{
-  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
-}
-
-void TSharePointStorageService::CreateFolder(const QString& /*pBasePath*/, const QString& /*pRelativePath*/,
-                                             const QString& /*pTemplateFolder*/)
-{
-  throw EOSError::CreateFromCode(ERROR_NOT_SUPPORTED);
+  const uint64_t lEpoch = CancelEpoch();
+  const QString lId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString lRef = pBase + pFileRef;
+  // One buffer for every chunk.
+  QByteArray lChunk(int(cUploadChunkSize), Qt::Uninitialized);
+  pSource.Rewind();
+  const auto lReadChunk = [&] {
+    qint64 lGot = 0;
+    while (lGot < cUploadChunkSize) {
+      const qint64 lRead = pSource.Read(lChunk.data() + lGot, cUploadChunkSize - lGot);
+      if (lRead < 0)
+        throw EOSError(ResStr("The file changed while it was uploaded: ") + ShownAddress(lRef), ERROR_INVALID_DATA);
+      if (lRead == 0)
+        break;
+      lGot += lRead;
+    }
+    return lGot;
+  };
+  const auto lPost = [&](const QString& pURL, qint64 pSize) {
+    TWrite lWrite;
+    lWrite.Body = QByteArray::fromRawData(lChunk.constData(), int(pSize));
+    const TAnswer lAnswer = Write(pURL, lWrite);
+    if (lAnswer.Status > 399) {
+      TDebug::Log(QStringLiteral("Upload failed with code %1: ").arg(lAnswer.Status) + lAnswer.Reason +
+                  QStringLiteral(" - ") + QString::fromUtf8(lAnswer.Body.left(1000)));
+      RaiseFor(lAnswer.Status, lAnswer.Reason, pURL, {});
+    }
+    return lAnswer.Body;
+  };
+  // The offset the server has taken so far, from its StartUpload or ContinueUpload answer.
+  const auto lOffsetOf = [](const QByteArray& pBody) {
+    static const QRegularExpression cOffset(QStringLiteral("\\>(\\d+)\\<\\/d\\:.*Upload>"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch lMatch = cOffset.match(QString::fromUtf8(pBody));
+    bool lNumber = false;
+    const qint64 lOffset = lMatch.hasMatch() ? lMatch.captured(1).toLongLong(&lNumber) : 0;
+    if (!lNumber)
+      throw EConvertError(ResStr("The server's answer to an upload chunk holds no offset."));
+    return lOffset;
+  };
+  const QString lSession = QStringLiteral("(uploadId=guid'") + lId + u'\'';
+  try {
+    qint64 lSize = lReadChunk();
+    TDebug::Log(QStringLiteral("Uploading first chunk. Size: ") + QString::number(lSize));
+    qint64 lOffset = lOffsetOf(lPost(lRef + QStringLiteral("/startupload") + lSession + u')', lSize));
+    qint64 lSent = lSize;
+    if (fChunkSent)
+      fChunkSent(lSent);
+    lSize = lReadChunk();
+    while (lSize == cUploadChunkSize) {
+      RaiseWhenCancelled(lEpoch);
+      TDebug::Log(QStringLiteral("Uploading next chunk. Size: ") + QString::number(lSize));
+      lOffset = lOffsetOf(lPost(lRef + QStringLiteral("/continueupload") + lSession + QStringLiteral(",fileOffset=") +
+                                    QString::number(lOffset) + u')',
+                                lSize));
+      lSent += lSize;
+      if (fChunkSent)
+        fChunkSent(lSent);
+      lSize = lReadChunk();
+    }
+    RaiseWhenCancelled(lEpoch);
+    if (lSent + lSize != pSource.Size)
+      throw EOSError(ResStr("The file changed while it was uploaded: ") + ShownAddress(lRef), ERROR_INVALID_DATA);
+    TDebug::Log(QStringLiteral("Uploading final chunk. Size: ") + QString::number(lSize));
+    (void)lPost(lRef + QStringLiteral("/finishupload") + lSession + QStringLiteral(",fileOffset=") +
+                    QString::number(lOffset) + u')',
+                lSize);
+  } catch (const Exception&) {
+    // The server drops what it took of the session; then the first error passes (a failure
+    // of the cancel itself passes instead).
+    (void)Write(lRef + QStringLiteral("/cancelupload") + lSession + u')', {});
+    throw;
+  }
 }

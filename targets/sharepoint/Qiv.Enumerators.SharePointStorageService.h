@@ -34,6 +34,7 @@
 // the digest are under a lock of their own; the credentials under another.
 #pragma once
 
+#include "core/files/Qiv.IO.Files.h"
 #include "core/net/Qiv.Net.HTTP.Client.h"
 #include "targets/remote/Qiv.RemoteStorage.Service.h"
 #include "targets/sharepoint/Qiv.SharePoint.Feed.h"
@@ -67,6 +68,12 @@ public:
   // One listing of pURL (Folders, Files, FilesNoList, Webs or Versions), every page.
   virtual QList<TSharePointEntry> GetElements(TSharepointEnumerationType pElementType, const TURL& pURL,
                                               const QString& pWebURL, const QString& pExtraQuery) = 0;
+  // The list a folder belongs to, as its id ("guid'...'"); empty when it is in none.
+  virtual QString GetListID(const TURL& pFolderURL, const QString& pWebURL) = 0;
+  // Every item of the list pListID (files and folders, each with its FileDirRef and
+  // FileSystemObjectType), read in pages of cListPageSize ordered by id, so that no call
+  // asks more of a list than its list-view threshold allows.
+  virtual QList<TSharePointEntry> GetListItems(const QString& pListID, const QString& pWebURL) = 0;
   // Authenticate(false).
   virtual void SignIn() = 0;
   // Ends the requests under way, in their waits or transfers, with EOSError 995. Any thread.
@@ -115,6 +122,9 @@ public:
   QString GetWebFullURL(const TURL& pURL) override;
   QList<TSharePointEntry> GetElements(TSharepointEnumerationType pElementType, const TURL& pURL, const QString& pWebURL,
                                       const QString& pExtraQuery) override;
+  QString GetListID(const TURL& pFolderURL, const QString& pWebURL) override;
+  QList<TSharePointEntry> GetListItems(const QString& pListID, const QString& pWebURL) override;
+  static constexpr int cListPageSize = 5000;
   void SignIn() override { Authenticate(false); }
   void SetBaseURL(const TURL& pURL) override;
   // The login name of the OAuth2 sign-in.
@@ -122,18 +132,54 @@ public:
 
   // Changes on the server, each only on the user's command (the root operations): Delete
   // moves a file or folder to the site's recycle bin, or removes it for good; Upload sends a
-  // local file (whole, at most ReadUploadContent's limit) into a folder, replacing a file of
-  // that name; CopyFile copies a file within one host (another host raises the "different
+  // local file (a regular file, opened without following a link; with pPreserveTimeStamps
+  // its creation and change times are given to the new file) into a folder, replacing a
+  // file of that name: up to cWholeUploadLimit bytes in one PUT streamed from the file, a
+  // larger one in cUploadChunkSize chunks of one upload session (StartUpload, ContinueUpload,
+  // FinishUpload; a failure or a Cancel between chunks cancels the session on the server
+  // before the error passes); a folder that is not there is made first, with its missing
+  // parents. CopyFile copies a file within one host (another host raises the "different
   // hosts" error before any request). The POSTs carry the form digest of the web.
   void Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently) override;
   void Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
               bool pPreserveTimeStamps) override;
   void CopyFile(const QString& pSource, const QString& pDestination) override;
-  // Not built for this target yet: each raises EOSError 50.
+  // Copies a file to this computer: pLocalPath must not exist (a new file, O_EXCL, never
+  // through a link; missing parent folders are made), mode 0644 less the umask; the content
+  // streams into it, at most MaxDownloadSize bytes, each stall within the net settings'
+  // time-out; a failed, cut or cancelled download removes what it wrote. A folder raises 50.
   void Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath) override;
+  // Makes the folder pRelativePath (one name, or names joined by "/") in the folder
+  // pBasePath (an address). A name that no folder can have raises 123 before any request.
+  // The template folder's times are not carried over.
   void CreateFolder(const QString& pBasePath, const QString& pRelativePath, const QString& pTemplateFolder) override;
+  // Makes the folder pFolder and the parents it lacks (parent first).
+  void CreateFolderPath(const TURL& pFolder);
+  // Sets the "Created" and "Modified" fields of the list item of the file or folder pItem to
+  // pTimeStamps' creation and last change (each left as it is when not valid), written in
+  // local time as the server's form takes them.
+  void SetTimeStamps(const TURL& pItem, const TFileTimeStamps& pTimeStamps, bool pIsFolder);
+  // Renames the file or folder item pObject within its folder: as a list item (its
+  // FileLeafRef, MERGE), or, outside every list, by moving it (MoveTo). The same name sends
+  // nothing; a name no item can have raises 123 before any request.
+  void Rename(const Ref<IHierarchicalBase>& pObject, const QString& pNewName);
+  // Moves the file or folder pSource (an address) to pDestination on the same host (the
+  // server's MoveTo; an item of that name is not replaced). Another host raises the
+  // "different hosts" error before any request.
+  void MoveItem(const QString& pSource, const QString& pDestination, bool pIsFolder);
   // pContent as the file pFileName in the folder pFolder (an address).
   void UploadContent(const QByteArray& pContent, const TURL& pFolder, const QString& pFileName);
+
+  // Files above this size are uploaded in chunks of cUploadChunkSize.
+  static constexpr qint64 cWholeUploadLimit = 262143999;
+  static constexpr qint64 cUploadChunkSize = 8388608;
+  // The most bytes a download writes (its default: 1 TiB); more ends it with 223.
+  static constexpr qint64 cDefaultMaxDownloadSize = qint64(1) << 40;
+  void SetMaxDownloadSize(qint64 pBytes) { fMaxDownloadSize.store(pBytes, std::memory_order_relaxed); }
+  qint64 MaxDownloadSize() const { return fMaxDownloadSize.load(std::memory_order_relaxed); }
+  // Called on the uploading thread after each chunk the server took, with the bytes sent so
+  // far (for the tests, which cancel between chunks).
+  void SetChunkSent(std::function<void(qint64 pSent)> pChunkSent) { fChunkSent = std::move(pChunkSent); }
 
 protected:
   void PerformAuthAttempt(const TURL& pURL) override;
@@ -161,9 +207,25 @@ private:
   // The online sign-in: the cookies for pURL's site, or empty when the token service or
   // the site refused the login.
   TCredentials SignInThroughSts(const TURL& pURL);
+  // The online sign-in of a federated account: its federation server (from the token
+  // service's user-realm discovery, https or this machine only) trades the login for a SAML
+  // assertion, the token service the assertion for a token, the token the site's cookies.
+  // Empty when a step refused the login.
+  TCredentials SignInThroughFederation(const TURL& pURL);
+  // pRequest (a token request) at the token service, the token it gives for pURL's site's
+  // cookies; empty when either refused.
+  TCredentials SignInWithStsToken(const TURL& pURL, const QByteArray& pRequest);
+  // pURL's scheme, host and port.
+  static QString HostOnly(const TURL& pURL);
   // Trades pRefreshToken for a bearer token: the credentials, with the refresh token to
   // keep (the new one when the service sent one). Raises 1244 when it is refused.
   static TCredentials RequestToken(const QString& pRefreshToken, const TURL& pURL);
+  // The OAuth2 device-code sign-in of a login "auth:MSAL" without a refresh token: the code
+  // the identity service gives is shown (TDeviceCodePrompt) while the token endpoint is
+  // asked at the interval it names, each wait woken by the user's cancel (1223) or the
+  // service's Cancel (995); the credentials with the refresh token to keep. A code that is
+  // refused or not entered in time raises 1244.
+  TCredentials SignInWithDeviceCode(const TURL& pURL);
   // The repeated sign-in: the status of a probe with the credentials (renewed first for an
   // OAuth2 login).
   int SignInAgain();
@@ -171,17 +233,36 @@ private:
   // The sign-in again after a refusal seen at pGeneration, once for all threads: false when
   // it was refused (every later request then raises 1244).
   bool RenewSignIn(uint64_t pGeneration);
-  // What a write sends besides a plain POST.
+  // What a write sends besides a plain POST; a GET with a ResponseWriter streams the body
+  // of its answer there (the answer's Body then stays empty).
   struct TWrite
   {
     QList<std::pair<QByteArray, QByteArray>> Headers;
     QByteArray Body;
+    // Instead of Body: BodySize bytes from BodyReader.
+    THTTPBodyReader BodyReader;
+    qint64 BodySize = -1;
+    THTTPBodyWriter ResponseWriter;
+    // Before each sending (a repetition starts the body and the answer afresh).
+    std::function<void()> BeforeSend;
   };
+  // Where an upload's bytes come from: Read as THTTPBodyReader, Rewind to the start.
+  struct TUploadSource
+  {
+    qint64 Size = 0;
+    std::function<qint64(char* pBuffer, qint64 pMaxSize)> Read;
+    std::function<void()> Rewind;
+  };
+  void UploadSource(const TUploadSource& pSource, const TURL& pFolder, const QString& pFileName);
+  // The chunked upload of pSource to the file pFileRef (a server-relative reference) of pBase.
+  void UploadInChunks(const TUploadSource& pSource, const QString& pBase, const QString& pFileRef);
+  // A GET of pURL with pWrite (its address aliased): the answer, not judged.
+  TAnswer Read(const QString& pURL, const TWrite& pWrite);
   // The throttling and retry core for one request with pCredentials.
   TAnswer ExecuteRequest(const QString& pURL, bool pPost, const TCredentials& pCredentials, qint64 pMaxResponseSize,
                          const TWrite* pWrite = nullptr);
   // One POST of a write (its address aliased): the answer, not judged.
-  TAnswer Write(const QString& pURL, const TWrite& pWrite);
+  TAnswer Write(const QString& pURL, const TWrite& pWrite, bool pAlias = true);
   // The REST base ("<web>/_api/Web/") of the web that holds pURL.
   QString RestBaseOf(const TURL& pURL);
   // One request and its final status check.
@@ -199,6 +280,8 @@ private:
   std::atomic<uint32_t> fThrottleDelay{0};
   std::atomic<uint64_t> fCancelEpoch{0};
   std::function<void(uint32_t)> fWaitStarted;
+  std::function<void(qint64)> fChunkSent;
+  std::atomic<qint64> fMaxDownloadSize{cDefaultMaxDownloadSize};
   mutable std::mutex fCredentialLock;
   TCredentials fCredentials;    // under fCredentialLock; empty: none
   bool fRejected = false;       // under fCredentialLock: the repeated sign-in was refused

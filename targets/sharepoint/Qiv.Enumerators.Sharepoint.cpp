@@ -39,10 +39,18 @@ TSharepointEnumerator::TSharepointEnumerator(const TURL& pUrl, const THierarchic
 
 TSharepointEnumerator::TSharepointEnumerator(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions,
                                              const QString& pWebFullURL, Ref<ISharePointStorageService> pService)
+    : TSharepointEnumerator(pUrl, pOptions, pWebFullURL, std::move(pService), nullptr)
+{
+}
+
+TSharepointEnumerator::TSharepointEnumerator(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions,
+                                             const QString& pWebFullURL, Ref<ISharePointStorageService> pService,
+                                             std::shared_ptr<const TListContent> pLastList)
     : TBaseHierarchicalEnumeratorUnix(pOptions)
     , fUrl(pUrl)
     , fWebFullURL(pWebFullURL)
     , fService(std::move(pService))
+    , fLastList(std::move(pLastList))
 {
   fUrl.Params.clear();
   fUrl.Path = WithoutTrailingSlashes(fUrl.Path);
@@ -112,6 +120,8 @@ void TSharepointEnumerator::AdvanceElementType()
   switch (fKind) {
   case K::Initializing: fKind = K::Folders; break;
   case K::Folders: fKind = K::Files; break;
+  case K::FoldersFromList: fKind = K::FilesFromList; break;
+  case K::FilesFromList:
   case K::Files:
   case K::FilesNoList: fKind = K::Webs; break;
   default: fKind = K::Invalid; break;
@@ -121,12 +131,17 @@ void TSharepointEnumerator::AdvanceElementType()
     return;
   if (fWebFullURL.isEmpty())
     fWebFullURL = fService->GetWebFullURL(fUrl);
+  if (fKind == K::FilesFromList) {
+    fList = ListEntries(false);
+    return;
+  }
   try {
     fList = fService->GetElements(fKind, fUrl, fWebFullURL, QString());
   } catch (const EThresholdError&) {
-    // Listing a list beyond the server's list-view threshold from the whole list is not
-    // built: the level's error says so.
-    throw;
+    // The list holds more items than the server's list-view threshold lets a folder's
+    // listing ask: this folder's items come from the whole list, read in pages.
+    fKind = fKind == K::Folders ? K::FoldersFromList : K::FilesFromList;
+    fList = ListEntries(fKind == K::FoldersFromList);
   } catch (const EOSError& lError) {
     if (fKind == K::Files && lError.ErrorCode == ERROR_FILE_NOT_FOUND) {
       fKind = K::FilesNoList;
@@ -141,8 +156,41 @@ void TSharepointEnumerator::AdvanceElementType()
   }
 }
 
+QList<TSharePointEntry> TSharepointEnumerator::ListEntries(bool pFolders)
+{
+  const QString lID = fService->GetListID(fUrl, fWebFullURL);
+  if (lID.isEmpty())
+    throw EOSError(ResStr("The folder lies in no list, and the server refuses its listing for the list-view "
+                          "threshold: ") +
+                       PathOf(fUrl),
+                   68);
+  if (!fLastList || fLastList->ID != lID)
+    fLastList = std::make_shared<const TListContent>(TListContent{lID, fService->GetListItems(lID, fWebFullURL)});
+  const QString lType = pFolders ? QStringLiteral("1") : QStringLiteral("0");
+  QList<TSharePointEntry> lEntries;
+  for (const TSharePointEntry& lItem : fLastList->Items) {
+    const QString lDir = lItem.Value(QStringLiteral("FileDirRef"));
+    if (lItem.Value(QStringLiteral("FileSystemObjectType")) == lType &&
+        (lDir == fUrl.Path || lDir == WithoutTrailingSlashes(fUrl.Path)))
+      lEntries.append(lItem);
+  }
+  return lEntries;
+}
+
+QString TSharepointEnumerator::FieldPrefix() const
+{
+  switch (fKind) {
+  case TSharepointEnumerationType::FoldersFromList: return QStringLiteral("Folder/");
+  case TSharepointEnumerationType::FilesFromList: return QStringLiteral("File/");
+  default: return QString();
+  }
+}
+
 bool TSharepointEnumerator::Next()
 {
+  fVersionsLoaded = false;
+  fVersionCount = 1;
+  fVersionsSize = 0;
   fService->SignIn();
   for (;;) {
     if (fKind == TSharepointEnumerationType::Invalid) {
@@ -184,7 +232,7 @@ const TSharePointEntry* TSharepointEnumerator::Current() const
 QString TSharepointEnumerator::NameOf(const TSharePointEntry& pEntry) const
 {
   if (fKind != TSharepointEnumerationType::Webs)
-    return pEntry.Value(cP + QStringLiteral("Name"));
+    return pEntry.Value(FieldPrefix() + QStringLiteral("Name"));
   // A web: the last segment of its address, with its title's capitals when they agree.
   const QString lPath = WithoutTrailingSlashes(pEntry.Value(QStringLiteral("ServerRelativeUrl")));
   const QString lSegment = lPath.mid(lPath.lastIndexOf(u'/') + 1);
@@ -226,8 +274,56 @@ int64_t TSharepointEnumerator::GetSize()
   if (!lEntry || IsFolderKind())
     return 0;
   bool lNumber = false;
-  const qlonglong lSize = lEntry->Value(cP + QStringLiteral("Length")).toLongLong(&lNumber);
+  const qlonglong lSize = lEntry->Value(FieldPrefix() + QStringLiteral("Length")).toLongLong(&lNumber);
   return lNumber && lSize > 0 ? lSize : 0;
+}
+
+void TSharepointEnumerator::LoadVersions()
+{
+  if (fVersionsLoaded)
+    return;
+  fVersionsLoaded = true;
+  fVersionCount = 1;
+  fVersionsSize = 0;
+  const TSharePointEntry* lEntry = Current();
+  if (!lEntry || (fKind != TSharepointEnumerationType::Files && fKind != TSharepointEnumerationType::FilesNoList))
+    return;
+  TURL lFile = fUrl;
+  lFile.Path += u'/' + NameOf(*lEntry);
+  QList<TSharePointEntry> lVersions;
+  try {
+    lVersions = fService->GetElements(TSharepointEnumerationType::Versions, lFile, fWebFullURL, QString());
+  } catch (const EOSError& lError) {
+    // Without the right to read versions the file has its current one.
+    if (lError.ErrorCode == ERROR_NOT_AUTHENTICATED || lError.ErrorCode == ERROR_ACCESS_DENIED)
+      return;
+    throw;
+  }
+  fVersionCount = int(lVersions.size()) + 1;
+  for (const TSharePointEntry& lVersion : lVersions) {
+    bool lNumber = false;
+    const qlonglong lSize = lVersion.Value(QStringLiteral("Length")).toLongLong(&lNumber);
+    if (lNumber && lSize > 0)
+      fVersionsSize += lSize;
+  }
+}
+
+int64_t TSharepointEnumerator::GetAllocated()
+{
+  const int64_t lSize = GetSize();
+  if (!GetOptions().Flags.Contains(heoTrackSharepointFileVersions))
+    return lSize;
+  LoadVersions();
+  return lSize + fVersionsSize;
+}
+
+int64_t TSharepointEnumerator::GetPlainValue(const TShellColumnId& pViewType)
+{
+  if (pViewType == Own(vt_VersionCount)) {
+    LoadVersions();
+    return fVersionCount;
+  }
+  return TBaseHierarchicalEnumeratorUnix::GetPlainValue(pViewType);
 }
 
 TQivFileTime TSharepointEnumerator::ParseDate(const QString& pText)
@@ -256,7 +352,10 @@ TQivFileTime TSharepointEnumerator::GetLastChangeDate()
     if (!lModified.isEmpty())
       return ParseDate(lModified);
   }
-  return ParseDate(lEntry->Value(QStringLiteral("TimeLastModified")));
+  // A file from a list: its list item's own change date.
+  if (fKind == TSharepointEnumerationType::FilesFromList)
+    return ParseDate(lEntry->Value(QStringLiteral("Modified")));
+  return ParseDate(lEntry->Value(FieldPrefix() + QStringLiteral("TimeLastModified")));
 }
 
 TQivFileTime TSharepointEnumerator::GetCreationDate() const
@@ -264,8 +363,9 @@ TQivFileTime TSharepointEnumerator::GetCreationDate() const
   const TSharePointEntry* lEntry = Current();
   if (!lEntry)
     return TQivFileTime();
-  return ParseDate(lEntry->Value(fKind == TSharepointEnumerationType::Webs ? QStringLiteral("Created")
-                                                                           : QStringLiteral("TimeCreated")));
+  return ParseDate(lEntry->Value(fKind == TSharepointEnumerationType::Webs
+                                     ? QStringLiteral("Created")
+                                     : FieldPrefix() + QStringLiteral("TimeCreated")));
 }
 
 Ref<IHierarchicalEnumerator> TSharepointEnumerator::GetChildHierarchicalEnumerator()
@@ -276,14 +376,63 @@ Ref<IHierarchicalEnumerator> TSharepointEnumerator::GetChildHierarchicalEnumerat
   TURL lChild = fUrl;
   lChild.Path += u'/' + NameOf(*lEntry);
   // A subweb is a web of its own; a folder stays in its parent's web.
-  return Make<TSharepointEnumerator>(lChild, GetOptions(),
-                                     fKind == TSharepointEnumerationType::Webs ? QString() : fWebFullURL, fService);
+  return Make<TSharepointEnumerator>(
+      lChild, GetOptions(), fKind == TSharepointEnumerationType::Webs ? QString() : fWebFullURL, fService, fLastList);
 }
 
-bool TSharepointOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& /*pObject*/)
+bool TSharepointOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject)
 {
-  // Deleting goes through the remote base (to the site's recycle bin, or for good).
-  return pCommand == saDelete || pCommand == saDeleteNoUndo;
+  switch (TShellAction(pCommand)) {
+  case saCopy:
+  case saCut:
+  case saDelete:
+  case saDeleteNoUndo: return true;
+  case saPaste: return CanPaste(pObject);
+  case saRename: return !pObject || pObject->GetHierarchicalObjectType() != htFileCollection;
+  case saCreateNewFolder:
+    return !pObject || pObject->GetHierarchicalObjectType() == htFolder ||
+           pObject->GetHierarchicalObjectType() == htFileCollection;
+  default: return false;
+  }
+}
+
+TSharePointStorageService& TSharepointOperations::Service(const QString& pPath)
+{
+  if (auto* lService = dynamic_cast<TSharePointStorageService*>(RequireService(pPath).get()))
+    return *lService;
+  throw EInvalidOperation(ResStr("A ISharePointStorageService is required to perform operations."));
+}
+
+void TSharepointOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation)
+{
+  const QString lAddress = pObject ? pObject->GetFullPath() : QString();
+  switch (TShellAction(pOperation)) {
+  case saRename:
+    if (!pObject)
+      break;
+    Service(lAddress).Rename(pObject, pOperation.Destination);
+    return;
+  case saCreateNewFolder:
+    if (!pObject)
+      break;
+    if (pObject->GetHierarchicalObjectType() == htFile)
+      throw EInvalidOperation(ResStr("Creating a subfolder of a file is not possible."));
+    if (pOperation.Destination.isEmpty())
+      throw EInvalidOperation(ResStr("A folder needs a name."));
+    Service(lAddress).CreateFolder(lAddress, pOperation.Destination, QString());
+    NotifyViaRoot(pObject, tvoChanged);
+    return;
+  case saCut:
+    // A move to an address on the host.
+    if (!pObject || !IsSameProtocol(pOperation.Destination))
+      break;
+    Service(lAddress).MoveItem(lAddress, pOperation.Destination, pObject->IsFolder());
+    NotifyViaRoot(pObject, tvoRemove);
+    NotifyViaRoot(pOperation.Destination, tvoAdd);
+    return;
+  default: break;
+  }
+  TBaseRemoteStorageRootOperations::InvokeOperation(pObject, pOperation);
 }
 
 void TSharepointRoot::Terminate()

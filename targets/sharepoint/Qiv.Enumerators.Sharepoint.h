@@ -1,8 +1,10 @@
 // TSharepointEnumerator: the SharePoint target's enumerator. One instance lists one folder
 // (a document library is a folder) or web of a SharePoint site through the REST interface:
 // its subfolders, then its files (with their list-item fields; a folder outside every list
-// with the plain file fields), then, at a web's own root, its subwebs. The instance is the
-// current item.
+// with the plain file fields), then, at a web's own root, its subwebs. A folder whose listing
+// the server refuses for its list-view threshold is listed from the whole list instead, read
+// in pages the threshold allows and kept for the folders below. The instance is the current
+// item.
 //
 // Addresses taken: "sharepoint:https://host/sites/name/library/..." (or http), and web
 // addresses on the SharePoint online host suffix of the net settings. Paths the
@@ -24,12 +26,23 @@
 #include "targets/remote/Qiv.RemoteStorage.RootOperations.h"
 #include "targets/sharepoint/Qiv.Enumerators.SharePointStorageService.h"
 
+#include <memory>
+
 class TSharepointEnumerator : public TBaseHierarchicalEnumeratorUnix, public virtual IHighLatency
 {
 public:
   TSharepointEnumerator(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions);
   TSharepointEnumerator(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions, const QString& pWebFullURL,
                         Ref<ISharePointStorageService> pService);
+  // The whole content of a list read in list mode, with its id: handed to the children, so
+  // that each folder of a list beyond the list-view threshold costs no further listing.
+  struct TListContent
+  {
+    QString ID;
+    QList<TSharePointEntry> Items;
+  };
+  TSharepointEnumerator(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions, const QString& pWebFullURL,
+                        Ref<ISharePointStorageService> pService, std::shared_ptr<const TListContent> pLastList);
 
   static QString ProtocolPrefix() { return QStringLiteral("sharepoint:"); }
   // An enumerator for a "sharepoint:" + http(s) address, or for a web address on the
@@ -55,6 +68,11 @@ public:
   int64_t GetSize() override;
   TQivFileTime GetLastChangeDate() override;
   TQivFileTime GetCreationDate() const override;
+  // The size, and with the option heoTrackSharepointFileVersions the earlier versions' sizes
+  // as well (asked of the server once per file, only then).
+  int64_t GetAllocated() override;
+  // vt_VersionCount: the file's versions, the current one included (asked once per file).
+  int64_t GetPlainValue(const TShellColumnId& pViewType) override;
 
   // "2024-01-02T03:04:05Z" (fractions allowed) as a file time; 0 for an empty or unreadable
   // text.
@@ -64,6 +82,10 @@ public:
 private:
   // The next listing kind and its entries.
   void AdvanceElementType();
+  // The items of this folder's list whose folder is this one: folders (pFolders) or files.
+  QList<TSharePointEntry> ListEntries(bool pFolders);
+  // Where the current kind's answer fields are: "" (the entry's own), "Folder/" or "File/".
+  QString FieldPrefix() const;
   const TSharePointEntry* Current() const;
   QString NameOf(const TSharePointEntry& pEntry) const;
   bool IsFolderKind() const;
@@ -75,11 +97,20 @@ private:
   QList<TSharePointEntry> fList;
   int fIndex = -1;
   QStringList fLeftOut;
+  std::shared_ptr<const TListContent> fLastList;
+  // The current file's versions: loaded once (LoadVersions), the current one counted.
+  void LoadVersions();
+  bool fVersionsLoaded = false;
+  int fVersionCount = 1;
+  int64_t fVersionsSize = 0;
 };
 
-// The root operations: deleting (to the site's recycle bin, or without undo for good),
-// through the remote-storage base; opening in the browser, copies, moves and new folders are
-// not offered yet.
+// The root operations, each through the target's service: deleting (to the site's Trash,
+// or without undo for good); copies to this computer (a new local file) and within the host,
+// and pasting into a folder the clipboard's local files (uploaded) and the addresses of this
+// target it holds (copied), through the remote-storage base; a cut with a destination on the
+// host moves the item there (the server's move); renaming a file or folder (as a list item,
+// else by moving it); a new folder in a folder. Opening in the browser is not offered.
 class TSharepointOperations : public TBaseRemoteStorageRootOperations
 {
 public:
@@ -87,9 +118,13 @@ public:
   using TBaseRemoteStorageRootOperations::TBaseRemoteStorageRootOperations;
 
   bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;
+  void InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation) override;
 
 protected:
   QString ProtocolPrefix() const override { return TSharepointEnumerator::ProtocolPrefix(); }
+
+private:
+  TSharePointStorageService& Service(const QString& pPath);
 };
 
 // The root of a SharePoint scan ("sharepoint:"). Stopping its scan also cancels the

@@ -16,10 +16,41 @@
 #        (--expire-on-write: the first write answers 401, as an expired sign-in)
 #        Every write needs the form digest of contextinfo (X-RequestDigest), else 403; the
 #        dump file is written again after each.
+#   POST <web>/_api/Web/folders   {"__metadata":{"type":"SP.Folder"},"ServerRelativeUrl":"..."} a new
+#        folder (404 when its parent is not there; an existing one is answered as made)
+#   GET  <web>/_api/Web/GetFileBy...(@v)/ListItemAllFields?$select=category   the list item's
+#        entity type (<category term="SP.Data.DocsItem"/>); 404 outside the library
+#   POST <web>/_api/Web/GetFileBy...(@v)/ListItemAllFields   X-HTTP-Method: MERGE, the JSON
+#        {"__metadata":..., "Title":..., "FileLeafRef": new name}: the item renamed (folders too)
+#   POST <web>/_api/Web/GetFileBy...(@v)/ListItemAllFields/ValidateUpdateListItem   the JSON
+#        {"formValues":[{"FieldName":"Created"|"Modified","FieldValue":"yyyy-MM-dd hh:mm:ss"}],
+#        "bNewDocumentUpdate":false}: logged as "TIMES target Created=...|Modified=..."
+#   POST <web>/_api/Web/GetFileBy...(@v)/MoveTo(newurl='...')   the item moved (400 with the
+#        "exists" error when the new path is taken, 404 when its folder is not there)
+#   POST <web>/_api/Web/GetFileBy...(@v)/startupload(uploadId=guid'ID'), continueupload(uploadId=
+#        guid'ID',fileOffset=N), finishupload(...), cancelupload(uploadId=guid'ID'): a chunked
+#        upload into an existing file, each chunk the body, the offset checked and answered
+#        (<d:StartUpload>N</d:StartUpload>); logged as "CHUNK start|continue|finish target size"
+#        and "CANCELUPLOAD target"; the content's SHA-256 is logged with the finish (and with
+#        every PUT as "PUT target size sha256"); bodies above 1 MiB are not kept.
+#   GET  <web>/_api/Web/Lists(guid'ID')/Items?$orderby=Id asc&$top=N&...   the library's items
+#        (files and folders with FileSystemObjectType, FileDirRef and the File or Folder
+#        inlined), N a page, then <link rel="next"> with $skiptoken=Paged=TRUE&p_ID=last id
+#        --threshold T: a library of more than T items refuses the /Folders and /Files
+#        listings of its folders, and an Items call with $top above T, with SharePoint's
+#        list-view threshold error (SPQueryThrottledException, 500); ListItemAllFields
+#        names the list in its edit link.
+#   GET  <web>/_api/Web/GetFileBy...(@v)/Versions   the earlier versions of a file: --versions K
+#        gives each file K of them, of 10, 20, ... bytes (d:Length)
 #   POST /_token     grant_type=refresh_token&refresh_token=...&client_id=... a bearer token
 #                    (the refresh token --password, or one it handed out with --rotate,
 #                    which answers a new refresh token each time and forgets the used one;
 #                    client_id must be --client-id)
+#   POST /_devicecode   client_id=...&scope=...   a device code: user_code "FAKE-" + a number,
+#                    verification_uri, interval --device-interval; then POST /_token with
+#                    grant_type=urn:ietf:params:oauth:grant-type:device_code&device_code=...
+#                    answers authorization_pending --device-pending times, then a bearer token
+#                    and a refresh token (--device-deny: authorization_declined instead)
 # Listings are cut into pages of --page-size entries joined by <link rel="next">.
 # Sign-in: Basic with --user/--password, or a bearer token from /_token. --ntlm asks for
 # NTLM instead (WWW-Authenticate: NTLM) and refuses everything: it logs the client's
@@ -27,6 +58,10 @@
 # and takes the online sign-in: POST /extSTS.srf with the login in a WS-Trust request gives
 # a BinarySecurityToken (a SOAP fault for a wrong one), POST <site>/_forms/default.aspx?
 # wa=wsignin1.0 with the token sets the cookies rtFa and FedAuth that sign requests in.
+# --federated (with --sts): the login is a federated account's: POST /GetUserRealm.srf?xml=1&
+# login=USER names the federation server /adfs/services/trust/2005/usernamemixed, which trades
+# the login (a WS-Trust request) for a SAML assertion; /extSTS.srf then takes that assertion in
+# the Security header instead of the password (which it refuses with a fault).
 # Faults: --throttle N (the first N listing requests answer 429 or 503 with Retry-After),
 # --expire-after K (after K accepted requests, one 401; then the login works again),
 # --reject-after K (after K accepted requests, every request 401), the folders "Huge"
@@ -37,6 +72,9 @@
 # line per request: time, method, the decoded target, the status; --urls FILE a line per
 # request of the method and the target as sent (for a benchmark that asks the same pages).
 import argparse
+import hashlib
+import json
+import re
 import base64
 import html
 import http.server
@@ -57,6 +95,11 @@ ap.add_argument('--folders', type=int, default=3)
 ap.add_argument('--files', type=int, default=10)
 ap.add_argument('--names', action='store_true')
 ap.add_argument('--page-size', type=int, default=100)
+ap.add_argument('--threshold', type=int, default=-1)
+ap.add_argument('--versions', type=int, default=0)
+ap.add_argument('--device-interval', type=int, default=1)
+ap.add_argument('--device-pending', type=int, default=1)
+ap.add_argument('--device-deny', action='store_true')
 ap.add_argument('--user', default='')
 ap.add_argument('--password', default='')
 ap.add_argument('--throttle', type=int, default=0)
@@ -66,6 +109,7 @@ ap.add_argument('--reject-after', type=int, default=-1)
 ap.add_argument('--ntlm', action='store_true')
 ap.add_argument('--rotate', action='store_true')
 ap.add_argument('--sts', action='store_true')
+ap.add_argument('--federated', action='store_true')
 ap.add_argument('--expire-on-write', action='store_true')
 ap.add_argument('--client-id', default='')
 ap.add_argument('--dump', default='')
@@ -74,6 +118,7 @@ ap.add_argument('--urls', default='')
 args = ap.parse_args()
 
 LIB = args.web + '/' + args.library
+LIST_ID = "guid'0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0'"
 folders = {LIB: []}   # folder path -> child folder names
 files = {LIB: []}     # folder path -> [(name, size, modified)]
 
@@ -98,9 +143,14 @@ if args.names:
     odd = add_folder(LIB, "Odd 'quote' 100% #1 \u00dcn\u00efcode")
     files[odd].append(("it's 50% #2 \u00e9t\u00e9 & + .txt", 42, '2023-05-06T07:08:09Z'))
     files[odd].append(("plain's.txt", 7, '2023-05-06T07:08:09Z'))
+    # Outside the library, so outside every list: renamed only by a move.
+    LOOSE = args.web + '/Loose'
+    folders[LOOSE] = []
+    files[LOOSE] = [("loose's #1.txt", 3, '2023-05-06T07:08:09Z')]
 
 DIGEST = '0xFAKE,01 Jan 2024'
 contents = {}   # file path -> bytes written by an upload
+sessions = {}   # upload id -> [file path, bytes taken, sha256]
 
 
 def write_dump():
@@ -108,7 +158,7 @@ def write_dump():
         return
     with open(args.dump + '.new', 'w', encoding='utf-8') as out:
         for folder in sorted(files):
-            if folder != LIB:
+            if folder != LIB and folder in folders:
                 out.write('D\t%s\n' % folder)
             for (name, size, _) in files[folder]:
                 out.write('F\t%s/%s\t%d\n' % (folder, name, size))
@@ -245,12 +295,47 @@ class Handler(http.server.BaseHTTPRequestHandler):
         length = int(self.headers.get('Content-Length', '0') or 0)
         body = self.rfile.read(length) if length else b''
         path = urllib.parse.urlsplit(self.path).path
-        if path == '/extSTS.srf' and args.sts:
+        if path == '/GetUserRealm.srf' and args.sts:
+            login = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query).get('login', [''])[0]
+            if args.federated and login == args.user:
+                return self.answer(200, '<RealmInfo Success="true"><NameSpaceType>Federated</NameSpaceType>'
+                                   '<STSAuthURL>http://%s/adfs/services/trust/2005/usernamemixed</STSAuthURL>'
+                                   '</RealmInfo>' % self.headers.get('Host', ''), ctype='application/xml')
+            return self.answer(200, '<RealmInfo Success="true"><NameSpaceType>Managed</NameSpaceType></RealmInfo>',
+                               ctype='application/xml')
+        if path == '/adfs/services/trust/2005/usernamemixed' and args.sts and args.federated:
             text = body.decode('utf-8', 'replace')
-            import re
             user = re.search(r'<o:Username><!\[CDATA\[(.*?)\]\]></o:Username>', text, re.S)
             password = re.search(r'<o:Password><!\[CDATA\[(.*?)\]\]></o:Password>', text, re.S)
-            if user and password and user.group(1) == args.user and password.group(1) == args.password:
+            if user and password and user.group(1) == args.user and password.group(1) == args.password and \
+                    'urn:federation:MicrosoftOnline' in text:
+                assertion = '_a%d' % int(time.time() * 1000000)
+                with lock:
+                    state.setdefault('assertions', set()).add(assertion)
+                log('%.3f ASSERTION issued' % time.time())
+                return self.answer(200, '<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope" '
+                                   'xmlns:t="http://schemas.xmlsoap.org/ws/2005/02/trust"><s:Body>'
+                                   '<t:RequestSecurityTokenResponse><t:RequestedSecurityToken>'
+                                   '<saml:Assertion xmlns:saml="urn:oasis:names:tc:SAML:1.0:assertion" '
+                                   'AssertionID="%s" Issuer="fake-adfs"><saml:Conditions/>'
+                                   '</saml:Assertion></t:RequestedSecurityToken>'
+                                   '</t:RequestSecurityTokenResponse></s:Body></s:Envelope>' % assertion,
+                                   ctype='application/soap+xml')
+            return self.answer(200, '<s:Envelope xmlns:s="http://www.w3.org/2003/05/soap-envelope"><s:Body>'
+                               '<s:Fault><s:Reason><s:Text xml:lang="en-US">ID3242: not authenticated</s:Text>'
+                               '</s:Reason></s:Fault></s:Body></s:Envelope>', ctype='application/soap+xml')
+        if path == '/extSTS.srf' and args.sts:
+            text = body.decode('utf-8', 'replace')
+            user = re.search(r'<o:Username><!\[CDATA\[(.*?)\]\]></o:Username>', text, re.S)
+            password = re.search(r'<o:Password><!\[CDATA\[(.*?)\]\]></o:Password>', text, re.S)
+            issued = re.search(r'<saml:Assertion [^>]*AssertionID="([^"]+)"', text)
+            with lock:
+                known = issued is not None and issued.group(1) in state.get('assertions', set())
+            if args.federated:
+                good = known
+            else:
+                good = user and password and user.group(1) == args.user and password.group(1) == args.password
+            if good:
                 token = 't=' + base64.b32encode(('s%f' % time.time()).encode()).decode().strip('=')
                 with lock:
                     state['sts'].add(token)
@@ -277,6 +362,42 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.answer(302, '', [('Set-Cookie', 'rtFa=rt%s; path=/; secure; HttpOnly' % cookie[8:16]),
                                          ('Set-Cookie', cookie + '; path=/; secure; HttpOnly'),
                                          ('Location', '/')], ctype='text/plain')
+        if path == '/_devicecode':
+            form = urllib.parse.parse_qs(body.decode('ascii', 'replace'))
+            if form.get('client_id', [''])[0] != args.client_id or not form.get('scope', [''])[0]:
+                return self.answer(400, '{"error":"invalid_client"}', ctype='application/json')
+            with lock:
+                state['codes'] = state.get('codes', 0) + 1
+                n = state['codes']
+                state.setdefault('devices', {})['dc-%d' % n] = args.device_pending
+            log('%.3f DEVICECODE FAKE-%04d' % (time.time(), n))
+            return self.answer(200, json.dumps({
+                'device_code': 'dc-%d' % n, 'user_code': 'FAKE-%04d' % n,
+                'verification_uri': 'http://%s/_device' % self.headers.get('Host', ''), 'expires_in': 900,
+                'interval': args.device_interval, 'message': 'Enter FAKE-%04d.' % n}), ctype='application/json')
+        if path == '/_token' and b'device_code' in body:
+            form = urllib.parse.parse_qs(body.decode('ascii', 'replace'))
+            code = form.get('device_code', [''])[0]
+            if form.get('client_id', [''])[0] != args.client_id or \
+                    form.get('grant_type', [''])[0] != 'urn:ietf:params:oauth:grant-type:device_code':
+                return self.answer(400, '{"error":"invalid_client"}', ctype='application/json')
+            with lock:
+                devices = state.setdefault('devices', {})
+                if code not in devices:
+                    return self.answer(400, '{"error":"expired_token"}', ctype='application/json')
+                if devices[code] > 0:
+                    devices[code] -= 1
+                    return self.answer(400, '{"error":"authorization_pending"}', ctype='application/json')
+                del devices[code]
+                if args.device_deny:
+                    return self.answer(400, '{"error":"authorization_declined"}', ctype='application/json')
+                token = base64.b32encode(('d%f' % time.time()).encode()).decode().strip('=')
+                fresh = 'R+&=dev/%s' % token[:10]
+                state['tokens'].add(token)
+                state['refresh'].add(fresh)
+            log('%.3f DEVICETOKEN %s' % (time.time(), code))
+            return self.answer(200, json.dumps({'access_token': token, 'token_type': 'Bearer', 'expires_in': 3600,
+                                                'refresh_token': fresh}), ctype='application/json')
         if path == '/_token':
             form = urllib.parse.parse_qs(body.decode('ascii', 'replace'))
             given = form.get('refresh_token', [''])[0]
@@ -337,10 +458,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.headers.get('X-RequestDigest', '') != DIGEST:
             return self.error(403, '-2130575252, Microsoft.SharePoint.SPException',
                               'The security validation for this page is invalid.')
+        if call == 'folders':
+            return self.make_folder(body)
         target, is_folder, rest = self.target_of(call)
         if target is None:
             return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
         method = self.headers.get('X-HTTP-Method', '')
+        if rest == '/ListItemAllFields/ValidateUpdateListItem':
+            return self.validate_update(target, is_folder, body)
+        if rest == '/ListItemAllFields' and method == 'MERGE':
+            return self.merge(target, is_folder, body)
+        if rest.startswith("/MoveTo(newurl='") and rest.endswith("')"):
+            new = rest[len("/MoveTo(newurl='"):-2]
+            if new.replace("''", '').count("'"):
+                return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException',
+                                  'The expression is not valid.')
+            return self.move(target, is_folder, new.replace("''", "'"), 'MOVETO')
+        chunk = re.fullmatch(r"/(startupload|continueupload|finishupload|cancelupload)\(uploadId=guid'([0-9a-f-]+)'"
+                             r"(?:,fileOffset=(\d+))?\)", rest)
+        if chunk and not is_folder:
+            return self.chunk(target, chunk.group(1), chunk.group(2), chunk.group(3), body)
         parent, _, name = target.rpartition('/')
         with lock:
             if method == 'DELETE' and rest in ('', '/recycle()') and self.headers.get('IF-MATCH') == '*':
@@ -381,10 +518,177 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if not items:
                     return self.error(404, '-2130575338, Microsoft.SharePoint.SPException', 'File Not Found.')
                 files[parent][files[parent].index(items[0])] = (name, len(body), items[0][2])
-                contents[target] = body
+                if len(body) <= 1024 * 1024:
+                    contents[target] = body
+                else:
+                    contents.pop(target, None)
                 write_dump()
+                log('%.3f PUT %s %d %s' % (time.time(), target, len(body), hashlib.sha256(body).hexdigest()))
                 return self.answer(200, '')
         self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
+
+    def make_folder(self, body):
+        try:
+            meta = json.loads(body.decode('ascii'))
+            path = meta['ServerRelativeUrl']
+            assert meta['__metadata']['type'] == 'SP.Folder'
+        except Exception:
+            return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Bad body.')
+        parent, _, name = path.rstrip('/').rpartition('/')
+        with lock:
+            if parent not in folders:
+                return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+            if name in ('', '.', '..'):
+                return self.error(400, '-2130575245, Microsoft.SharePoint.SPException', 'Bad name.')
+            made = path.rstrip('/') not in folders
+            if made:
+                add_folder(parent, name)
+                write_dump()
+        log('%.3f MKDIR %s %s' % (time.time(), path.rstrip('/'), 'made' if made else 'there'))
+        return self.answer(201, folder_entry(path.rstrip('/')))
+
+    def move(self, target, is_folder, new, what):
+        parent, _, name = target.rpartition('/')
+        nparent, _, nname = new.rpartition('/')
+        with lock:
+            if nparent not in folders:
+                return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+            if any(i[0] == nname for i in files[nparent]) or nname in folders[nparent]:
+                return self.error(400, '-2130575257, Microsoft.SharePoint.SPException', 'The file exists.')
+            if is_folder:
+                if target not in folders or target == LIB or new.startswith(target + '/'):
+                    return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+                for f in [f for f in list(folders) if f == target or f.startswith(target + '/')]:
+                    g = new + f[len(target):]
+                    folders[g] = folders.pop(f)
+                    files[g] = files.pop(f)
+                for c in [c for c in list(contents) if c.startswith(target + '/')]:
+                    contents[new + c[len(target):]] = contents.pop(c)
+                folders[parent].remove(name)
+                folders[nparent].append(nname)
+            else:
+                items = [i for i in files.get(parent, []) if i[0] == name]
+                if not items:
+                    return self.error(404, '-2130575338, Microsoft.SharePoint.SPException', 'File Not Found.')
+                files[parent].remove(items[0])
+                files[nparent].append((nname,) + items[0][1:])
+                if target in contents:
+                    contents[new] = contents.pop(target)
+            write_dump()
+        log('%.3f %s %s -> %s' % (time.time(), what, target, new))
+        return self.answer(200, '')
+
+    def validate_update(self, target, is_folder, body):
+        try:
+            form = json.loads(body.decode('ascii'))
+            values = dict((v['FieldName'], v['FieldValue']) for v in form['formValues'])
+            assert form['bNewDocumentUpdate'] is False
+            for v in values.values():
+                time.strptime(v, '%Y-%m-%d %H:%M:%S')
+        except Exception:
+            return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Bad body.')
+        parent, _, name = target.rpartition('/')
+        with lock:
+            known = target in folders if is_folder else any(i[0] == name for i in files.get(parent, []))
+        if not known or not target.startswith(LIB + '/'):
+            return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+        log('%.3f TIMES %s Created=%s|Modified=%s' % (time.time(), target, values.get('Created', ''),
+                                                       values.get('Modified', '')))
+        return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><d:ValidateUpdateListItem %s/>' % NS,
+                           ctype='application/xml')
+
+    def merge(self, target, is_folder, body):
+        if not (target.startswith(LIB + '/')) or self.headers.get('IF-MATCH') != '*':
+            return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+        try:
+            meta = json.loads(body.decode('ascii'))
+            assert meta['__metadata']['type'] == 'SP.Data.DocsItem'
+            name = meta['FileLeafRef']
+            assert meta['Title'] == name
+        except Exception:
+            return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Bad body.')
+        if '/' in name or name in ('', '.', '..'):
+            return self.error(400, '-2130575245, Microsoft.SharePoint.SPException', 'Bad name.')
+        return self.move(target, is_folder, target.rpartition('/')[0] + '/' + name, 'MERGE')
+
+    def chunk(self, target, step, upload, offset, body):
+        parent, _, name = target.rpartition('/')
+        with lock:
+            items = [i for i in files.get(parent, []) if i[0] == name]
+            if not items:
+                return self.error(404, '-2130575338, Microsoft.SharePoint.SPException', 'File Not Found.')
+            if step == 'cancelupload':
+                sessions.pop(upload, None)
+                log('%.3f CANCELUPLOAD %s' % (time.time(), target))
+                return self.answer(200, '')
+            if step == 'startupload':
+                if upload in sessions or offset is not None:
+                    return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Bad.')
+                sessions[upload] = [target, 0, hashlib.sha256()]
+            session = sessions.get(upload)
+            if session is None or session[0] != target or (step != 'startupload' and int(offset) != session[1]):
+                return self.error(400, '-2147018894, Microsoft.SharePoint.SPException', 'The upload is unknown.')
+            session[1] += len(body)
+            session[2].update(body)
+            log('%.3f CHUNK %s %s %d' % (time.time(), step[:-6], target, len(body)))
+            if step == 'finishupload':
+                sessions.pop(upload)
+                files[parent][files[parent].index(items[0])] = (name, session[1], items[0][2])
+                contents.pop(target, None)
+                write_dump()
+                log('%.3f FINISHED %s %d %s' % (time.time(), target, session[1], session[2].hexdigest()))
+                return self.answer(200, '<?xml version="1.0" encoding="utf-8"?>'
+                                   + file_entry(parent, files[parent][-1]).replace('<entry>', '<entry %s>' % NS, 1))
+            tag = 'StartUpload' if step == 'startupload' else 'ContinueUpload'
+        return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><d:%s xmlns:d="http://schemas.microsoft.com/'
+                           'ado/2007/08/dataservices" xmlns:m="http://schemas.microsoft.com/ado/2007/08/dataservices/'
+                           'metadata" m:type="Edm.Int64">%d</d:%s>' % (tag, session[1], tag), ctype='application/xml')
+
+    def threshold_error(self):
+        return self.error(500, '-2147024860, Microsoft.SharePoint.SPQueryThrottledException',
+                          'The attempted operation is prohibited because it exceeds the list view threshold.')
+
+    def list_items(self, query):
+        top = int(urllib.parse.unquote(query.get('$top', '100')))
+        if urllib.parse.unquote(query.get('$orderby', '')) != 'Id asc':
+            return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unordered.')
+        if 0 <= args.threshold < top:
+            return self.threshold_error()
+        after = 0
+        token = urllib.parse.unquote(query.get('$skiptoken', ''))
+        if token:
+            m = re.fullmatch(r'Paged=TRUE&p_ID=(\d+)', token)
+            if not m:
+                return self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Bad token.')
+            after = int(m.group(1))
+        with lock:
+            items = library_items()
+        page = [(i, item) for (i, item) in enumerate(items, 1) if i > after][:top]
+        out = []
+        for (i, (kind, folder, data)) in page:
+            if kind == 'folder':
+                inline = folder_entry(folder + '/' + data)
+                link = 'Folder'
+            else:
+                inline = file_entry(folder, data)
+                link = 'File'
+            out.append('<entry><link rel="http://schemas.microsoft.com/ado/2007/08/dataservices/related/%s" '
+                       'type="application/atom+xml;type=entry" title="%s" href="Web/Lists(%s)/Items(%d)/%s">'
+                       '<m:inline>%s</m:inline></link>%s</entry>'
+                       % (link, link, html.escape(LIST_ID, quote=False), i, link, inline, props([
+                           ('Id', i, 'Edm.Int32'), ('FileSystemObjectType', 1 if kind == 'folder' else 0, 'Edm.Int32'),
+                           ('FileDirRef', folder, None),
+                           ('Modified', data[2] if kind == 'file' else '2021-02-03T04:05:06Z', 'Edm.DateTime')])))
+        nxt = ''
+        if page and page[-1][0] < len(items):
+            q = [(k, v) for (k, v) in query.items() if k != '$skiptoken'] + \
+                [('%24skiptoken', urllib.parse.quote('Paged=TRUE&p_ID=%d' % page[-1][0], safe=''))]
+            href = 'http://%s%s?%s' % (self.headers.get('Host', ''), urllib.parse.urlsplit(self.path).path,
+                                       '&'.join(k + '=' + v for (k, v) in q))
+            nxt = '<link rel="next" href="%s"/>' % x(href)
+        log('%.3f LISTPAGE %d %d' % (time.time(), after, len(page)))
+        self.answer(200, '<?xml version="1.0" encoding="utf-8"?><feed %s><title type="text"/>%s%s</feed>'
+                    % (NS, ''.join(out), nxt))
 
     def do_GET(self):
         self.target = urllib.parse.unquote(self.path)
@@ -400,6 +704,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if '=' in part:
                 k, v = part.split('=', 1)
                 query[urllib.parse.unquote(k)] = v
+        if call == 'Lists(%s)/Items' % LIST_ID:
+            return self.list_items(query)
         if call == 'webs':
             return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><feed %s></feed>' % NS)
         for (marker, is_folder) in (('GetFolderByServerRelativeUrl(@v)', True),
@@ -436,6 +742,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 pass
             self.close_connection = True
             return
+        if rest in ('/Folders', '/Files') and (target == LIB or target.startswith(LIB + '/')) and \
+                0 <= args.threshold < len(library_items()):
+            return self.threshold_error()
         if rest in ('/Folders', '/Files'):
             with lock:
                 throttle = state['throttled'] < args.throttle
@@ -445,10 +754,27 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if throttle:
                 return self.answer(429 if n % 2 else 503, 'busy', [('Retry-After', args.retry_after)],
                                    ctype='text/plain')
+        if rest == '/ListItemAllFields':
+            known = target in folders if is_folder else any(
+                i[0] == target.rpartition('/')[2] for i in files.get(target.rpartition('/')[0], []))
+            if not known or not (target == LIB or target.startswith(LIB + '/')):
+                return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+            return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><entry %s><category term="SP.Data.DocsItem" '
+                               'scheme="http://schemas.microsoft.com/ado/2007/08/dataservices/scheme"/>'
+                               '<link rel="edit" href="Web/Lists(%s)/Items(1)"/>'
+                               '<content type="application/xml"><m:properties/></content></entry>'
+                               % (NS, html.escape(LIST_ID, quote=False)))
         if not is_folder:
             folder, _, fname = target.rpartition('/')
             for item in files.get(folder, []):
                 if item[0] == fname:
+                    if rest == '/Versions':
+                        log('%.3f VERSIONS %s' % (time.time(), target))
+                        entries = ''.join('<entry>%s</entry>' % props([('ID', j * 512, 'Edm.Int32'),
+                                                                       ('Length', 10 * j, 'Edm.Int64')])
+                                          for j in range(1, args.versions + 1))
+                        return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><feed %s>%s</feed>'
+                                           % (NS, entries))
                     if rest == '/$value':
                         return self.answer(200, contents.get(target, b'x' * item[1]),
                                            ctype='application/octet-stream')
@@ -477,6 +803,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             nxt = '<link rel="next" href="%s"/>' % x(href)
         self.answer(200, '<?xml version="1.0" encoding="utf-8"?><feed %s><title type="text"/>%s%s</feed>'
                     % (NS, ''.join(page), nxt))
+
+
+def library_items():
+    # Every folder and file below the library, in a fixed order: (kind, parent, name or item).
+    out = []
+    for folder in sorted(f for f in folders if f == LIB or f.startswith(LIB + '/')):
+        for name in folders[folder]:
+            out.append(('folder', folder, name))
+        for item in files[folder]:
+            out.append(('file', folder, item))
+    return out
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):

@@ -97,6 +97,7 @@
 // - "details-pane-text", "details-pane-pdf": the details pane over a text with the hits of a
 //   search marked, and over a PDF document.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
+// - "sharepoint-device-code": the window of a SharePoint sign-in by code, with a sample code.
 // - "drive-list-popup": the bar of search paths over the sample drives, its popup open;
 //   "drive-list-panel": the same bar closed with more paths than fit, its labels shown;
 //   "pin-drive-list-panel": the bar with pins, its popup open (pinned paths in the pin column).
@@ -185,6 +186,7 @@
 #include "gui/foundation/Qiv.UI.ComboBox.h"
 #include "gui/foundation/Qiv.UI.CustomStyleDropdown.h"
 #include "gui/foundation/Qiv.UI.CustomStyleEdit.h"
+#include "gui/foundation/Qiv.UI.DeviceCodeDialog.h"
 #include "gui/foundation/Qiv.UI.DialogHeader.h"
 #include "gui/foundation/Qiv.UI.DialogHost.h"
 #include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
@@ -392,6 +394,7 @@ const char* const cKnownWindows[] = {
     "details-pane-text",
     "details-pane-pdf",
     "balloon-help",
+    "sharepoint-device-code",
     "drive-list-popup",
     "drive-list-panel",
     "pin-drive-list-panel",
@@ -1826,6 +1829,11 @@ int main(int argc, char** argv)
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
+  else if (lName == QLatin1String("sharepoint-device-code"))
+    lWindow = std::make_unique<TDeviceCodeDialog>(TDeviceCode{QStringLiteral("https://contoso.example/sites/team"),
+                                                              QStringLiteral("F7KQ-29XM"),
+                                                              QStringLiteral("https://microsoft.com/devicelogin")},
+                                                  [] {});
   else if (lName == QLatin1String("balloon-help")) {
     lWindow = SampleBalloonHelp();
     QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {

@@ -66,3 +66,35 @@ TEST_F(SharePointScanRun, AWrongPasswordEndsTheRunWithTheSignInError)
   EXPECT_EQ(lRun.ExitCode, 102) << lRun.ErrorText().toStdString();
   KorvalinRun::ExpectSecretNowhere(lRun, fHome.path(), lWrong.toUtf8());
 }
+
+// A run without a window given the user auth:MSAL and no refresh token: it signs in by code,
+// which the run writes on standard error; the scan then goes on, and the refresh token the sign-in
+// brings is in no file the run wrote (it is kept encrypted) nor in its output.
+TEST(SharePointScanRunByCode, TheCodeIsWrittenOnStandardErrorAndTheScanGoesOn)
+{
+  QTemporaryDir lHome;
+  ASSERT_TRUE(lHome.isValid());
+  TSharePointFakePeer lPeer;
+  ASSERT_FIXTURE(
+      StartPeer(lPeer, QStringList{S("--user"), S("reader"), S("--password"), S("no-Basic-here"), S("--client-id"),
+                                   S("korvalin-run-client"), S("--folders"), S("3"), S("--files"), S("12")}));
+  const KorvalinRun::TRun lRun = KorvalinRun::Run(
+      QStringList{S("/SCAN"), lPeer.Address(), S("/NOGUI"), S("/NOUNITS"), S("/CSV"), lHome.filePath(S("r.csv")),
+                  S("-DEBUGLOG"), lHome.filePath(S("debug.txt")), S("-SharePointTokenUrl"),
+                  QStringLiteral("http://127.0.0.1:%1/_token").arg(lPeer.Port()), S("-SharePointClientId"),
+                  S("korvalin-run-client"), S("-USERNAME"), S("auth:MSAL")},
+      KorvalinRun::Options(lHome.path()));
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString() << [&] {
+    QFile lLog(lHome.filePath(S("debug.txt")));
+    return lLog.open(QIODevice::ReadOnly) ? lLog.readAll().right(3000).toStdString() : std::string();
+  }();
+  EXPECT_TRUE(lRun.ErrorText().contains("FAKE-0001")) << lRun.ErrorText().toStdString();
+  EXPECT_TRUE(lRun.ErrorText().contains(QStringLiteral("http://127.0.0.1:%1/_device").arg(lPeer.Port()).toUtf8()))
+      << lRun.ErrorText().toStdString();
+  QFile lReport(lHome.filePath(S("r.csv")));
+  ASSERT_TRUE(lReport.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(lReport.readAll().contains(QStringLiteral(",%1,").arg(lPeer.Tree().Files.size()).toUtf8()));
+  // The refresh token the fake handed out ("R+&=dev/" and ten letters of the token).
+  KorvalinRun::ExpectSecretNowhere(lRun, lHome.path(), QByteArray("R+&=dev/"));
+  KorvalinRun::ExpectSecretNowhere(lRun, lHome.path(), QByteArray("Bearer "));
+}

@@ -272,6 +272,65 @@ TEST_F(SharePointFakeTest, TheScanOfAThousandFoldersEqualsTheFakesTreeAndKeepsTh
   EXPECT_FALSE(lRoot->GetPath().contains(Password()));
 }
 
+// A library beyond the list-view threshold: the server refuses its folders' listings, so the
+// walk reads the whole list in pages the threshold allows (once, for every folder below) and
+// still gives exactly the fake's tree, odd names included.
+TEST_F(SharePointFakeTest, ALibraryBeyondTheListViewThresholdIsReadFromItsListInPages)
+{
+  StartFake({S("--folders"), S("25"), S("--files"), S("11000"), S("--names"), S("--threshold"), S("5000")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const TSharePointFakePeer::TTree lTree = fPeer.Tree();
+  ASSERT_EQ(lTree.Files.size(), 11002);
+  const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
+  ASSERT_FALSE(lWalk.Failed) << lWalk.Message.toStdString();
+  EXPECT_EQ(lWalk.Seen.Folders, lTree.Folders);
+  EXPECT_EQ(lWalk.Seen.Files, lTree.Files);
+  // The folders' listings were refused, the list read in three pages of at most 5000.
+  EXPECT_GT(CountOf(S("/Folders?")), 0);
+  QStringList lPages;
+  for (const QString& lLine : fPeer.Requests())
+    if (lLine.contains(S(" LISTPAGE ")))
+      lPages.append(lLine.section(u' ', -1));
+  EXPECT_EQ(lPages, (QStringList{S("5000"), S("5000"), S("1028")}));
+}
+
+// A file's earlier versions: counted, and added to its allocated size only with the option
+// to track them; without it no version is asked for.
+TEST_F(SharePointFakeTest, EarlierVersionsAddToTheAllocatedSizeOnlyWhenTracked)
+{
+  StartFake({S("--folders"), S("0"), S("--files"), S("3"), S("--versions"), S("2"), S("--names")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const TSharePointFakePeer::TTree lTree = fPeer.Tree();
+  for (const bool lTracked : {false, true}) {
+    std::thread lWorker([&] {
+      THierarchicalEnumeratorFlags lFlags = TModelSettings::Current()->HierarchicalEnumeratorOptions;
+      if (lTracked)
+        lFlags.Include(heoTrackSharepointFileVersions);
+      else
+        lFlags.Exclude(heoTrackSharepointFileVersions);
+      QString lAddress = fPeer.Address(TURL::EncodePath(S("/sites/team/Docs/Odd 'quote' 100% #1 \u00dcn\u00efcode")));
+      const Ref<IHierarchicalEnumerator> lLevel =
+          THierarchicalEnumeratorFactory::CreateForPath(lAddress, THierarchicalEnumeratorOptions::Create(lFlags));
+      ASSERT_TRUE(lLevel);
+      int lFiles = 0;
+      while (lLevel->Next()) {
+        const qint64 lSize = lLevel->GetSize();
+        EXPECT_EQ(lSize, lTree.Files.value(S("Odd 'quote' 100% #1 \u00dcn\u00efcode/") + lLevel->GetObjectName(), -1));
+        EXPECT_EQ(lLevel->GetAllocated(), lTracked ? lSize + 30 : lSize) << lLevel->GetObjectName().toStdString();
+        if (lTracked) {
+          EXPECT_EQ(lLevel->GetPlainValue(Own(vt_VersionCount)), 3);
+        }
+        ++lFiles;
+      }
+      EXPECT_EQ(lFiles, 2);
+    });
+    lWorker.join();
+    EXPECT_EQ(CountOf(S(" VERSIONS ")), lTracked ? 2 : 0) << "versions asked once per file, only when tracked";
+  }
+}
+
 TEST_F(SharePointFakeTest, NamesWithQuotesPercentHashAndOtherLettersAreReached)
 {
   StartFake({S("--folders"), S("0"), S("--files"), S("0"), S("--names")});
@@ -629,7 +688,8 @@ TEST_F(SharePointFakeTest, DeletesUploadsAndCopiesChangeTheSiteOnlyWhenAsked)
 }
 
 // The online sign-in: Basic refused, the login traded at the security token service for a
-// token, the token for the site's cookies; only for sites on the online host suffix.
+// token (a federated account's first at its federation server for an assertion), the token
+// for the site's cookies; only for sites on the online host suffix.
 TEST_F(SharePointFakeTest, TheOnlineSignInTradesTheLoginForTheSitesCookies)
 {
   struct TCase
@@ -640,17 +700,24 @@ TEST_F(SharePointFakeTest, TheOnlineSignInTradesTheLoginForTheSitesCookies)
     bool SignedIn;
     int TokenRequests;
     int CookieRequests;
+    bool Federated = false;
+    int Assertions = 0;
   };
   const TCase lCases[] = {
       {"a site of the online service", true, true, true, 1, 1},
       {"a wrong password (the service's fault)", true, false, false, 1, 0},
       {"a site of another host: its login never goes to the service", false, true, false, 0, 0},
+      // The password refused at the token service, then traded at the account's federation
+      // server for an assertion, which the token service takes.
+      {"a federated account", true, true, true, 2, 1, true, 1},
+      {"a federated account with a wrong password", true, false, false, 1, 0, true, 0},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.What);
     TSharePointFakePeer lPeer;
     ASSERT_FIXTURE(
-        StartPeer(lPeer, QStringList{S("--sts"), S("--user"), S("reader@example.org"), S("--password"), Password()}));
+        StartPeer(lPeer, QStringList{S("--sts"), S("--user"), S("reader@example.org"), S("--password"), Password()} +
+                             (lCase.Federated ? QStringList{S("--federated")} : QStringList())));
     TURL lLogin = TURL::Create(TSharePointStorageService::WithoutPrefix(lPeer.Address()));
     lLogin.Username = S("reader@example.org");
     lLogin.Password = lCase.RightPassword ? Password() : S("not-the-password");
@@ -674,6 +741,7 @@ TEST_F(SharePointFakeTest, TheOnlineSignInTradesTheLoginForTheSitesCookies)
       EXPECT_EQ(lWalk.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lWalk.Message.toStdString();
     EXPECT_EQ(lCount(S("POST /extSTS.srf ")), lCase.TokenRequests);
     EXPECT_EQ(lCount(S("POST /_forms/default.aspx")), lCase.CookieRequests);
+    EXPECT_EQ(lCount(S("ASSERTION issued")), lCase.Assertions);
     EXPECT_FALSE(lWalk.Message.contains(Password()));
   }
 }
