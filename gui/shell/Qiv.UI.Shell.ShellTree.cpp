@@ -911,6 +911,10 @@ void TQivShellTreeModel::FillPlace(TQivShellTreeNode* pPlace)
 void TQivShellTreeModel::PlaceListed(uint64_t pId, const QList<TShellPlaceRow>& pRows)
 {
   --fBackgroundListings;
+  const auto lAnnounce = qScopeGuard([this] {
+    if (fBackgroundListings == 0)
+      Q_EMIT BackgroundListingsDone();
+  });
   const auto lFound = fNodesById.find(pId);
   if (lFound == fNodesById.end())
     return; // the place went meanwhile
@@ -1016,6 +1020,10 @@ void TQivShellTreeModel::ListAgainOnWorkers(uint64_t pId, TListingDone pDone)
 void TQivShellTreeModel::BackgroundListingDone(uint64_t pId, const QList<TEntry>& pEntries, bool /*pComplete*/)
 {
   --fBackgroundListings;
+  const auto lAnnounce = qScopeGuard([this] {
+    if (fBackgroundListings == 0)
+      Q_EMIT BackgroundListingsDone();
+  });
   const auto lFound = fNodesById.find(pId);
   if (lFound == fNodesById.end())
     return; // the node went meanwhile
@@ -1044,6 +1052,10 @@ void TQivShellTreeModel::ReconcileInBackground(TQivShellTreeNode* pNode)
 void TQivShellTreeModel::ReconcileDone(uint64_t pId, const QList<TEntry>& pEntries, bool pComplete)
 {
   --fBackgroundListings;
+  const auto lAnnounce = qScopeGuard([this] {
+    if (fBackgroundListings == 0)
+      Q_EMIT BackgroundListingsDone();
+  });
   const auto lFound = fNodesById.find(pId);
   if (lFound == fNodesById.end())
     return; // the node went meanwhile

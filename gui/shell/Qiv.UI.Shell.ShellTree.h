@@ -295,6 +295,9 @@ Q_SIGNALS:
   void SubFolderTestsDone();
   // The last pending icon work answered (taken, or dropped for a node gone).
   void IconsLoaded();
+  // The last listing on the worker pool was taken in (or dropped for a node gone):
+  // IsListingInBackground is false now.
+  void BackgroundListingsDone();
 
 public:
   // What a drop on a folder asks for: the local paths, the folder, copy or move.

@@ -779,11 +779,9 @@ TEST(ShellTreePlaces, ThePlacesAreRootsWithTheirOwnRowsAndTheNetworkIsListedOnAW
   EXPECT_EQ(lBusy.data().toString(), QStringLiteral("Searching the network..."));
   EXPECT_FALSE(lModel.flags(lBusy) & Qt::ItemIsSelectable);
   EXPECT_TRUE(lModel.IsListingInBackground());
-  QSignalSpy lInserted(&lModel, &QAbstractItemModel::rowsInserted);
+  QSignalSpy lListed(&lModel, &TQivShellTreeModel::BackgroundListingsDone);
   lNetwork->Release();
-  const QDeadlineTimer lDeadline(cGuardMs);
-  while (lModel.IsListingInBackground() && !lDeadline.hasExpired())
-    lInserted.wait(int(std::max<qint64>(1, lDeadline.remainingTime())));
+  ASSERT_TRUE(lListed.wait(cGuardMs));
   EXPECT_EQ(Captions(lModel, lNetworkRoot), (QStringList{QStringLiteral("nas"), QStringLiteral("printer")}));
   const QModelIndex lNas = lModel.index(0, 0, lNetworkRoot);
   EXPECT_EQ(lNas.data(Qt::ToolTipRole).toString(), QStringLiteral("\\\\nas"));
@@ -793,9 +791,12 @@ TEST(ShellTreePlaces, ThePlacesAreRootsWithTheirOwnRowsAndTheNetworkIsListedOnAW
   // Listed again (a refresh): the computers still there keep their rows.
   const TQivShellTreeNode* lNasNode = lModel.NodeOf(lNas);
   lNetwork->Rows = {{QStringLiteral("nas"), QStringLiteral("\\\\nas")}};
+  // The second listing only removes a row: it is waited for by its end, not by a row.
+  lListed.clear();
   lModel.RefreshNode(lModel.NodeOf(lNetworkRoot));
-  while (lModel.IsListingInBackground() && !lDeadline.hasExpired())
-    lInserted.wait(int(std::max<qint64>(1, lDeadline.remainingTime())));
+  if (lModel.IsListingInBackground()) {
+    ASSERT_TRUE(lListed.wait(cGuardMs));
+  }
   ASSERT_EQ(Captions(lModel, lNetworkRoot), QStringList{QStringLiteral("nas")});
   EXPECT_EQ(lModel.NodeOf(lModel.index(0, 0, lNetworkRoot)), lNasNode);
 
