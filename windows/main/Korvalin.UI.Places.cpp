@@ -7,6 +7,8 @@
 #include "targets/shell/Qiv.Shell.Places.h"
 
 #include <QPointer>
+#include <mutex>
+#include <utility>
 
 namespace {
 
@@ -51,8 +53,28 @@ TShellPlacesModel::~TShellPlacesModel()
   fToken->Cancel();
 }
 
+namespace {
+
+std::mutex gNetworkSourceLock;
+TShellPlacesModel::TNetworkLister gNetworkSource;
+
+} // namespace
+
+TShellPlacesModel::TNetworkLister TShellPlacesModel::ReplaceNetworkSource(TNetworkLister pSource)
+{
+  std::lock_guard lGuard(gNetworkSourceLock);
+  return std::exchange(gNetworkSource, std::move(pSource));
+}
+
 QList<TShellPlaceRow> TShellPlacesModel::ListNetworkComputers()
 {
+  TNetworkLister lSource;
+  {
+    std::lock_guard lGuard(gNetworkSourceLock);
+    lSource = gNetworkSource;
+  }
+  if (lSource)
+    return lSource();
   QList<TShellPlaceRow> lRows;
   try {
     const Ref<IHierarchicalEnumerator> lComputers = THierarchicalEnumeratorFactory::CreateForPath(

@@ -47,6 +47,10 @@ public:
   // The computers of the network as the enumerator factory lists "\\*" (a failure gives
   // none and is logged).
   static QList<TShellPlaceRow> ListNetworkComputers();
+  // Makes ListNetworkComputers answer with pSource instead of the enumerators (an empty one
+  // gives them back), for every model and tree that lists the network with it: a test's
+  // window then never probes the nets of the machine it runs on. Returns the one before.
+  static TNetworkLister ReplaceNetworkSource(TNetworkLister pSource);
   // Lists the network with pLister from now on (samples; tests pass theirs when they make
   // the model).
   void SetNetworkLister(TNetworkLister pLister) { fNetworkLister = std::move(pLister); }

@@ -16,6 +16,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,6 +204,12 @@ TEST(PickerPlaces, ALateNetworkListingIsDropped)
 TEST(PickerPlaces, TheCardHandsTheChosenAddressOn)
 {
   TPlacesHome lHome;
+  // The network as the test says it is: the model tester opens every level, and the
+  // network's would otherwise probe the nets of the machine the test runs on.
+  const TShellPlacesModel::TNetworkLister lBefore = TShellPlacesModel::ReplaceNetworkSource([] {
+    return QList<TShellPlaceRow>{{QStringLiteral("nas"), QStringLiteral("\\\\nas")}};
+  });
+  const auto lRestore = qScopeGuard([&] { TShellPlacesModel::ReplaceNetworkSource(lBefore); });
   scantargettest::RegisterRemotePrefixes();
   TScanTargetPopup lWindow;
   lWindow.ClipboardText = [] { return QString(); };
