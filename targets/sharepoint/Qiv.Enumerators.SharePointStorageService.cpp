@@ -987,25 +987,31 @@ QList<TSharePointEntry> TSharePointStorageService::GetElements(TSharepointEnumer
     break;
   default: throw EInvalidArgumentValue(QStringLiteral("pElementType: ") + DisplayText(pElementType));
   }
-  // Every page, each next link on the web's own server.
+  return ReadAllPages(lUrl, pWebURL, ShownAddress(pURL), AddressOf(pURL),
+                      ResStr("The folder lists more entries than a scan reads: ") + AddressOf(pURL));
+}
+
+QList<TSharePointEntry> TSharePointStorageService::ReadAllPages(QString pUrl, const QString& pWebURL,
+                                                                const QString& pFeedShown, const QString& pShown,
+                                                                const QString& pTooMany)
+{
   const TURL lWebURL = TURL::Create(pWebURL);
   QList<TSharePointEntry> lEntries;
   QString lAsked;
-  while (!lUrl.isEmpty()) {
-    TSharePointFeed lPage = TSharePointAnswer::ParseFeed(GetRequest(lUrl), ShownAddress(pURL));
+  while (!pUrl.isEmpty()) {
+    TSharePointFeed lPage = TSharePointAnswer::ParseFeed(GetRequest(pUrl), pFeedShown);
     lEntries.append(std::move(lPage.Entries));
     if (lEntries.size() > cMaxEntriesPerListing)
-      throw EOSError::CreateFromCodeWithInfo(
-          ERROR_INVALID_DATA, ResStr("The folder lists more entries than a scan reads: ") + AddressOf(pURL));
+      throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_DATA, pTooMany);
     if (!lPage.NextLink.isEmpty()) {
       RequireSameOrigin(lPage.NextLink, lWebURL);
-      if (lPage.NextLink == lAsked || lPage.NextLink == lUrl)
+      if (lPage.NextLink == lAsked || lPage.NextLink == pUrl)
         throw EOSError(ResStr("The SharePoint server answered the same listing page twice; the listing stops: ") +
-                           AddressOf(pURL),
+                           pShown,
                        ERROR_INVALID_DATA);
     }
-    lAsked = lUrl;
-    lUrl = lPage.NextLink;
+    lAsked = pUrl;
+    pUrl = lPage.NextLink;
   }
   return lEntries;
 }
@@ -1040,26 +1046,8 @@ QList<TSharePointEntry> TSharePointStorageService::GetListItems(const QString& p
                  QStringLiteral("&$expand=file,folder,properties&$select=") + cFileFields + u',' + cFolderFields +
                  u',' + DocumentProperties() +
                  QStringLiteral(",FileSystemObjectType,Modified,Keywords,AuthorId,EditorId,FileDirRef");
-  const TURL lWebURL = TURL::Create(pWebURL);
-  QList<TSharePointEntry> lEntries;
-  QString lAsked;
-  while (!lUrl.isEmpty()) {
-    TSharePointFeed lPage = TSharePointAnswer::ParseFeed(GetRequest(lUrl), ShownAddress(pWebURL));
-    lEntries.append(std::move(lPage.Entries));
-    if (lEntries.size() > cMaxEntriesPerListing)
-      throw EOSError::CreateFromCodeWithInfo(
-          ERROR_INVALID_DATA, ResStr("The list holds more entries than a scan reads: ") + ShownAddress(pWebURL));
-    if (!lPage.NextLink.isEmpty()) {
-      RequireSameOrigin(lPage.NextLink, lWebURL);
-      if (lPage.NextLink == lAsked || lPage.NextLink == lUrl)
-        throw EOSError(ResStr("The SharePoint server answered the same listing page twice; the listing stops: ") +
-                           ShownAddress(pWebURL),
-                       ERROR_INVALID_DATA);
-    }
-    lAsked = lUrl;
-    lUrl = lPage.NextLink;
-  }
-  return lEntries;
+  return ReadAllPages(lUrl, pWebURL, ShownAddress(pWebURL), ShownAddress(pWebURL),
+                      ResStr("The list holds more entries than a scan reads: ") + ShownAddress(pWebURL));
 }
 
 TSharePointStorageService::TAnswer TSharePointStorageService::Write(const QString& pURL, const TWrite& pWrite,

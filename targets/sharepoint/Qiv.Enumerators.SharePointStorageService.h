@@ -186,6 +186,13 @@ protected:
   bool PerformAnonymousAttempt(const TURL& pURL) override;
 
 private:
+  // Every page of a listing from pUrl on, each next link on the web pWebURL's own server:
+  // pFeedShown names the listing to the feed's parser, more than cMaxEntriesPerListing
+  // entries raise pTooMany, and a page asked for twice ends the listing with an error
+  // naming pShown.
+  QList<TSharePointEntry> ReadAllPages(QString pUrl, const QString& pWebURL, const QString& pFeedShown,
+                                       const QString& pShown, const QString& pTooMany);
+
   struct TAnswer
   {
     int Status = 0;
