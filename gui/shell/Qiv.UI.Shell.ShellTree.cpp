@@ -908,13 +908,18 @@ void TQivShellTreeModel::FillPlace(TQivShellTreeNode* pPlace)
       lToken, TWorkerPool::GlobalInstance());
 }
 
-void TQivShellTreeModel::PlaceListed(uint64_t pId, const QList<TShellPlaceRow>& pRows)
+QScopeGuard<std::function<void()>> TQivShellTreeModel::TakeBackgroundListing()
 {
   --fBackgroundListings;
-  const auto lAnnounce = qScopeGuard([this] {
+  return qScopeGuard(std::function<void()>([this] {
     if (fBackgroundListings == 0)
       Q_EMIT BackgroundListingsDone();
-  });
+  }));
+}
+
+void TQivShellTreeModel::PlaceListed(uint64_t pId, const QList<TShellPlaceRow>& pRows)
+{
+  const auto lAnnounce = TakeBackgroundListing();
   const auto lFound = fNodesById.find(pId);
   if (lFound == fNodesById.end())
     return; // the place went meanwhile
@@ -1019,11 +1024,7 @@ void TQivShellTreeModel::ListAgainOnWorkers(uint64_t pId, TListingDone pDone)
 
 void TQivShellTreeModel::BackgroundListingDone(uint64_t pId, const QList<TEntry>& pEntries, bool /*pComplete*/)
 {
-  --fBackgroundListings;
-  const auto lAnnounce = qScopeGuard([this] {
-    if (fBackgroundListings == 0)
-      Q_EMIT BackgroundListingsDone();
-  });
+  const auto lAnnounce = TakeBackgroundListing();
   const auto lFound = fNodesById.find(pId);
   if (lFound == fNodesById.end())
     return; // the node went meanwhile
@@ -1051,11 +1052,7 @@ void TQivShellTreeModel::ReconcileInBackground(TQivShellTreeNode* pNode)
 
 void TQivShellTreeModel::ReconcileDone(uint64_t pId, const QList<TEntry>& pEntries, bool pComplete)
 {
-  --fBackgroundListings;
-  const auto lAnnounce = qScopeGuard([this] {
-    if (fBackgroundListings == 0)
-      Q_EMIT BackgroundListingsDone();
-  });
+  const auto lAnnounce = TakeBackgroundListing();
   const auto lFound = fNodesById.find(pId);
   if (lFound == fNodesById.end())
     return; // the node went meanwhile

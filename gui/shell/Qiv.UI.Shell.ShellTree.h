@@ -72,6 +72,7 @@
 #include <QIcon>
 #include <QPersistentModelIndex>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 #include <QTreeView>
@@ -374,6 +375,9 @@ private:
   // A place's level: its rows now, or (a slow one) a busy row and its rows from the worker
   // pool; listed again, the rows still there keep their nodes.
   void FillPlace(TQivShellTreeNode* pPlace);
+  // Counts one listing on the workers as answered; the guard announces
+  // BackgroundListingsDone as it goes when that was the last.
+  QScopeGuard<std::function<void()>> TakeBackgroundListing();
   void PlaceListed(uint64_t pId, const QList<TShellPlaceRow>& pRows);
   void MergePlaceRows(TQivShellTreeNode* pPlace, const QList<TShellPlaceRow>& pRows);
   // OnAddFolder's answer for a node about to be added; true without a handler.
