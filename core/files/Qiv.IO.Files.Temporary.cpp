@@ -212,6 +212,29 @@ void RemoveStaleIn(const QString& pFolder, const QByteArray& pTargetName)
   });
 }
 
+// Makes the new file pName in the folder pFolder and holds it: its descriptor, or -1 with
+// the error in pError (EEXIST also when the file was lost meanwhile). Locked before it
+// counts as held: another writer's clean-up that took it for a leftover in between has
+// removed it, and the caller tries the next name.
+int HoldNewFileAt(int pFolder, const char* pName, int& pError)
+{
+  TDescriptor lFile(::openat(pFolder, pName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+  pError = lFile.Get() < 0 ? errno : 0;
+  if (pError == 0 && ::flock(lFile.Get(), LOCK_EX | LOCK_NB) == 0 && IsFileNamed(lFile.Get(), pFolder, pName))
+    return lFile.Release();
+  if (pError == 0)
+    pError = EEXIST;
+  return -1;
+}
+
+// Raises the error of a temporary file beside pTarget that could not be made.
+[[noreturn]] void RaiseNoTemporaryBeside(const QString& pTarget, int pError)
+{
+  const uint32_t lCode = SetLastErrorFromErrno(pError);
+  throw EOSError(
+      QStringLiteral("Cannot create a temporary file beside \"%1\": %2").arg(pTarget, SystemErrorText(lCode)), lCode);
+}
+
 } // namespace
 
 QString TTemporaryFiles::GetSysTempPath()
@@ -419,23 +442,14 @@ int TTemporaryFiles::CreateBesideAt(int pFolder, const QByteArray& pTargetName, 
     const QByteArray lCandidate =
         lHead + QByteArray::number(quint64(QRandomGenerator::system()->generate64()), 16).rightJustified(16, '0') +
         ".tmp";
-    TDescriptor lFile(
-        ::openat(pFolder, lCandidate.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
-    int lError = lFile.Get() < 0 ? errno : 0;
-    // Locked before it counts as held, as CreateBeside's files are.
-    if (lError == 0 && ::flock(lFile.Get(), LOCK_EX | LOCK_NB) == 0 &&
-        IsFileNamed(lFile.Get(), pFolder, lCandidate.constData())) {
+    int lError = 0;
+    const int lFile = HoldNewFileAt(pFolder, lCandidate.constData(), lError);
+    if (lFile >= 0) {
       pName = lCandidate;
-      return lFile.Release();
+      return lFile;
     }
-    if (lError == 0)
-      lError = EEXIST;
-    if (lError != EEXIST || lAttempt >= 100) {
-      const uint32_t lCode = SetLastErrorFromErrno(lError);
-      throw EOSError(
-          QStringLiteral("Cannot create a temporary file beside \"%1\": %2").arg(pTarget, SystemErrorText(lCode)),
-          lCode);
-    }
+    if (lError != EEXIST || lAttempt >= 100)
+      RaiseNoTemporaryBeside(pTarget, lError);
   }
 }
 
@@ -448,24 +462,13 @@ int TTemporaryFiles::CreateBeside(const QString& pTarget, QString& pPath, bool p
     const TAtPath lPath(lCandidate);
     int lError = lPath.Error();
     if (lError == 0) {
-      TDescriptor lFile(
-          ::openat(lPath.Dir(), lPath.Name(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
-      lError = lFile.Get() < 0 ? errno : 0;
-      // Locked before it counts as held: another writer's clean-up that took it for a
-      // leftover in between has removed it, and the next name is tried.
-      if (lError == 0 && ::flock(lFile.Get(), LOCK_EX | LOCK_NB) == 0 &&
-          IsFileNamed(lFile.Get(), lPath.Dir(), lPath.Name())) {
+      const int lFile = HoldNewFileAt(lPath.Dir(), lPath.Name(), lError);
+      if (lFile >= 0) {
         pPath = lCandidate;
-        return lFile.Release();
+        return lFile;
       }
-      if (lError == 0)
-        lError = EEXIST;
     }
-    if (lError != EEXIST || lAttempt >= 100) {
-      const uint32_t lCode = SetLastErrorFromErrno(lError);
-      throw EOSError(
-          QStringLiteral("Cannot create a temporary file beside \"%1\": %2").arg(pTarget, SystemErrorText(lCode)),
-          lCode);
-    }
+    if (lError != EEXIST || lAttempt >= 100)
+      RaiseNoTemporaryBeside(pTarget, lError);
   }
 }
