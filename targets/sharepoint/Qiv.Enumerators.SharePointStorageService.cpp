@@ -78,6 +78,17 @@ QString AddressOf(const TURL& pURL)
   return pURL.AsUrl(TURLCompareOptions{TURLCompareOption::IgnoreCredentials});
 }
 
+// The error of a sign-in through the token service that has no client id to ask with.
+[[noreturn]] void RaiseMissingClientConfiguration()
+{
+  throw EOSError(ResStr("The application is missing configuration for the Application ID and Redirect URI to "
+                        "authenticate with Microsoft Azure AD.") +
+                     QStringLiteral("\n\n") +
+                     ResStr("Please refer to the help files or contact your local administrator for further "
+                            "instructions."),
+                 ERROR_NOT_AUTHENTICATED);
+}
+
 // The debug log's line of a failed answer (its body shortened).
 QString FailureLine(int pStatus, const QString& pURL, const QString& pReason, const QByteArray& pBody)
 {
@@ -440,12 +451,7 @@ TSharePointStorageService::TCredentials TSharePointStorageService::RequestToken(
 {
   const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
   if (lSettings->SharePointClientId.isEmpty())
-    throw EOSError(ResStr("The application is missing configuration for the Application ID and Redirect URI to "
-                          "authenticate with Microsoft Azure AD.") +
-                       QStringLiteral("\n\n") +
-                       ResStr("Please refer to the help files or contact your local administrator for further "
-                              "instructions."),
-                   ERROR_NOT_AUTHENTICATED);
+    RaiseMissingClientConfiguration();
   if (pRefreshToken.isEmpty())
     throw EOSError(ResStr("The login auth:MSAL needs a refresh token as its password for ") + ShownAddress(pURL),
                    ERROR_NOT_AUTHENTICATED);
@@ -497,12 +503,7 @@ TSharePointStorageService::TCredentials TSharePointStorageService::SignInWithDev
   const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
   const QString lDeviceUrl = DeviceCodeUrlOf(lSettings->SharePointTokenUrl);
   if (lSettings->SharePointClientId.isEmpty() || lDeviceUrl.isEmpty())
-    throw EOSError(ResStr("The application is missing configuration for the Application ID and Redirect URI to "
-                          "authenticate with Microsoft Azure AD.") +
-                       QStringLiteral("\n\n") +
-                       ResStr("Please refer to the help files or contact your local administrator for further "
-                              "instructions."),
-                   ERROR_NOT_AUTHENTICATED);
+    RaiseMissingClientConfiguration();
   const uint64_t lEpoch = CancelEpoch();
   const auto lField = [](const char* pName, const QString& pValue) {
     return QByteArray(pName) + '=' + QUrl::toPercentEncoding(pValue);
