@@ -5,11 +5,8 @@
 // neither checked; the check-mark sort puts checked rows first and locked rows last,
 // keeps the order of equal marks, and leaves the stored sort and the list's comparison
 // as they were.
-#include "expressions/Qiv.Expressions.Numeric.h"
-#include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "windows/search/Search.Presenters.h"
-#include "windows/search/Search.UI.Main.Core.h"
+#include "tests/windows/search/SearchListTestSupport.h"
 #include "windows/search/Search.UI.Main.Sorting.h"
 
 #include <QFileInfo>
@@ -20,42 +17,17 @@ using Sorting = TSearchListSorting;
 
 namespace {
 
-class TSortListsShown : public TInterfacedObject, public virtual IPresenterView
-{
-public:
-  bool IsPresenterVisible(const TPresenterID&) override { return true; }
-  void ActivateViewState(const TPresenterID&) override {}
-};
-
 // Names and sizes in different orders: by name one, subway, two, x, y, z; by size z first.
 const QStringList cSortTree{S("a/"),        S("a/one.txt=1"), S("a/two.txt=2"), S("a/subway.txt=3"),
                             S("a/x.log=4"), S("a/y.txt=5"),   S("b/"),          S("b/z.log=6")};
 
-struct TSortList
+struct TSortList : TBasicSearchList
 {
-  TSearchTree Tree{cSortTree};
-  TSearchSettingsScope Settings;
-  Ref<TSortListsShown> View = Make<TSortListsShown>();
-  Ref<TFileSearchPresenterManager> Manager = Make<TFileSearchPresenterManager>(View.get());
-  Ref<TFileSearchPresenter> List;
-
+  // The sorts run at once instead of after the list's delay.
   TSortList()
+      : TBasicSearchList(cSortTree, 6, [](TFileSearchPresenter& pList) { pList.SetNoSortDelay(true); })
   {
-    RegisterSearchServices();
-    Settings->ScanPaths = {Tree.Path()};
-    Settings->BasicSearchOptions()->ExpressionTree =
-        Make<TSizeExpression>(Own(vt_Size), TOperator::Smaller, int64_t(100), false);
-    Settings->BasicSearchOptions()->FilesAndFolders = ffFilesOnly;
-    List = Make<TFileSearchPresenter>(
-        TSearchPresenterCreationParams::Create(S("Basic Search"), PresenterIDBasicSearch, Manager));
-    Manager->RegisterPresenter(PresenterIDBasicSearch, List, true);
-    // The sorts run at once instead of after the list's delay.
-    List->SetNoSortDelay(true);
-    const Ref<ISearch> lSearch = TSearchContainer::Instance()->StartSearch({PresenterIDBasicSearch}, nullptr);
-    EXPECT_TRUE(WaitForSearchState(lSearch, ssFinished));
-    EXPECT_TRUE(WaitOnMainThreadUntil([this] { return List->GetView()->RootNodeCount() == 6; }));
   }
-  ~TSortList() { Manager->Dispose(); }
 
   // The file names of the rows in list order.
   QStringList Rows() const
@@ -213,7 +185,7 @@ TEST(SearchListSorting, CheckMarksPutCheckedRowsFirstAndLockedRowsLastWithoutCha
 TEST(SearchListSorting, TheCheckMarkSortOfAnEmptyListAnswersNoRow)
 {
   TSearchSettingsScope lSettings;
-  const Ref<TSortListsShown> lView = Make<TSortListsShown>();
+  const Ref<TAllListsShown> lView = Make<TAllListsShown>();
   const Ref<TFileSearchPresenterManager> lManager = Make<TFileSearchPresenterManager>(lView.get());
   const Ref<TFileSearchPresenter> lList = Make<TFileSearchPresenter>(
       TSearchPresenterCreationParams::Create(S("Basic Search"), PresenterIDBasicSearch, lManager));

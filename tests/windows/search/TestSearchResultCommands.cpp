@@ -14,6 +14,7 @@
 #include "settings/Korvalin.Options.h"
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/windows/search/SearchListTestSupport.h"
 #include "windows/search/Search.Presenter.Duplicates.h"
 #include "windows/search/Search.Presenters.h"
 #include "windows/search/Search.StatusPresenter.h"
@@ -41,13 +42,6 @@ namespace {
 
 const TPresenterID cSmallFiles{QStringLiteral("{5E2B7A10-3C4D-4E5F-8061-72A3B4C5D6E7}")};
 
-class TCommandListsShown : public TInterfacedObject, public virtual IPresenterView
-{
-public:
-  bool IsPresenterVisible(const TPresenterID&) override { return true; }
-  void ActivateViewState(const TPresenterID&) override {}
-};
-
 const QStringList cCommandTree{S("a/"),
                                S("a/sub/"),
                                S("b/"),
@@ -59,29 +53,12 @@ const QStringList cCommandTree{S("a/"),
                                S("b/z.log=6")};
 
 // The basic search over the tree, every file found, shown by a search list.
-struct TCommandList
+struct TCommandList : TBasicSearchList
 {
-  TSearchTree Tree{cCommandTree};
-  TSearchSettingsScope Settings;
-  Ref<TCommandListsShown> View = Make<TCommandListsShown>();
-  Ref<TFileSearchPresenterManager> Manager = Make<TFileSearchPresenterManager>(View.get());
-  Ref<TFileSearchPresenter> List;
-
   TCommandList()
+      : TBasicSearchList(cCommandTree, 6)
   {
-    RegisterSearchServices();
-    Settings->ScanPaths = {Tree.Path()};
-    Settings->BasicSearchOptions()->ExpressionTree =
-        Make<TSizeExpression>(Own(vt_Size), TOperator::Smaller, int64_t(100), false);
-    Settings->BasicSearchOptions()->FilesAndFolders = ffFilesOnly;
-    List = Make<TFileSearchPresenter>(
-        TSearchPresenterCreationParams::Create(S("Basic Search"), PresenterIDBasicSearch, Manager));
-    Manager->RegisterPresenter(PresenterIDBasicSearch, List, true);
-    const Ref<ISearch> lSearch = TSearchContainer::Instance()->StartSearch({PresenterIDBasicSearch}, nullptr);
-    EXPECT_TRUE(WaitForSearchState(lSearch, ssFinished));
-    EXPECT_TRUE(WaitOnMainThreadUntil([this] { return List->GetView()->RootNodeCount() == 6; }));
   }
-  ~TCommandList() { Manager->Dispose(); }
 
   PVirtualNode Node(const char* pRelative) const
   {
