@@ -119,7 +119,8 @@ TEnumeratorCapabilities TWPDEnumerator::GetCapabilities() const
 
 QList<TWPDObject> TWPDEnumerator::List(const QString& pParentID)
 {
-  return RetryWhileBusy(cRetryCount, [&] { return fDevice->GetChildren(pParentID); });
+  return RetryWhileBusy(
+      cRetryCount, [&] { return fDevice->GetChildren(pParentID); }, fDevice.get());
 }
 
 void TWPDEnumerator::Open()
@@ -287,8 +288,8 @@ std::optional<TWPDObject> TWPDRemoteStorageService::StorageOf(const Ref<IQivWPDe
   const QString lName = lRest.mid(lDevice.size()).section(u'\\', 0, 0);
   if (lName.isEmpty())
     return std::nullopt;
-  const QList<TWPDObject> lObjects =
-      RetryWhileBusy(TWPDEnumerator::cRetryCount, [&pDevice] { return pDevice->GetChildren(cWPDRootObjectID); });
+  const QList<TWPDObject> lObjects = RetryWhileBusy(
+      TWPDEnumerator::cRetryCount, [&pDevice] { return pDevice->GetChildren(cWPDRootObjectID); }, pDevice.get());
   // Exact case first, then any case, as a walk down the device goes.
   for (const Qt::CaseSensitivity lCase : {Qt::CaseSensitive, Qt::CaseInsensitive})
     for (const TWPDObject& lObject : lObjects)

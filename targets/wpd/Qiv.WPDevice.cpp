@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "platform/Platform.Errors.h"
 
 #include <chrono>
@@ -39,6 +40,7 @@ void TBaseWPDevice::SetName(const QString& pValue)
 void TBaseWPDevice::Cancel()
 {
   fCancelled.store(true);
+  SignalTermination(); // a busy retry's wait looks again
 }
 
 bool TBaseWPDevice::IsCancellationRequested()
@@ -123,10 +125,15 @@ std::chrono::milliseconds BusyRetryDelay(int pRetry)
   return std::chrono::milliseconds(pRetry * 10);
 }
 
-void SleepBeforeBusyRetry(int pRetry)
+void WaitBeforeBusyRetry(int pRetry, ICancellationIndicator* pCancel)
 {
-  // The device asked to be given time: this is the device's pace, not a wait for an event.
-  std::this_thread::sleep_for(BusyRetryDelay(pRetry));
+  // The device asked to be given time and sends no event when it is ready; the wait ends
+  // on a cancel of the device (Cancel announces it) or the thread's termination.
+  const int32_t lMs = static_cast<int32_t>(BusyRetryDelay(pRetry).count());
+  if (pCancel)
+    SleepUnlessTerminated(lMs, [pCancel] { return pCancel->IsCancellationRequested(); });
+  else
+    SleepUnlessTerminated(lMs);
 }
 
 // ---- TWPDStreamAdapter ------------------------------------------------------------------------

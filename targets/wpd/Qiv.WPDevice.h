@@ -138,18 +138,19 @@ QString WPDComputerFolderName();
 // one whose device part is empty belong to none.
 Ref<IQivWPDevice> CheckPathForWPDevice(const QString& pPath);
 
-// Busy answers (EOSError 170) of pCall are retried up to pRetryCount + 1 times, sleeping
+// Busy answers (EOSError 170) of pCall are retried up to pRetryCount + 1 times, waiting
 // k × 10 ms before retry k; the last answer (value or error) is the result. A negative
-// pRetryCount gives the first answer.
+// pRetryCount gives the first answer. The wait ends early when pCancel (the device) is
+// cancelled or the thread is terminated, and the next call answers that.
 template <class F>
-auto RetryWhileBusy(int pRetryCount, F&& pCall) -> decltype(pCall());
+auto RetryWhileBusy(int pRetryCount, F&& pCall, ICancellationIndicator* pCancel = nullptr) -> decltype(pCall());
 // How long the device is given before busy retry pRetry: pRetry × 10 ms.
 std::chrono::milliseconds BusyRetryDelay(int pRetry);
-void SleepBeforeBusyRetry(int pRetry);
+void WaitBeforeBusyRetry(int pRetry, ICancellationIndicator* pCancel);
 bool IsBusyError(const std::exception& pError);
 
 template <class F>
-auto RetryWhileBusy(int pRetryCount, F&& pCall) -> decltype(pCall())
+auto RetryWhileBusy(int pRetryCount, F&& pCall, ICancellationIndicator* pCancel) -> decltype(pCall())
 {
   for (int k = 0;; ++k) {
     try {
@@ -158,7 +159,7 @@ auto RetryWhileBusy(int pRetryCount, F&& pCall) -> decltype(pCall())
       if (!IsBusyError(lError) || pRetryCount < 0 || k > pRetryCount)
         throw;
     }
-    SleepBeforeBusyRetry(k);
+    WaitBeforeBusyRetry(k, pCancel);
   }
 }
 

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -360,6 +361,39 @@ TEST_F(WPDTarget, AddressesAndTheWalkDown)
   ASSERT_TRUE(lChild);
   EXPECT_EQ(Supports<IQivWPDevice>(lChild).get(), static_cast<IQivWPDevice*>(fPhone.get()));
   EXPECT_EQ(lScans, 0);
+}
+
+// A cancel of a device that keeps answering busy ends its retries with 995 (the retry's
+// wait wakes on the cancel rather than running out the device's pace).
+TEST_F(WPDTarget, ACancelDuringBusyRetriesEndsThem)
+{
+  fCamera->BusyAnswers = 1000;
+  std::mutex lLock;
+  std::condition_variable lAsked;
+  int lCalls = 0;
+  uint32_t lError = 0;
+  std::thread lRetries([&] {
+    lError = ErrorOf([&] {
+      RetryWhileBusy(
+          TWPDEnumerator::cRetryCount,
+          [&] {
+            {
+              std::lock_guard lGuard(lLock);
+              ++lCalls;
+            }
+            lAsked.notify_all();
+            return fCamera->GetChildren(cWPDRootObjectID);
+          },
+          fCamera.get());
+    });
+  });
+  {
+    std::unique_lock lGuard(lLock);
+    lAsked.wait(lGuard, [&] { return lCalls >= 3; });
+  }
+  fCamera->Cancel();
+  lRetries.join();
+  EXPECT_EQ(lError, uint32_t(ERROR_OPERATION_ABORTED));
 }
 
 // A device that answers busy is asked again; one that stays busy past the retries fails
