@@ -412,6 +412,35 @@ QString ScanOutcome(const QString& pDisk, const QString& pNamed)
   }
 }
 
+// The copies each mutation test makes: KORVALIN_VHD_MUTATIONS, 200 unless set.
+int MutationCount()
+{
+  return qEnvironmentVariableIsSet("KORVALIN_VHD_MUTATIONS") ? qEnvironmentVariableIntValue("KORVALIN_VHD_MUTATIONS")
+                                                             : 200;
+}
+
+// A mutated copy's scan, on a thread of its own: counted in pScanned when it listed, in
+// pRefused when it failed naming pNamed; any other end fails the test. False when the scan
+// did not end within 10 s (the thread is left running; the test program ends).
+bool CountMutatedScan(const QString& pDisk, const QString& pNamed, int& pScanned, int& pRefused)
+{
+  auto lDone = std::make_shared<std::promise<QString>>();
+  std::future<QString> lResult = lDone->get_future();
+  std::thread([lDone, pDisk, pNamed] { lDone->set_value(ScanOutcome(pDisk, pNamed)); }).detach();
+  if (lResult.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "scanning " << pDisk.toStdString() << " did not end within 10 s";
+    return false;
+  }
+  const QString lOutcome = lResult.get();
+  if (lOutcome.isEmpty())
+    ++pScanned;
+  else if (lOutcome.startsWith(QStringLiteral("refused: ")))
+    ++pRefused;
+  else
+    ADD_FAILURE() << pDisk.toStdString() << ": " << lOutcome.toStdString();
+  return true;
+}
+
 TEST_F(VirtualDiskTarget, DamagedDisksAndBrokenChainsAreRefused)
 {
   const QString lRawPath = Expand("ntfs-512.img.xz");
@@ -559,9 +588,7 @@ TEST_F(VirtualDiskTarget, MutatedDisksScanOrFailCleanly)
   const QString lRawPath = Expand("ntfs-512.img.xz");
   if (lRawPath.isEmpty())
     GTEST_SKIP() << "xz is not installed";
-  const int lCount = qEnvironmentVariableIsSet("KORVALIN_VHD_MUTATIONS")
-                         ? qEnvironmentVariableIntValue("KORVALIN_VHD_MUTATIONS")
-                         : 200;
+  const int lCount = MutationCount();
   const QByteArray lRaw = ReadFile(lRawPath);
   const QString lDifferencing = MakeDifferencing(lRaw, QStringLiteral("mutated"));
   const QString lSeeds[] = {
@@ -580,20 +607,8 @@ TEST_F(VirtualDiskTarget, MutatedDisksScanOrFailCleanly)
     const QString lName =
         i % 3 == 2 ? lSeed : PathOf(QStringLiteral("mutated-%1.%2").arg(i).arg(QFileInfo(lSeed).suffix()));
     ASSERT_TRUE(WriteFile(lName, lCopy));
-    auto lDone = std::make_shared<std::promise<QString>>();
-    std::future<QString> lResult = lDone->get_future();
-    std::thread([lDone, lName] { lDone->set_value(ScanOutcome(lName, QStringLiteral(".vhd"))); }).detach();
-    if (lResult.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      ADD_FAILURE() << "scanning " << lName.toStdString() << " did not end within 10 s";
-      return; // the thread is left running; the test program ends
-    }
-    const QString lOutcome = lResult.get();
-    if (lOutcome.isEmpty())
-      ++lScanned;
-    else if (lOutcome.startsWith(QStringLiteral("refused: ")))
-      ++lRefused;
-    else
-      ADD_FAILURE() << lName.toStdString() << ": " << lOutcome.toStdString();
+    if (!CountMutatedScan(lName, QStringLiteral(".vhd"), lScanned, lRefused))
+      return;
     if (i % 3 == 2)
       ASSERT_TRUE(WriteFile(lName, lBytes));
     else
@@ -665,7 +680,7 @@ TEST_F(VirtualDiskTarget, VmdkDisksInOneFileScanAsTheRawImageAndOthersAreRefused
 }
 
 // Mutated copies of VMDK disks (monolithic sparse and stream-optimised) each scan or are
-// refused naming the file; none crashes. KORVALIN_VHD_MUTATIONS copies (200 unless set).
+// refused naming the file; none crashes or runs over 10 s. KORVALIN_VHD_MUTATIONS copies (200 unless set).
 TEST_F(VirtualDiskTarget, MutatedVmdkDisksScanOrFailCleanly)
 {
   if (!HasQemuImg())
@@ -673,9 +688,7 @@ TEST_F(VirtualDiskTarget, MutatedVmdkDisksScanOrFailCleanly)
   const QString lRawPath = Expand("ntfs-512.img.xz");
   if (lRawPath.isEmpty())
     GTEST_SKIP() << "xz is not installed";
-  const int lCount = qEnvironmentVariableIsSet("KORVALIN_VHD_MUTATIONS")
-                         ? qEnvironmentVariableIntValue("KORVALIN_VHD_MUTATIONS")
-                         : 200;
+  const int lCount = MutationCount();
   const QByteArray lSeeds[] = {
       ReadFile(Convert(lRawPath, QStringLiteral("vmdk"), QString(), QStringLiteral("seed.vmdk"))),
       ReadFile(Convert(lRawPath, QStringLiteral("vmdk"), QStringLiteral("subformat=streamOptimized"),
@@ -691,13 +704,8 @@ TEST_F(VirtualDiskTarget, MutatedVmdkDisksScanOrFailCleanly)
     const QByteArray lCopy = MutatedCopy(lSeed, lRandom, 64 * 1024);
     const QString lName = PathOf(QStringLiteral("mutated-%1.vmdk").arg(i));
     ASSERT_TRUE(WriteFile(lName, lCopy));
-    const QString lOutcome = ScanOutcome(lName, QStringLiteral("mutated-"));
-    if (lOutcome.isEmpty())
-      ++lScanned;
-    else if (lOutcome.startsWith(QStringLiteral("refused: ")))
-      ++lRefused;
-    else
-      ADD_FAILURE() << lName.toStdString() << ": " << lOutcome.toStdString();
+    if (!CountMutatedScan(lName, QStringLiteral("mutated-"), lScanned, lRefused))
+      return;
     QFile::remove(lName);
   }
   EXPECT_EQ(lScanned + lRefused, lCount);
