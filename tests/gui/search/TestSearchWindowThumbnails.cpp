@@ -68,6 +68,17 @@ protected:
         lChecked.append(QString::fromLatin1(lName));
     return lChecked;
   }
+  // The basic search run over three .txt files of 10, 300 and 2000 bytes.
+  bool SearchThreeSizedFiles()
+  {
+    if (!WriteSizedFiles(fHome.path(), {S("T/b.txt=300"), S("T/a.txt=10"), S("T/c.txt=2000")}))
+      return false;
+    fForm->ShowPresenter(PresenterIDBasicSearch);
+    fForm->DriveListPanel()->Clear();
+    fForm->DriveListPanel()->AddPath(InHome(S("T")), true);
+    fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
+    return RunSearch();
+  }
 };
 
 TEST_F(SearchWindowThumbnails, TheViewMenuSwitchesTheListShownAndMarksItsMode)
@@ -150,12 +161,7 @@ TEST_F(SearchWindowThumbnails, TheViewMenuSwitchesTheListShownAndMarksItsMode)
 // "&" and the column's caption; choosing one sorts the rows by it and moves the mark.
 TEST_F(SearchWindowThumbnails, SortByOffersTheListsColumnsAndSortsByTheOneChosen)
 {
-  ASSERT_TRUE(WriteSizedFiles(fHome.path(), {S("T/b.txt=300"), S("T/a.txt=10"), S("T/c.txt=2000")}));
-  fForm->ShowPresenter(PresenterIDBasicSearch);
-  fForm->DriveListPanel()->Clear();
-  fForm->DriveListPanel()->AddPath(InHome(S("T")), true);
-  fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
-  ASSERT_TRUE(RunSearch());
+  ASSERT_TRUE(SearchThreeSizedFiles());
   QMenu* lView = MenuTitled(*fForm, S("&View"));
   ASSERT_NE(lView, nullptr);
   QAction* lSortBy = fForm->Action("SortColumnCollectionAction");
@@ -226,12 +232,7 @@ TEST_F(SearchWindowThumbnails, SortByOffersTheListsColumnsAndSortsByTheOneChosen
 // puts the checked rows first without a sort column in the header.
 TEST_F(SearchWindowThumbnails, SortCommandsFollowTheListsSortAndShowAHiddenColumn)
 {
-  ASSERT_TRUE(WriteSizedFiles(fHome.path(), {S("T/b.txt=300"), S("T/a.txt=10"), S("T/c.txt=2000")}));
-  fForm->ShowPresenter(PresenterIDBasicSearch);
-  fForm->DriveListPanel()->Clear();
-  fForm->DriveListPanel()->AddPath(InHome(S("T")), true);
-  fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
-  ASSERT_TRUE(RunSearch());
+  ASSERT_TRUE(SearchThreeSizedFiles());
   QMenu* lView = MenuTitled(*fForm, S("&View"));
   ASSERT_NE(lView, nullptr);
   QAction* lAscending = fForm->Action("SortAscendingAction");
