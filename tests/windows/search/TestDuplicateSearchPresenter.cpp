@@ -66,13 +66,16 @@ protected:
   Ref<TDuplicatesGroup> Group(const QList<TGroupFile>& pFiles)
   {
     const Ref<TDuplicatesGroup> lGroup = Make<TDuplicatesGroup>(QString::fromUtf8(pFiles.first().Name));
+    // One clock reading for the whole group: files of one age must not differ by a second
+    // that ticked between them.
+    const time_t lNow = time(nullptr);
     for (const TGroupFile& lFile : pFiles) {
       const QString lPath = In(QString::fromUtf8(lFile.Name));
       QFile lOut(lPath);
       EXPECT_TRUE(lOut.open(QIODevice::WriteOnly));
       lOut.write(lFile.Content);
       lOut.close();
-      const time_t lTime = time(nullptr) - lFile.Age;
+      const time_t lTime = lNow - lFile.Age;
       const struct utimbuf lTimes
       {
         lTime, lTime
