@@ -587,7 +587,7 @@ TURL TScanTargetPopup::ScanTarget() const
   if (lCard == fCardDrives) {
     lResult.Path = fDriveList->SelectedPath();
   } else if (lCard == fCardDirectory) {
-    lResult.Path = fFileSystemShellTree->SelectedFolder();
+    lResult.Path = fFileSystemShellTree->SelectedAddress();
   } else if (lCard == fCardPlaces) {
     lResult.Path = fPlacesTree->currentIndex().data(TShellPlacesModel::AddressRole).toString();
   } else if (lCard == fCardWebdav) {

@@ -246,7 +246,7 @@ std::unique_ptr<TQivShellTreeNode> TQivShellTreeModel::MakeRootNode(const TQivSh
   lNode->SpecialFolder = pRoot.SpecialFolder;
   lNode->Flags = {sitIsFolder, sitIsRoot};
   lNode->Id = fNextId++;
-  lNode->Rows = MakePlaceRows(pRoot.SpecialFolder, fNetworkLister);
+  lNode->Rows = MakePlaceRows(pRoot.SpecialFolder, fNetworkLister, fShareLister);
   return lNode;
 }
 
@@ -878,7 +878,7 @@ void TQivShellTreeModel::FillPlace(TQivShellTreeNode* pPlace)
     auto lBusy = std::make_unique<TQivShellTreeNode>();
     lBusy->Parent = pPlace;
     lBusy->ItemIdList = pPlace->ItemIdList;
-    lBusy->Caption = ResStr("Searching the network...");
+    lBusy->Caption = pPlace->Rows->BusyCaption;
     lBusy->Busy = true;
     lBusy->Leaf = true;
     lBusy->Id = fNextId++;
@@ -896,12 +896,23 @@ void TQivShellTreeModel::FillPlace(TQivShellTreeNode* pPlace)
   const Ref<ICancellationToken> lToken = fCancellationToken;
   TFuture<bool>::CreateAndQueue(
       [lId, lRows, lModel, lToken]() {
-        const QList<TShellPlaceRow> lListed = lRows->List();
+        if (lToken->IsCancellationRequested())
+          return false; // the tree went before the listing began
+        QList<TShellPlaceRow> lListed;
+        QString lError;
+        try {
+          lListed = lRows->List();
+        } catch (const std::exception& lException) {
+          // A computer that refuses or does not answer: its level says why.
+          lError = ExceptionMessage(lException);
+          if (lError.isEmpty())
+            lError = ResStr("The listing failed.");
+        }
         if (lToken->IsCancellationRequested())
           return false;
-        QueueOnMainThread([lId, lListed, lModel, lToken]() {
+        QueueOnMainThread([lId, lListed, lError, lModel, lToken]() {
           if (lModel && !lToken->IsCancellationRequested())
-            lModel->PlaceListed(lId, lListed);
+            lModel->PlaceListed(lId, lListed, lError);
         });
         return true;
       },
@@ -917,7 +928,7 @@ QScopeGuard<std::function<void()>> TQivShellTreeModel::TakeBackgroundListing()
   }));
 }
 
-void TQivShellTreeModel::PlaceListed(uint64_t pId, const QList<TShellPlaceRow>& pRows)
+void TQivShellTreeModel::PlaceListed(uint64_t pId, const QList<TShellPlaceRow>& pRows, const QString& pError)
 {
   const auto lAnnounce = TakeBackgroundListing();
   const auto lFound = fNodesById.find(pId);
@@ -926,6 +937,24 @@ void TQivShellTreeModel::PlaceListed(uint64_t pId, const QList<TShellPlaceRow>& 
   TQivShellTreeNode* lPlace = lFound->second;
   lPlace->Flags.Exclude(sitFilledAsync);
   MergePlaceRows(lPlace, pRows);
+  if (pError.isEmpty())
+    return;
+  // What was listed before goes with the busy row: the level holds the reason alone.
+  auto lFailed = std::make_unique<TQivShellTreeNode>();
+  lFailed->Parent = lPlace;
+  lFailed->ItemIdList = lPlace->ItemIdList;
+  lFailed->Caption = pError;
+  lFailed->Failed = true;
+  lFailed->Leaf = true;
+  lFailed->Id = fNextId++;
+  const int lRow = int(lPlace->Children.size());
+  ++fChanging;
+  beginInsertRows(IndexOf(lPlace), lRow, lRow);
+  fNodesById[lFailed->Id] = lFailed.get();
+  lPlace->Children.push_back(std::move(lFailed));
+  Renumber(lPlace, lRow);
+  endInsertRows();
+  --fChanging;
 }
 
 void TQivShellTreeModel::MergePlaceRows(TQivShellTreeNode* pPlace, const QList<TShellPlaceRow>& pRows)
@@ -937,7 +966,7 @@ void TQivShellTreeModel::MergePlaceRows(TQivShellTreeNode* pPlace, const QList<T
     lWanted.insert(lRow.Address);
   for (int lRow = int(pPlace->Children.size()) - 1; lRow >= 0; --lRow) {
     const TQivShellTreeNode& lChild = *pPlace->Children[size_t(lRow)];
-    if (lChild.Busy || !lWanted.contains(lChild.PlaceAddress))
+    if (lChild.Busy || lChild.Failed || !lWanted.contains(lChild.PlaceAddress))
       RemoveChild(pPlace, lRow);
   }
   QSet<QString> lShown;
@@ -955,6 +984,8 @@ void TQivShellTreeModel::MergePlaceRows(TQivShellTreeNode* pPlace, const QList<T
     lNode->PlaceAddress = lRow.Address;
     lNode->Flags = {sitIsFolder};
     lNode->Leaf = pPlace->Rows->LeafRows;
+    if (pPlace->Rows->RowsBelow)
+      lNode->Rows = pPlace->Rows->RowsBelow(lRow);
     lNode->Id = fNextId++;
     if (DoAddFolder(lNode.get()))
       lNew.push_back(std::move(lNode));
@@ -1416,12 +1447,17 @@ QIcon TQivShellTreeModel::IconOf(TQivShellTreeNode* pNode) const
   // The places and the network's rows from the theme as well.
   if (pNode->Busy)
     return ThemeIcon("content-loading", QStyle::SP_BrowserReload);
+  if (pNode->Failed)
+    return ThemeIcon("dialog-error", QStyle::SP_MessageBoxWarning);
+  if (pNode->Parent && pNode->Parent->Rows && pNode->Parent->SpecialFolder == SF_NETWORK)
+    return ThemeIcon("network-server", QStyle::SP_ComputerIcon);
+  if (pNode->Parent && pNode->Parent->Parent && pNode->Parent->Parent->SpecialFolder == SF_NETWORK &&
+      pNode->Parent->Parent->Rows)
+    return ThemeIcon("folder-remote", QStyle::SP_DriveNetIcon); // a computer's share
   if (pNode->Rows)
     return pNode->SpecialFolder == SF_NETWORK     ? ThemeIcon("network-workgroup", QStyle::SP_DriveNetIcon)
            : pNode->SpecialFolder == SF_LIBRARIES ? ThemeIcon("folder-documents", QStyle::SP_DirIcon)
                                                   : ThemeIcon("user-bookmarks", QStyle::SP_DirLinkIcon);
-  if (pNode->Parent && pNode->Parent->Rows && pNode->Parent->SpecialFolder == SF_NETWORK)
-    return ThemeIcon("network-server", QStyle::SP_ComputerIcon);
   if (pNode->Parent && pNode->Parent->SpecialFolder == SF_DRIVES)
     return ThemeIcon("drive-harddisk", QStyle::SP_DriveHDIcon);
   const bool lPlainFolder = pNode->IsFolder() && pNode->SpecialFolder == SF_FILESYSTEMFOLDER;
@@ -1615,7 +1651,7 @@ TQivSelectionState TQivShellTreeModel::CheckStateOf(const TQivShellTreeNode* pNo
   if (pNode->SpecialFolder == SF_DRIVES || pNode->SpecialFolder == SF_BITBUCKET)
     return fSelectionList->IsLocalPathSelected() && pNode->SpecialFolder == SF_DRIVES ? ssGrayed : ssDisabled;
   // Nor are the places themselves, their busy row and the network's computers.
-  if (pNode->Rows || pNode->Busy ||
+  if (pNode->Rows || pNode->Busy || pNode->Failed ||
       (pNode->Parent && pNode->Parent->Rows && !pNode->Path().startsWith(QLatin1Char('/'))))
     return ssDisabled;
   return fSelectionList->IsPathSelected(pNode->Path());
@@ -1658,7 +1694,8 @@ QVariant TQivShellTreeModel::data(const QModelIndex& pIndex, int pRole) const
   case Qt::EditRole:
   case Qt::AccessibleTextRole: return lNode->Caption;
   case Qt::ToolTipRole:
-    return !lNode->Path().isEmpty()         ? lNode->Path()
+    return lNode->Failed                    ? lNode->Caption
+           : !lNode->Path().isEmpty()       ? lNode->Path()
            : !lNode->PlaceAddress.isEmpty() ? lNode->PlaceAddress
                                             : lNode->Caption;
   case Qt::DecorationRole: AnnounceUpdated(lNode); return IconOf(const_cast<TQivShellTreeNode*>(lNode));
@@ -1746,7 +1783,7 @@ Qt::ItemFlags TQivShellTreeModel::flags(const QModelIndex& pIndex) const
   if (!pIndex.isValid())
     return Qt::NoItemFlags;
   const TQivShellTreeNode* lNode = NodeOf(pIndex);
-  if (lNode->Busy)
+  if (lNode->Busy || lNode->Failed)
     return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
   Qt::ItemFlags lFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   // A place's entries stand for folders elsewhere: not renamed here.
@@ -2280,6 +2317,11 @@ void TQivShellTree::SetNetworkLister(TShellPlacesModel::TNetworkLister pLister)
   fModel->SetNetworkLister(std::move(pLister));
 }
 
+void TQivShellTree::SetShareLister(TShellPlacesModel::TShareLister pLister)
+{
+  fModel->SetShareLister(std::move(pLister));
+}
+
 void TQivShellTree::SetShowPlaces(bool pValue)
 {
   if (pValue == fShowPlaces)
@@ -2386,6 +2428,16 @@ QString TQivShellTree::SelectedFolder() const
 {
   const QModelIndex lIndex = currentIndex();
   return lIndex.isValid() ? fModel->NodeOf(lIndex)->Path() : QString();
+}
+
+QString TQivShellTree::SelectedAddress() const
+{
+  const QModelIndex lIndex = currentIndex();
+  if (!lIndex.isValid())
+    return QString();
+  const TQivShellTreeNode* lNode = fModel->NodeOf(lIndex);
+  const QString lPath = lNode->Path();
+  return lPath.isEmpty() && !lNode->Busy && !lNode->Failed ? lNode->PlaceAddress : lPath;
 }
 
 void TQivShellTree::SetSelectedItemIdList(const Ref<IItemIdList>& pItemIdList)

@@ -24,8 +24,11 @@
 //
 // The places (Quick Access, Libraries, Network) are roots whose level comes from their row
 // source (TQivShellTreeRowSource) instead of a folder: Quick Access's entries and the
-// network's computers have no level of their own, Libraries' folders are browsed as any;
-// the network is listed on the worker pool with a busy row meanwhile. The places are not
+// shares of the network's computers have no level of their own, Libraries' folders are
+// browsed as any; the network, and the shares of a computer when it is opened, are listed
+// on the worker pool with a busy row meanwhile. A computer that refuses or does not answer
+// (within the SMB settings' time-out) shows the reason as its one entry; a share stands for
+// its address ("\\name\share"), what a scan of it reads. The places are not
 // watched, checked, dropped on or renamed, and the shell link is not sent to them.
 //
 // The top level (MultipleRoots): mrAuto the roots of Qiv.UI.Shell.TreeRoots; mrSingleRoot
@@ -162,6 +165,7 @@ struct TQivShellTreeNode
   QString PlaceAddress; // a place's entry: the path or address it stands for
   bool Leaf = false;    // a place's entry without a level of its own
   bool Busy = false;    // the row shown while a place's rows are listed on the worker pool
+  bool Failed = false;  // the one row of a place whose listing failed: the reason
 
   bool IsFolder() const { return Flags.Contains(sitIsFolder); }
   // The node's path; "" for Computer.
@@ -270,6 +274,8 @@ public:
   void SetDriveSource(TDriveSource pSource) { fDriveSource = std::move(pSource); }
   // Lists the network's computers for a Network root made from then on (MakePlaceRows).
   void SetNetworkLister(TShellPlacesModel::TNetworkLister pLister) { fNetworkLister = std::move(pLister); }
+  // Lists the shares of the network's computers below a Network root made from then on.
+  void SetShareLister(TShellPlacesModel::TShareLister pLister) { fShareLister = std::move(pLister); }
   // Lists a listed level again on the worker pool and brings it in line with the folder:
   // entries listed but not shown are added, shown ones not listed removed, each checked
   // against the disk when the answer arrives, so that changes reported meanwhile stand. For
@@ -378,7 +384,8 @@ private:
   // Counts one listing on the workers as answered; the guard announces
   // BackgroundListingsDone as it goes when that was the last.
   QScopeGuard<std::function<void()>> TakeBackgroundListing();
-  void PlaceListed(uint64_t pId, const QList<TShellPlaceRow>& pRows);
+  // pError non-empty: the listing raised it, and it is the level's one row.
+  void PlaceListed(uint64_t pId, const QList<TShellPlaceRow>& pRows, const QString& pError);
   void MergePlaceRows(TQivShellTreeNode* pPlace, const QList<TShellPlaceRow>& pRows);
   // OnAddFolder's answer for a node about to be added; true without a handler.
   bool DoAddFolder(TQivShellTreeNode* pNode);
@@ -444,6 +451,7 @@ private:
   std::unique_ptr<TNavlora> fNavlora; // keeps Filter and FileSystemOnly
   TDriveSource fDriveSource;
   TShellPlacesModel::TNetworkLister fNetworkLister;
+  TShellPlacesModel::TShareLister fShareLister;
   uint64_t fListingOptions = 0; // counts the changes of what a listing shows
   TQivSelectionList* fSelectionList = nullptr;
   bool fFirstRootRule = false;
@@ -528,6 +536,9 @@ public:
   // Lists the computers below Network (samples, tests); empty:
   // TShellPlacesModel::ListNetworkComputers. For the roots built from then on.
   void SetNetworkLister(TShellPlacesModel::TNetworkLister pLister);
+  // Lists the shares of the computers below Network (samples, tests); empty:
+  // TShellPlacesModel::ListComputerShares. For the roots built from then on.
+  void SetShareLister(TShellPlacesModel::TShareLister pLister);
   // The first show leaves a tree without roots empty; by default (false) it builds them as
   // MultipleRoots says. Roots given before the first show stay either way.
   bool NoFillOnStartup() const { return fNoFillOnStartup; }
@@ -591,6 +602,9 @@ public:
   // invalid item changes nothing.
   void SetSelectedItemIdList(const Ref<IItemIdList>& pItemIdList);
   QString SelectedFolder() const;
+  // The address a scan of the selected node reads: its folder's path, or a place entry's
+  // address where it has no path here (a computer "\\name", a share "\\name\share").
+  QString SelectedAddress() const;
   // The selected node's special folder (SF_FILESYSTEMFOLDER for a plain folder); SF_INVALID
   // without a selection.
   TQivShellFolder SpecialFolder() const;

@@ -170,8 +170,22 @@ TQivShellTreeRoot MakePlaceRoot(TShellPlacesModel::TTopRow pPlace)
   return {lTop.Caption, Ref<IItemIdList>(Make<TQivItemIdList>(lTop.Address)), lFolder};
 }
 
+std::shared_ptr<const TQivShellTreeRowSource> MakeShareRows(const QString& pComputer,
+                                                            TShellPlacesModel::TShareLister pLister)
+{
+  auto lRows = std::make_shared<TQivShellTreeRowSource>();
+  const TShellPlacesModel::TShareLister lLister =
+      pLister ? std::move(pLister) : TShellPlacesModel::TShareLister(&TShellPlacesModel::ListComputerShares);
+  lRows->List = [lLister, pComputer] { return lLister(pComputer); };
+  lRows->Slow = true;
+  lRows->LeafRows = true;
+  lRows->BusyCaption = ResStr("Listing the shares...");
+  return lRows;
+}
+
 std::shared_ptr<const TQivShellTreeRowSource> MakePlaceRows(TQivShellFolder pFolder,
-                                                            TShellPlacesModel::TNetworkLister pLister)
+                                                            TShellPlacesModel::TNetworkLister pLister,
+                                                            TShellPlacesModel::TShareLister pShares)
 {
   auto lRows = std::make_shared<TQivShellTreeRowSource>();
   switch (pFolder) {
@@ -184,7 +198,8 @@ std::shared_ptr<const TQivShellTreeRowSource> MakePlaceRows(TQivShellFolder pFol
     lRows->List =
         pLister ? std::move(pLister) : TShellPlacesModel::TNetworkLister(&TShellPlacesModel::ListNetworkComputers);
     lRows->Slow = true;
-    lRows->LeafRows = true;
+    lRows->BusyCaption = ResStr("Searching the network...");
+    lRows->RowsBelow = [pShares](const TShellPlaceRow& pRow) { return MakeShareRows(pRow.Address, pShares); };
     break;
   default: return nullptr;
   }

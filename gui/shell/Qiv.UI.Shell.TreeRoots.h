@@ -36,8 +36,13 @@ struct TQivShellTreeRowSource
   std::function<QList<TShellPlaceRow>()> List;
   // Listed on the worker pool (the network): a busy row shows meanwhile.
   bool Slow = false;
-  // The rows show no level of their own (Quick Access entries, the network's computers).
+  // The rows show no level of their own (Quick Access entries, the shares of a computer).
   bool LeafRows = false;
+  // The caption of the busy row (Slow).
+  QString BusyCaption;
+  // Where the level of each row comes from, when the rows have one that is no folder (the
+  // network's computers: their shares); nil: none such.
+  std::function<std::shared_ptr<const TQivShellTreeRowSource>(const TShellPlaceRow& pRow)> RowsBelow;
 };
 
 struct TQivShellTreeRoot
@@ -54,11 +59,20 @@ struct TQivShellTreeRoot
 // shows (TShellPlacesModel): Quick Access (the user's folders and the local bookmarks, as
 // entries without a level of their own), Libraries (the user folders, browsed as folders)
 // and Network (the computers the network enumerators find, listed on a worker; pLister in
-// place of TShellPlacesModel::ListNetworkComputers when given).
+// place of TShellPlacesModel::ListNetworkComputers when given). A computer's level is its
+// shares (MakeShareRows), entries without a level of their own.
 TQivShellTreeRoot MakePlaceRoot(TShellPlacesModel::TTopRow pPlace);
-// The rows of the place a root of pFolder is (above); nil for any other folder.
+// The rows of the place a root of pFolder is (above); nil for any other folder. pShares
+// lists the shares below the network's computers (TShellPlacesModel::ListComputerShares
+// when empty).
 std::shared_ptr<const TQivShellTreeRowSource> MakePlaceRows(TQivShellFolder pFolder,
-                                                            TShellPlacesModel::TNetworkLister pLister = {});
+                                                            TShellPlacesModel::TNetworkLister pLister = {},
+                                                            TShellPlacesModel::TShareLister pShares = {});
+// The shares of the computer pComputer ("\\name"), listed on a worker with pLister
+// (TShellPlacesModel::ListComputerShares when empty); a listing that raises shows its
+// message as the level's one entry.
+std::shared_ptr<const TQivShellTreeRowSource> MakeShareRows(const QString& pComputer,
+                                                            TShellPlacesModel::TShareLister pLister = {});
 
 // The root for an item: "Computer" for SF_DRIVES, "Home" for SF_PROFILE, a trash's caption
 // for SF_BITBUCKET, else the folder's name ("/" for the top folder).

@@ -87,6 +87,40 @@ QList<TShellPlaceRow> TShellPlacesModel::ListNetworkComputers()
   return lRows;
 }
 
+namespace {
+
+std::mutex gShareSourceLock;
+TShellPlacesModel::TShareLister gShareSource;
+
+} // namespace
+
+TShellPlacesModel::TShareLister TShellPlacesModel::ReplaceShareSource(TShareLister pSource)
+{
+  std::lock_guard lGuard(gShareSourceLock);
+  return std::exchange(gShareSource, std::move(pSource));
+}
+
+QList<TShellPlaceRow> TShellPlacesModel::ListComputerShares(const QString& pComputer)
+{
+  TShareLister lSource;
+  {
+    std::lock_guard lGuard(gShareSourceLock);
+    lSource = gShareSource;
+  }
+  if (lSource)
+    return lSource(pComputer);
+  QList<TShellPlaceRow> lRows;
+  QString lServer = pComputer;
+  const Ref<IHierarchicalEnumerator> lShares =
+      THierarchicalEnumeratorFactory::CreateForPath(lServer, THierarchicalEnumeratorOptions::Create({}), false);
+  while (lShares && lShares->Next()) {
+    const QString lAddress = lShares->GetFullPath();
+    if (!lAddress.isEmpty())
+      lRows.append({lShares->GetObjectName(), lAddress});
+  }
+  return lRows;
+}
+
 void TShellPlacesModel::Reload()
 {
   beginResetModel();

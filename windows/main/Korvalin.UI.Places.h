@@ -4,7 +4,9 @@
 //   chooser ($XDG_CONFIG_HOME/gtk-3.0/bookmarks), the "shell:QuickAccess" place;
 // - Libraries: the user folders Documents, Music, Pictures and Videos ("shell:Libraries");
 // - Network: the computers the network enumerators find ("\\*"), listed on a worker the
-//   first time the entry is opened, so the window never waits for the network.
+//   first time the entry is opened, so the window never waits for the network. The shares
+//   of one computer ("\\name\share") are listed the same way (ListComputerShares), for the
+//   folder tree that opens a computer.
 // Every row carries the address that scans it (TShellPlacesModel::AddressRole): the place's
 // address for the three entries, the folder's path or the computer's "\\name" below them.
 // Rows are read from the places afresh by Reload.
@@ -51,6 +53,16 @@ public:
   // gives them back), for every model and tree that lists the network with it: a test's
   // window then never probes the nets of the machine it runs on. Returns the one before.
   static TNetworkLister ReplaceNetworkSource(TNetworkLister pSource);
+  // The shares of one computer ("\\name"), each with the address that scans it
+  // ("\\name\share"); runs on a worker and may take long. Raises (an EOSError with the
+  // reason) when the computer refuses or does not answer.
+  using TShareLister = std::function<QList<TShellPlaceRow>(const QString& pComputer)>;
+  // The shares of pComputer as the enumerator factory lists "\\name" (the share
+  // enumerator: the interprocess share left out, the hidden ones, "NAME$", listed too),
+  // within the time-out of the SMB settings. Raises what the enumeration raises.
+  static QList<TShellPlaceRow> ListComputerShares(const QString& pComputer);
+  // As ReplaceNetworkSource, for ListComputerShares.
+  static TShareLister ReplaceShareSource(TShareLister pSource);
   // Lists the network with pLister from now on (samples; tests pass theirs when they make
   // the model).
   void SetNetworkLister(TNetworkLister pLister) { fNetworkLister = std::move(pLister); }

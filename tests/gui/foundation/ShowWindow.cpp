@@ -82,6 +82,8 @@
 // - "shell-tree": the folder tree over a sample home, check boxes on, a folder ticked.
 // - "shell-tree-places": the folder tree's roots of the desktop with its places: Quick
 //   Access and Libraries open, Network open over two sample computers.
+// - "shell-tree-network": the folder tree's Network open over three sample computers: one
+//   opened to its shares, one that did not answer showing why, one closed.
 // - "properties": the Properties window of a sample folder, its contents counted.
 // - "path-label-menu": path labels of a file and a folder, the file's menu open.
 // - "rounded-folder-combo": the folder combo box in its rounded panel, its list open.
@@ -380,6 +382,7 @@ const char* const cKnownWindows[] = {
     "shell-breadcrumb-panes",
     "shell-tree",
     "shell-tree-places",
+    "shell-tree-network",
     "scan-target-picker-drives",
     "scan-target-picker-directory",
     "scan-target-picker-ssh",
@@ -1800,6 +1803,8 @@ int main(int argc, char** argv)
     lWindow = SampleShellTree();
   else if (lName == QLatin1String("shell-tree-places"))
     lWindow = SampleShellTreePlaces();
+  else if (lName == QLatin1String("shell-tree-network"))
+    lWindow = SampleShellTreeNetwork();
   else if (lName == QLatin1String("path-edit"))
     lWindow = SamplePathEdits();
   else if (lName == QLatin1String("shell-panes"))

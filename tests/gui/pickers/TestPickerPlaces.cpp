@@ -3,11 +3,13 @@
 // chooser's bookmarks, Libraries as the user folders, Network filled on a worker by the
 // network lister when first opened (a fake lister here), every row with the address that
 // scans it. The model tester (fatal) watches the model; the Places card hands the chosen
-// row's address to the picker's result, and its controls are named.
+// row's address to the picker's result, and its controls are named. In the Directory card's
+// folder tree a computer of the network and its shares (fake sources) are scan targets too.
 #include "gui/foundation/Qiv.UI.Panel.Navigation.h"
 #include "gui/pickers/Qiv.UI.ScanTargetBrowser.h"
 #include "gui/pickers/Qiv.UI.ScanTargetPopup.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
+#include "gui/shell/Qiv.UI.Shell.ShellTree.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/gui/pickers/ScanTargetTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -239,5 +241,61 @@ TEST(PickerPlaces, TheCardHandsTheChosenAddressOn)
   // What a scan of the choice scans is the address itself.
   EXPECT_EQ(TScanTargetPopupBrowser::ScanPathOf(lWindow.ScanTarget()),
             lModel->index(0, 0, lQuick).data(TShellPlacesModel::AddressRole).toString());
+  scantargettest::WaitUntilDrivesRead(lWindow.findChild<TQivDriveList*>(QStringLiteral("DriveList")));
+}
+
+// The Directory card's folder tree: a computer of the network opened lists its shares, and
+// the computer or a share chosen is the address the picker hands on.
+TEST(PickerPlaces, AComputerOrShareChosenInTheFolderTreeIsTheScanTarget)
+{
+  TPlacesHome lHome;
+  // The network and its shares as the test says they are: no net of the machine is probed.
+  const TShellPlacesModel::TNetworkLister lNetworkBefore = TShellPlacesModel::ReplaceNetworkSource([] {
+    return QList<TShellPlaceRow>{{QStringLiteral("nas"), QStringLiteral("\\\\nas")}};
+  });
+  const auto lRestoreNetwork = qScopeGuard([&] { TShellPlacesModel::ReplaceNetworkSource(lNetworkBefore); });
+  const TShellPlacesModel::TShareLister lSharesBefore =
+      TShellPlacesModel::ReplaceShareSource([](const QString& pComputer) {
+        return QList<TShellPlaceRow>{{QStringLiteral("data"), pComputer + QStringLiteral("\\data")}};
+      });
+  const auto lRestoreShares = qScopeGuard([&] { TShellPlacesModel::ReplaceShareSource(lSharesBefore); });
+  scantargettest::RegisterRemotePrefixes();
+  TScanTargetPopup lWindow;
+  lWindow.ClipboardText = [] { return QString(); };
+  lWindow.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lWindow));
+  auto* lEntry = lWindow.findChild<TNavigationPanel*>(QStringLiteral("NavigationPanelDirectory"));
+  ASSERT_TRUE(lEntry);
+  QTest::mouseClick(lEntry, Qt::LeftButton);
+  auto* lTree = lWindow.findChild<TQivShellTree*>(QStringLiteral("FileSystemShellTree"));
+  ASSERT_TRUE(lTree);
+  ASSERT_TRUE(lTree->isVisibleTo(&lWindow));
+  TQivShellTreeModel* lModel = lTree->ShellModel();
+  QModelIndex lNetwork;
+  for (int lRow = 0; lRow < lModel->rowCount() && !lNetwork.isValid(); ++lRow)
+    if (lModel->NodeOf(lModel->index(lRow, 0))->SpecialFolder == SF_NETWORK)
+      lNetwork = lModel->index(lRow, 0);
+  ASSERT_TRUE(lNetwork.isValid());
+  const auto lOpen = [&](const QModelIndex& pIndex) {
+    QSignalSpy lListed(lModel, &TQivShellTreeModel::BackgroundListingsDone);
+    lTree->expand(pIndex);
+    lModel->FillNow(lModel->NodeOf(pIndex));
+    if (lModel->IsListingInBackground()) {
+      ASSERT_TRUE(lListed.wait(cPlacesGuardMs));
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(lOpen(lNetwork));
+  ASSERT_EQ(lModel->rowCount(lNetwork), 1);
+  const QModelIndex lNas = lModel->index(0, 0, lNetwork);
+  ASSERT_NO_FATAL_FAILURE(lOpen(lNas));
+  ASSERT_EQ(lModel->rowCount(lNas), 1);
+  const QModelIndex lData = lModel->index(0, 0, lNas);
+  EXPECT_EQ(lData.data().toString(), QStringLiteral("data"));
+
+  lTree->setCurrentIndex(lNas);
+  EXPECT_EQ(lWindow.ScanTarget().Path, QStringLiteral("\\\\nas"));
+  lTree->setCurrentIndex(lData);
+  EXPECT_EQ(lWindow.ScanTarget().Path, QStringLiteral("\\\\nas\\data"));
+  EXPECT_EQ(TScanTargetPopupBrowser::ScanPathOf(lWindow.ScanTarget()), QStringLiteral("\\\\nas\\data"));
   scantargettest::WaitUntilDrivesRead(lWindow.findChild<TQivDriveList*>(QStringLiteral("DriveList")));
 }

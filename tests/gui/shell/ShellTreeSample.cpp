@@ -1,6 +1,8 @@
 #include "tests/gui/shell/ShellTreeSample.h"
 
+#include "core/base/Qiv.Exceptions.h"
 #include "gui/shell/Qiv.UI.Shell.ShellTree.h"
+#include "gui/shell/Qiv.UI.Shell.TreeRoots.h"
 #include "shellitems/Qiv.Shell.SelectionList.h"
 #include "shellitems/QivItemIdList.h"
 
@@ -85,5 +87,44 @@ std::unique_ptr<QDialog> SampleShellTreePlaces()
       lTree->collapse(lIndex); // the drives of the machine that takes the picture stay out
   }
   lPage->resize(320, 560);
+  return lPage;
+}
+
+std::unique_ptr<QDialog> SampleShellTreeNetwork()
+{
+  auto lPage = std::make_unique<QDialog>();
+  lPage->setWindowTitle(QStringLiteral("Folders"));
+  auto* lLayout = new QVBoxLayout(lPage.get());
+  auto* lTree = new TQivShellTree;
+  lTree->setAccessibleName(QStringLiteral("Folders"));
+  lLayout->addWidget(lTree);
+  lTree->SetNetworkLister([] {
+    return QList<TShellPlaceRow>{{QStringLiteral("fileserver"), QStringLiteral("\\\\fileserver")},
+                                 {QStringLiteral("nas"), QStringLiteral("\\\\nas")},
+                                 {QStringLiteral("oldbox"), QStringLiteral("\\\\oldbox")}};
+  });
+  lTree->SetShareLister([](const QString& pComputer) {
+    if (pComputer == QStringLiteral("\\\\oldbox"))
+      throw EOSError(QStringLiteral("Unable to list the shares of \\\\oldbox: the server did not answer within "
+                                    "20000 ms."));
+    QList<TShellPlaceRow> lShares;
+    for (const char* lShare : {"backup", "media", "projects", "admin$"})
+      lShares.append({QLatin1String(lShare), pComputer + QLatin1Char('\\') + QLatin1String(lShare)});
+    return lShares;
+  });
+  lTree->SetRoots({MakePlaceRoot(TShellPlacesModel::trNetwork)});
+  TQivShellTreeModel* lModel = lTree->ShellModel();
+  const QModelIndex lNetwork = lModel->index(0, 0);
+  // Once the computers are in, the file server and the silent one are opened.
+  QObject::connect(lModel, &TQivShellTreeModel::BackgroundListingsDone, lTree, [lTree, lModel, lNetwork] {
+    for (int lRow = 0; lRow < lModel->rowCount(lNetwork); ++lRow) {
+      const QModelIndex lComputer = lModel->index(lRow, 0, lNetwork);
+      const QString lName = lComputer.data().toString();
+      if ((lName == QStringLiteral("fileserver") || lName == QStringLiteral("oldbox")) && !lTree->isExpanded(lComputer))
+        lTree->expand(lComputer);
+    }
+  });
+  lTree->expand(lNetwork);
+  lPage->resize(560, 320);
   return lPage;
 }

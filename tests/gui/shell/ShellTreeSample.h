@@ -3,7 +3,9 @@
 // with a hidden folder dimmed, check boxes of a shell link with one folder ticked (its
 // parent grayed), Computer, a bookmark and the Trash as further roots. "shell-tree-places"
 // shows the roots of the user's desktop with the places: Quick Access, Libraries and
-// Network (two sample computers) open, Computer selected.
+// Network (two sample computers) open, Computer selected. "shell-tree-network" shows the
+// Network place alone over three sample computers: one opened to its shares, one that did
+// not answer opened to the reason, one closed.
 #pragma once
 
 #include <QDialog>
@@ -11,3 +13,4 @@
 
 std::unique_ptr<QDialog> SampleShellTree();
 std::unique_ptr<QDialog> SampleShellTreePlaces();
+std::unique_ptr<QDialog> SampleShellTreeNetwork();

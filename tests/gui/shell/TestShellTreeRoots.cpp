@@ -728,6 +728,10 @@ TEST(ShellTreePlaces, ThePlacesAreRootsWithTheirOwnRowsAndTheNetworkIsListedOnAW
   TTestedTree lTested;
   TQivShellTreeModel& lModel = lTested.Model();
   lTested.Tree.SetNetworkLister([lNetwork] { return lNetwork->List(); });
+  // The model tester opens the computers too: their shares as the test says they are.
+  lTested.Tree.SetShareLister([](const QString& pComputer) {
+    return QList<TShellPlaceRow>{{QStringLiteral("data"), pComputer + QStringLiteral("\\data")}};
+  });
   auto lSelection = std::make_shared<TQivSelectionList>();
   lModel.SetSelectionList(lSelection.get());
   lTested.Tree.SetRoots({MakePlaceRoot(TShellPlacesModel::trQuickAccess), MakePlaceRoot(TShellPlacesModel::trLibraries),
@@ -785,7 +789,7 @@ TEST(ShellTreePlaces, ThePlacesAreRootsWithTheirOwnRowsAndTheNetworkIsListedOnAW
   EXPECT_EQ(Captions(lModel, lNetworkRoot), (QStringList{QStringLiteral("nas"), QStringLiteral("printer")}));
   const QModelIndex lNas = lModel.index(0, 0, lNetworkRoot);
   EXPECT_EQ(lNas.data(Qt::ToolTipRole).toString(), QStringLiteral("\\\\nas"));
-  EXPECT_FALSE(lModel.hasChildren(lNas));
+  EXPECT_TRUE(lModel.hasChildren(lNas)); // its shares
   EXPECT_FALSE(lModel.flags(lNas) & (Qt::ItemIsDropEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled));
   EXPECT_EQ(lNas.data(TQivSelectionStateRole).toInt(), ssDisabled);
   // Listed again (a refresh): the computers still there keep their rows.

@@ -1,0 +1,269 @@
+// The network's computers in the folder tree offscreen: a computer opened lists its shares on
+// a worker while a busy row shows, each share an entry that stands for its address; a
+// computer that refuses or does not answer shows the reason as its one entry, and a later
+// listing that succeeds replaces it; a tree closed while a computer is listed does not wait
+// for it and takes nothing from it. The computers and their shares come from fake sources
+// (no network is probed); the model tester (fatal) watches every tree.
+#include "tests/gui/shell/ShellTreeTestSupport.h"
+
+#include <QPointer>
+#include <QThread>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// The shares of the fake computers, each answered only once the test lets it (Hold), on
+// the worker that asked; a computer with an error raises it as EOSError.
+class TFakeShares
+{
+public:
+  struct TAnswer
+  {
+    QList<TShellPlaceRow> Rows;
+    QString Error;
+  };
+
+  QList<TShellPlaceRow> List(const QString& pComputer)
+  {
+    std::unique_lock lLock(fLock);
+    fAsked.append(pComputer);
+    fOnMainThread = fOnMainThread || QThread::currentThread() == qApp->thread();
+    fChanged.notify_all();
+    fChanged.wait(lLock, [this] { return !fHeld; });
+    const TAnswer lAnswer = Answers[pComputer];
+    ++fReturned;
+    fChanged.notify_all();
+    if (!lAnswer.Error.isEmpty())
+      throw EOSError(lAnswer.Error, 1460);
+    return lAnswer.Rows;
+  }
+  TShellPlacesModel::TShareLister Lister(const std::shared_ptr<TFakeShares>& pSelf) const
+  {
+    return [pSelf](const QString& pComputer) { return pSelf->List(pComputer); };
+  }
+  void Hold(bool pHeld)
+  {
+    std::lock_guard lLock(fLock);
+    fHeld = pHeld;
+    fChanged.notify_all();
+  }
+  // Until pComputer was asked pTimes in all (no timing: the question wakes this).
+  void WaitUntilAsked(const QString& pComputer, int pTimes = 1)
+  {
+    std::unique_lock lLock(fLock);
+    fChanged.wait(lLock, [&] { return fAsked.count(pComputer) >= pTimes; });
+  }
+  int Returned()
+  {
+    std::lock_guard lLock(fLock);
+    return fReturned;
+  }
+  void WaitUntilReturned(int pCount)
+  {
+    std::unique_lock lLock(fLock);
+    fChanged.wait(lLock, [&] { return fReturned >= pCount; });
+  }
+  bool AskedOnMainThread()
+  {
+    std::lock_guard lLock(fLock);
+    return fOnMainThread;
+  }
+
+  std::map<QString, TAnswer> Answers; // set before the worker asks, or while it is held
+
+private:
+  std::mutex fLock;
+  std::condition_variable fChanged;
+  QStringList fAsked;
+  bool fHeld = false;
+  bool fOnMainThread = false;
+  int fReturned = 0;
+};
+
+// A tree of the Network place alone over fake computers and shares, under the fatal model
+// tester (which opens every level it finds, the computers too).
+struct TNetworkTree
+{
+  explicit TNetworkTree(const QList<TShellPlaceRow>& pComputers)
+      : Shares(std::make_shared<TFakeShares>())
+  {
+    Tree = std::make_unique<TQivShellTree>();
+    Tree->resize(300, 400);
+    Tester = std::make_unique<QAbstractItemModelTester>(Tree->ShellModel(),
+                                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+    Tree->SetNetworkLister([pComputers] { return pComputers; });
+    Tree->SetShareLister(Shares->Lister(Shares));
+  }
+  ~TNetworkTree() { Shares->Hold(false); } // a failed check leaves no worker waiting
+
+  TQivShellTreeModel& Model() { return *Tree->ShellModel(); }
+  // The Network root, opened and its computers listed.
+  QModelIndex OpenNetwork()
+  {
+    Tree->SetRoots({MakePlaceRoot(TShellPlacesModel::trNetwork)});
+    const QModelIndex lNetwork = Model().index(0, 0);
+    EXPECT_EQ(Model().NodeOf(lNetwork)->SpecialFolder, SF_NETWORK);
+    QSignalSpy lListed(&Model(), &TQivShellTreeModel::BackgroundListingsDone);
+    Tree->expand(lNetwork);
+    Model().FillNow(Model().NodeOf(lNetwork));
+    if (Model().IsListingInBackground()) {
+      EXPECT_TRUE(lListed.wait(cGuardMs));
+    }
+    return lNetwork;
+  }
+  // Opens the computer pCaption below pNetwork (the model tester may have asked already).
+  QModelIndex OpenComputer(const QModelIndex& pNetwork, const QString& pCaption)
+  {
+    const QModelIndex lComputer = ChildNamed(Model(), pNetwork, pCaption);
+    EXPECT_TRUE(lComputer.isValid()) << qPrintable(pCaption);
+    Tree->expand(lComputer);
+    Model().FillNow(Model().NodeOf(lComputer));
+    return lComputer;
+  }
+  // Until no listing runs on the workers any more.
+  void WaitForListings()
+  {
+    QSignalSpy lListed(&Model(), &TQivShellTreeModel::BackgroundListingsDone);
+    if (Model().IsListingInBackground()) {
+      ASSERT_TRUE(lListed.wait(cGuardMs));
+    }
+  }
+
+  std::shared_ptr<TFakeShares> Shares;
+  std::unique_ptr<TQivShellTree> Tree;
+  std::unique_ptr<QAbstractItemModelTester> Tester;
+};
+
+const QString cNas = QStringLiteral("\\\\nas");
+
+} // namespace
+
+// A computer opened: a busy row at once, its shares once the worker's listing is in; each
+// share an entry without a level of its own that stands for its address (what the tree
+// hands on as the selected address), never checked, dropped on, dragged or renamed. Listed
+// again, the shares still there keep their rows.
+TEST(ShellTreeNetworkShares, AComputerOpensToItsSharesListedOnAWorker)
+{
+  TNetworkTree lTree({{QStringLiteral("nas"), cNas}});
+  lTree.Shares->Answers[cNas].Rows = {{QStringLiteral("data"), QStringLiteral("\\\\nas\\data")},
+                                      {QStringLiteral("photos"), QStringLiteral("\\\\nas\\photos")},
+                                      {QStringLiteral("ADMIN$"), QStringLiteral("\\\\nas\\ADMIN$")}};
+  lTree.Shares->Hold(true);
+  auto lSelection = std::make_shared<TQivSelectionList>();
+  lTree.Model().SetSelectionList(lSelection.get());
+  const QModelIndex lNetwork = lTree.OpenNetwork();
+  ASSERT_EQ(Captions(lTree.Model(), lNetwork), QStringList{QStringLiteral("nas")});
+  const QModelIndex lNas = lTree.OpenComputer(lNetwork, QStringLiteral("nas"));
+  EXPECT_TRUE(lTree.Model().hasChildren(lNas));
+  EXPECT_FALSE(lTree.Model().flags(lNas) & (Qt::ItemIsDropEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled));
+  EXPECT_EQ(lNas.data(TQivSelectionStateRole).toInt(), ssDisabled);
+
+  lTree.Shares->WaitUntilAsked(cNas); // on a worker, while this thread goes on
+  ASSERT_EQ(lTree.Model().rowCount(lNas), 1);
+  const QModelIndex lBusy = lTree.Model().index(0, 0, lNas);
+  EXPECT_EQ(lBusy.data().toString(), QStringLiteral("Listing the shares..."));
+  EXPECT_FALSE(lTree.Model().flags(lBusy) & Qt::ItemIsSelectable);
+  EXPECT_TRUE(lTree.Model().IsListingInBackground());
+  lTree.Shares->Hold(false);
+  lTree.WaitForListings();
+  EXPECT_FALSE(lTree.Shares->AskedOnMainThread());
+
+  EXPECT_EQ(Captions(lTree.Model(), lNas),
+            (QStringList{QStringLiteral("data"), QStringLiteral("photos"), QStringLiteral("ADMIN$")}));
+  const QModelIndex lData = ChildNamed(lTree.Model(), lNas, QStringLiteral("data"));
+  ASSERT_TRUE(lData.isValid());
+  EXPECT_EQ(lData.data(Qt::ToolTipRole).toString(), QStringLiteral("\\\\nas\\data"));
+  EXPECT_EQ(lData.data(Qt::AccessibleTextRole).toString(), QStringLiteral("data"));
+  EXPECT_FALSE(lTree.Model().hasChildren(lData));
+  EXPECT_FALSE(lTree.Model().canFetchMore(lData));
+  EXPECT_TRUE(lTree.Model().flags(lData) & Qt::ItemIsSelectable);
+  EXPECT_FALSE(lTree.Model().flags(lData) & (Qt::ItemIsDropEnabled | Qt::ItemIsEditable | Qt::ItemIsDragEnabled));
+  EXPECT_EQ(lData.data(TQivSelectionStateRole).toInt(), ssDisabled);
+  // A share chosen is its address: what a scan of the choice reads.
+  lTree.Tree->setCurrentIndex(lData);
+  EXPECT_EQ(lTree.Tree->SelectedAddress(), QStringLiteral("\\\\nas\\data"));
+  EXPECT_EQ(lTree.Tree->SelectedFolder(), QString()); // no folder of this machine
+
+  // Listed again: the share still there keeps its node, the ones gone go.
+  const TQivShellTreeNode* lDataNode = lTree.Model().NodeOf(lData);
+  lTree.Shares->Answers[cNas].Rows = {{QStringLiteral("data"), QStringLiteral("\\\\nas\\data")}};
+  lTree.Model().RefreshNode(lTree.Model().NodeOf(lNas));
+  lTree.WaitForListings();
+  ASSERT_EQ(Captions(lTree.Model(), lNas), QStringList{QStringLiteral("data")});
+  EXPECT_EQ(lTree.Model().NodeOf(lTree.Model().index(0, 0, lNas)), lDataNode);
+  lTree.Model().SetSelectionList(nullptr);
+}
+
+// A computer that refuses or does not answer: its level holds the reason alone (no shares
+// of an earlier listing stay), an entry that is not chosen, opened or checked; listed
+// again once the computer answers, its shares replace the reason. A computer that fails
+// leaves the others' shares alone.
+TEST(ShellTreeNetworkShares, AComputerThatFailsShowsWhyUntilItAnswers)
+{
+  const QString lGone = QStringLiteral("\\\\gone");
+  TNetworkTree lTree({{QStringLiteral("gone"), lGone}, {QStringLiteral("nas"), cNas}});
+  const QString lRefused = QStringLiteral("Unable to list the shares of \\\\gone: Connection refused");
+  const QString lSilent =
+      QStringLiteral("Unable to list the shares of \\\\gone: the server did not answer within 20000 ms.");
+  lTree.Shares->Answers[lGone].Error = lRefused;
+  lTree.Shares->Answers[cNas].Rows = {{QStringLiteral("data"), QStringLiteral("\\\\nas\\data")}};
+  auto lSelection = std::make_shared<TQivSelectionList>();
+  lTree.Model().SetSelectionList(lSelection.get());
+  const QModelIndex lNetwork = lTree.OpenNetwork();
+  const QModelIndex lComputer = lTree.OpenComputer(lNetwork, QStringLiteral("gone"));
+  const QModelIndex lNas = lTree.OpenComputer(lNetwork, QStringLiteral("nas"));
+  lTree.WaitForListings();
+
+  const auto lExpectFailed = [&](const QString& pReason) {
+    SCOPED_TRACE(pReason.toStdString());
+    ASSERT_EQ(lTree.Model().rowCount(lComputer), 1);
+    const QModelIndex lFailed = lTree.Model().index(0, 0, lComputer);
+    EXPECT_EQ(lFailed.data().toString(), pReason);
+    EXPECT_EQ(lFailed.data(Qt::AccessibleTextRole).toString(), pReason);
+    EXPECT_EQ(lFailed.data(Qt::ToolTipRole).toString(), pReason);
+    EXPECT_TRUE(lTree.Model().NodeOf(lFailed)->Failed);
+    EXPECT_FALSE(lTree.Model().flags(lFailed) & (Qt::ItemIsSelectable | Qt::ItemIsUserCheckable));
+    EXPECT_TRUE(lTree.Model().flags(lFailed) & Qt::ItemNeverHasChildren);
+    EXPECT_FALSE(lTree.Model().hasChildren(lFailed));
+    EXPECT_EQ(lFailed.data(TQivSelectionStateRole).toInt(), ssDisabled);
+    EXPECT_EQ(Captions(lTree.Model(), lNas), QStringList{QStringLiteral("data")});
+  };
+  lExpectFailed(lRefused);
+
+  // Answering: its shares replace the reason.
+  lTree.Shares->Answers[lGone] = {{{QStringLiteral("backup"), QStringLiteral("\\\\gone\\backup")}}, QString()};
+  lTree.Model().RefreshNode(lTree.Model().NodeOf(lComputer));
+  lTree.WaitForListings();
+  EXPECT_EQ(Captions(lTree.Model(), lComputer), QStringList{QStringLiteral("backup")});
+  EXPECT_FALSE(lTree.Model().NodeOf(lTree.Model().index(0, 0, lComputer))->Failed);
+
+  // Silent at the next listing: the shares listed before go with it.
+  lTree.Shares->Answers[lGone] = {{}, lSilent};
+  lTree.Model().RefreshNode(lTree.Model().NodeOf(lComputer));
+  lTree.WaitForListings();
+  lExpectFailed(lSilent);
+  lTree.Model().SetSelectionList(nullptr);
+}
+
+// The tree closed while a computer is listed: it goes at once, without waiting for the
+// computer, and the listing's answer, when it comes, is dropped.
+TEST(ShellTreeNetworkShares, ATreeClosedWhileAComputerIsListedDoesNotWaitForIt)
+{
+  auto lTree = std::make_unique<TNetworkTree>(QList<TShellPlaceRow>{{QStringLiteral("nas"), cNas}});
+  const std::shared_ptr<TFakeShares> lShares = lTree->Shares;
+  lShares->Answers[cNas].Rows = {{QStringLiteral("data"), QStringLiteral("\\\\nas\\data")}};
+  lShares->Hold(true);
+  const QModelIndex lNetwork = lTree->OpenNetwork();
+  lTree->OpenComputer(lNetwork, QStringLiteral("nas"));
+  lShares->WaitUntilAsked(cNas);
+  QPointer<TQivShellTreeModel> lModel(&lTree->Model());
+  lTree->Tester.reset();
+  lTree->Tree.reset(); // the listing is still held
+  EXPECT_TRUE(lModel.isNull());
+  EXPECT_EQ(lShares->Returned(), 0);
+  lTree.reset(); // lets the worker go on
+  lShares->WaitUntilReturned(1);
+  QCoreApplication::processEvents(); // an answer queued would arrive now, for nothing
+}
