@@ -114,6 +114,23 @@ void TOutlookService::Download(const Ref<IHierarchicalBase>& pObject, const QStr
   lFile.Commit();
 }
 
+TMailboxFile& TOutlookService::OpenFile()
+{
+  const std::shared_ptr<const TMailboxListing> lListing = Listing();
+  if (!fFile || fFileFor != lListing) {
+    fFile.reset();
+    fFile = std::make_unique<TMailboxFile>(fFileName);
+    fFileFor = lListing;
+  }
+  return *fFile;
+}
+
+QString TOutlookService::BodyTextOf(uint32_t pIdentifier)
+{
+  std::lock_guard lGuard(fFileLock);
+  return OpenFile().BodyText(pIdentifier);
+}
+
 namespace {
 
 std::mutex gOpenerLock;

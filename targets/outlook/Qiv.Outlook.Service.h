@@ -59,6 +59,9 @@ public:
   // name); an item name that a folder holds more than once is told apart by the object's
   // vt_ObjectID. EOSError 3 for an address of another file or of no folder, 2 for no item.
   TMailboxItem ItemOf(const Ref<IHierarchicalBase>& pObject);
+  // The plain-text body of item pIdentifier of the listing in hand (TMailboxFile, kept open
+  // while the file is the same); empty when it has none.
+  QString BodyTextOf(uint32_t pIdentifier);
   void CopyFile(const QString& pSource, const QString& pDestination) override;
   void CreateFolder(const QString& pBasePath, const QString& pRelativePath, const QString& pTemplateFolder) override;
 
@@ -72,4 +75,11 @@ private:
   std::mutex fLock; // guards fListing and fReadFrom
   std::shared_ptr<const TMailboxListing> fListing;
   TByHandleFileInformation fReadFrom; // the file as it was when fListing was read
+  // The file opened for the single lookups, and the listing it was opened with; fFileLock
+  // guards both.
+  std::mutex fFileLock;
+  std::unique_ptr<TMailboxFile> fFile;
+  std::shared_ptr<const TMailboxListing> fFileFor;
+  // fFile, opened again when the listing was read again; called with fFileLock held.
+  TMailboxFile& OpenFile();
 };
