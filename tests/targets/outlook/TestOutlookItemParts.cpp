@@ -243,4 +243,149 @@ TEST_F(OutlookItemParts, TheContentSearchReadsTheBodyText)
   }
 }
 
+// An attachment saved on its own: a new file in the chosen folder, named by the attachment
+// made safe (no "/", no "..", no control characters), holding the attachment's data, mode
+// 0644 less the umask. In each form of the file.
+TEST_F(OutlookItemParts, AnAttachmentIsSavedOnItsOwn)
+{
+  const struct
+  {
+    int Index;
+    const char* Name;
+    QByteArray Data;
+  } cCases[] = {
+      {0, "____etc_evil_name.txt", cEscapeData},
+      {1, "report.txt", cReportData},
+      {2, "_", QByteArray("dots\n")},
+  };
+  for (const TForm& lForm : cForms) {
+    SCOPED_TRACE(lForm.Name);
+    const QString lFile = MakeFixture(lForm, QStringLiteral("save"));
+    const Ref<TOutlookService> lService = Make<TOutlookService>(lFile);
+    const QString lFolder = NewFolder(QStringLiteral("saved") + lForm.Suffix);
+    for (const auto& lCase : cCases) {
+      SCOPED_TRACE(lCase.Name);
+      QString lSaved;
+      {
+        const TUmaskScope lMask(lCase.Index == 1 ? 027 : 0);
+        lSaved =
+            lService->SaveAttachment(ObjectAt(lFile, cInbox + QStringLiteral("/Figures.msg")), lCase.Index, lFolder);
+      }
+      EXPECT_EQ(lSaved, lFolder + u'/' + QString::fromUtf8(lCase.Name));
+      EXPECT_EQ(Contents(lSaved), lCase.Data);
+      struct stat lStat;
+      ASSERT_EQ(::lstat(QFile::encodeName(lSaved).constData(), &lStat), 0);
+      EXPECT_TRUE(S_ISREG(lStat.st_mode));
+      EXPECT_EQ(lStat.st_mode & 07777, lCase.Index == 1 ? mode_t(0640) : mode_t(0644));
+    }
+    EXPECT_EQ(Entries(lFolder).size(), qsizetype(std::size(cCases))); // nothing else was made, nothing outside
+    EXPECT_FALSE(QFileInfo::exists(PathOf(QStringLiteral("etc"))));
+  }
+}
+
+// What a mailbox names is made a safe file name.
+TEST(OutlookAttachmentNames, AreMadeSafe)
+{
+  const QString lLong = QString(300, u'a') + QStringLiteral(".pdf");
+  const QString lLongWide = QString(200, QChar(0x00E9)) + QStringLiteral(".txt"); // two bytes each
+  const struct
+  {
+    QString Name;
+    QString Safe;
+  } cCases[] = {
+      {QStringLiteral("report.txt"), QStringLiteral("report.txt")},
+      {QStringLiteral("a/b\\c.txt"), QStringLiteral("a_b_c.txt")},
+      {QStringLiteral("../../etc/passwd"), QStringLiteral("____etc_passwd")},
+      {QStringLiteral(".."), QStringLiteral("_")},
+      {QStringLiteral("."), QStringLiteral("attachment")},
+      {QStringLiteral("...."), QStringLiteral("__")},
+      {QString(), QStringLiteral("attachment")},
+      {QStringLiteral("  .hidden.  "), QStringLiteral("hidden")},
+      {QStringLiteral("tab\there\nand\x7f"), QStringLiteral("tab_here_and_")},
+      {QStringLiteral("bidi\u202Ename\u2028.txt"), QStringLiteral("bidi_name_.txt")},
+      {QStringLiteral("Caf\u00e9 cr\u00e8me.doc"), QStringLiteral("Caf\u00e9 cr\u00e8me.doc")},
+      {lLong, QString(251, u'a') + QStringLiteral(".pdf")},
+      {lLongWide, QString(125, QChar(0x00E9)) + QStringLiteral(".txt")},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name.toStdString());
+    const QString lSafe = TOutlookService::SafeAttachmentFileName(lCase.Name);
+    EXPECT_EQ(lSafe, lCase.Safe);
+    EXPECT_LE(QFile::encodeName(lSafe).size(), 255);
+  }
+}
+
+// Saving never writes over what is there or through a link, and a refused or failed save
+// leaves nothing behind: a taken name (a file, a link), an attachment or a folder that is not
+// there, a write that fails part-way, a mailbox file that was damaged since it was read.
+TEST_F(OutlookItemParts, ARefusedOrFailedSaveLosesNothing)
+{
+  const QString lFile = MakeFixture(cForms[0], QStringLiteral("refuse"));
+  const Ref<TOutlookService> lService = Make<TOutlookService>(lFile);
+  const Ref<IHierarchicalObject> lFigures = ObjectAt(lFile, cInbox + QStringLiteral("/Figures.msg"));
+
+  // A taken name: a file keeps its contents; a link is not followed, its target unchanged.
+  const QString lFolder = NewFolder(QStringLiteral("taken"));
+  const QString lTarget = PathOf(QStringLiteral("link-target"));
+  {
+    QFile lExisting(lFolder + QStringLiteral("/report.txt"));
+    ASSERT_TRUE(lExisting.open(QIODevice::WriteOnly));
+    lExisting.write("mine");
+    QFile lOutside(lTarget);
+    ASSERT_TRUE(lOutside.open(QIODevice::WriteOnly));
+    lOutside.write("outside");
+  }
+  ASSERT_EQ(
+      ::symlink(QFile::encodeName(lTarget).constData(), QFile::encodeName(lFolder + QStringLiteral("/_")).constData()),
+      0);
+  QString lMessage;
+  EXPECT_EQ(ErrorOf([&] { lService->SaveAttachment(lFigures, 1, lFolder); }, &lMessage), ERROR_FILE_EXISTS);
+  EXPECT_TRUE(lMessage.contains(lFolder + QStringLiteral("/report.txt"))) << lMessage.toStdString();
+  EXPECT_EQ(ErrorOf([&] { lService->SaveAttachment(lFigures, 2, lFolder); }), ERROR_FILE_EXISTS);
+  EXPECT_EQ(Contents(lFolder + QStringLiteral("/report.txt")), QByteArray("mine"));
+  EXPECT_EQ(Contents(lTarget), QByteArray("outside"));
+  EXPECT_EQ(Entries(lFolder), (QStringList{QStringLiteral("_"), QStringLiteral("report.txt")}));
+
+  // No such attachment, an item without attachments, no such folder.
+  const QString lEmpty = NewFolder(QStringLiteral("empty"));
+  EXPECT_EQ(ErrorOf([&] { lService->SaveAttachment(lFigures, 3, lEmpty); }), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { lService->SaveAttachment(lFigures, -1, lEmpty); }), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(
+      ErrorOf([&] { lService->SaveAttachment(ObjectAt(lFile, cInbox + QStringLiteral("/Lunch.msg")), 0, lEmpty); }),
+      ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { lService->SaveAttachment(lFigures, 1, PathOf(QStringLiteral("missing"))); }),
+            ERROR_PATH_NOT_FOUND);
+  EXPECT_TRUE(Entries(lEmpty).isEmpty());
+
+  // A write that fails part-way (the file-size limit of a child process below the
+  // attachment's size): the part written is removed again.
+  const QString lLimited = NewFolder(QStringLiteral("limited"));
+  const pid_t lChild = ::fork();
+  ASSERT_GE(lChild, 0);
+  if (lChild == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lLimit{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &lLimit);
+    const uint32_t lError = ErrorOf([&] { lService->SaveAttachment(lFigures, 1, lLimited); });
+    ::_exit(lError != 0 ? 0 : 1);
+  }
+  int lStatus = 0;
+  ASSERT_EQ(::waitpid(lChild, &lStatus, 0), lChild);
+  ASSERT_TRUE(WIFEXITED(lStatus));
+  EXPECT_EQ(WEXITSTATUS(lStatus), 0) << "the save did not fail";
+  EXPECT_TRUE(Entries(lLimited).isEmpty()) << Entries(lLimited).join(u' ').toStdString();
+
+  // The mailbox file damaged since it was read: the clear error naming it, nothing saved,
+  // the body text not answered either.
+  const QString lDamaged =
+      MakeFixture(QStringLiteral("damaged.pst"),
+                  {QStringLiteral("--damage"), QStringLiteral("truncated"), QStringLiteral("--conversations")});
+  ASSERT_TRUE(QFile::remove(lFile));
+  ASSERT_TRUE(QFile::rename(lDamaged, lFile));
+  EXPECT_EQ(ErrorOf([&] { lService->SaveAttachment(lFigures, 1, lEmpty); }, &lMessage), ERROR_INVALID_DATA);
+  EXPECT_TRUE(lMessage.contains(lFile)) << lMessage.toStdString();
+  EXPECT_EQ(ErrorOf([&] { lService->BodyTextOf(1); }), ERROR_INVALID_DATA);
+  EXPECT_TRUE(Entries(lEmpty).isEmpty());
+}
+
 } // namespace OutlookItemPartsTests
