@@ -203,7 +203,8 @@ QString TOutlookService::SaveAttachment(const Ref<IHierarchicalBase>& pObject, i
     throw EOSError(
         QStringLiteral("\"%1\" has no attachment %2.").arg(pObject->GetFullPath(), QString::number(pIndex + 1)),
         ERROR_FILE_NOT_FOUND);
-  const QString lName = SafeAttachmentFileName(lItem.Attachments[size_t(pIndex)].Name);
+  const TMailboxAttachment& lAttachment = lItem.Attachments[size_t(pIndex)];
+  const QString lName = SafeAttachmentFileName(lAttachment.Name);
   const QString lPath = (pFolder.endsWith(u'/') ? pFolder : pFolder + u'/') + lName;
   const TAtPath lFolderAt(pFolder);
   if (lFolderAt.Error() != 0)
@@ -225,7 +226,7 @@ QString TOutlookService::SaveAttachment(const Ref<IHierarchicalBase>& pObject, i
   try {
     {
       std::lock_guard lGuard(fFileLock);
-      OpenFile().ReadAttachment(lItem.Identifier, pIndex, [&](const char* pData, qsizetype pSize) {
+      OpenFile().ReadAttachment(lItem.Identifier, lAttachment.Index, [&](const char* pData, qsizetype pSize) {
         WriteAll(lFile.Get(), pData, pSize, lPath);
       });
     }

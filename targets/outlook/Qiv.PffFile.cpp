@@ -521,6 +521,7 @@ private:
       if (Pff().MessageGetAttachment(pItem, i, &lAttachment.Item, nullptr) != 1)
         continue;
       TMailboxAttachment lEntry;
+      lEntry.Index = i;
       lEntry.Name = Text(lAttachment.Item, cAttachLongFileName);
       if (lEntry.Name.isEmpty())
         lEntry.Name = Text(lAttachment.Item, cAttachFileName);

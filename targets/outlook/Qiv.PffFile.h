@@ -45,6 +45,7 @@ struct TMailboxAttachment
 {
   QString Name;
   int64_t Size = 0;
+  int Index = 0; // its place among the item's attachments in the file (one unreadable is not listed)
 };
 
 struct TMailboxItem
@@ -130,7 +131,7 @@ public:
 
   // The plain-text body of item pIdentifier (at most 64 MiB of it); empty when it has none.
   QString BodyText(uint32_t pIdentifier);
-  // The data of attachment pIndex (0-based, in TMailboxItem::Attachments' order) of item
+  // The data of attachment pIndex (0-based, TMailboxAttachment::Index) of item
   // pIdentifier, handed to pSink in pieces of at most 64 KiB; what pSink raises ends the
   // read. Also 2 for no such attachment, 50 for an attachment that holds no file (an
   // attached item, a reference).
