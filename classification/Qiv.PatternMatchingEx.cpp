@@ -10,6 +10,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "model/Qiv.Enumerators.ContentText.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <algorithm>
@@ -233,6 +234,15 @@ bool TCustomPattern::ContentMatches(IMetaDataFormatter* pEnumerator)
     return false;
   if (IsFileSystemItem(pEnumerator))
     return ContentMatches(TextOf(pEnumerator, vt_FullPath));
+  if (const Ref<IItemContentText> lSource = Supports<IItemContentText>(pEnumerator)) {
+    QString lText;
+    if (lSource->GetContentText(lText)) {
+      TPatternTarget lTarget = ptaFileContent;
+      TargetOf(fPatternTarget, lTarget);
+      return TFileContentSearch::TextContains(lText, SplitSearchTexts(fPattern),
+                                              lTarget == ptaFileContentCaseInsensitive, false, fCancellationToken);
+    }
+  }
   // Items without a local file (streams, temporary copies) are not searched yet.
   throw EOSError(ResStr("This scan target is not supported by the content search."));
 }

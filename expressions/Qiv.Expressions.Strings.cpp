@@ -11,6 +11,7 @@
 #include "expressions/Qiv.Expressions.Detail.h"
 #include "expressions/Qiv.Expressions.LinkSetting.h"
 #include "expressions/Qiv.Expressions.h"
+#include "model/Qiv.Enumerators.ContentText.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.FileSystem.h"
@@ -618,6 +619,13 @@ const struct statx* EnumeratedStatus(IMetaDataFormatter* pItem)
   return lStatus && (lStatus->stx_mask & STATX_TYPE) != 0 ? lStatus : nullptr;
 }
 
+// The content text of an item that holds its content itself (IItemContentText).
+bool ContentText(IMetaDataFormatter* pItem, QString& pText)
+{
+  const Ref<IItemContentText> lSource = Supports<IItemContentText>(pItem);
+  return lSource && lSource->GetContentText(pText);
+}
+
 } // namespace
 
 Ref<IMatchResult> TFileContentExpression::Matches(IMetaDataFormatter* pItem)
@@ -670,9 +678,13 @@ bool TFileContentExpression::Evaluate(IMetaDataFormatter* pItem, TStringOperator
   switch (pOperator) {
   case Contains: return ContainsTexts(pItem);
   case NotContains: return !Evaluate(pItem, Contains);
-  case MatchesRegEx:
+  case MatchesRegEx: {
+    QString lText;
+    if (ContentText(pItem, lText))
+      return TFileContentSearch::TextMatchesRegEx(lText, !fCaseSensitive, fValue);
     return TFileContentSearch::ContentMatchesRegEx(ContentPath(pItem, pItem->GetFormattedString(Own(vt_FullPath))),
                                                    !fCaseSensitive, fValue, fCancellationToken);
+  }
   case NotMatchesRegEx: return !Evaluate(pItem, MatchesRegEx);
   default:
     throw ENotImplemented(ResStr("Only \"Contains\", \"Not Contains\" \"Matches RegEx\" and \"Not Matches RegEx\" are "
@@ -687,6 +699,8 @@ bool TFileContentExpression::ContainsTexts(IMetaDataFormatter* pItem)
   if (TCustomPattern::IsFileSystemItem(pItem))
     return TFileContentSearch::FileContains(ContentPath(pItem, pItem->GetFormattedString(Own(vt_FullPath))), lTexts,
                                             lIgnoreCase, fWholeWordOnly, fCancellationToken);
+  if (QString lText; ContentText(pItem, lText))
+    return TFileContentSearch::TextContains(lText, lTexts, lIgnoreCase, fWholeWordOnly, fCancellationToken);
   if (const Ref<IStream> lStream = Supports<IStream>(pItem)) {
     const std::unique_ptr<QIODevice> lDevice = CreateOleStream(lStream);
     return TFileContentSearch::FileContains(lDevice.get(), pItem->GetFormattedString(Own(vt_Extension)), lTexts,

@@ -11,6 +11,7 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "core/logging/Qiv.Debug.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <atomic>
 #include <cstdint>
@@ -319,11 +320,25 @@ bool TFileContentSearch::FileContains(QIODevice* pStream, const QString& pFileEx
 bool TFileContentSearch::ContentMatchesRegEx(const QString& pFileName, bool pIgnoreCase, const QString& pRegEx,
                                              const Ref<ICancellationIndicator>& pCancellationToken)
 {
-  const QString lText = TextOfFile(pFileName, pCancellationToken);
-  if (lText.isEmpty())
+  return TextMatchesRegEx(TextOfFile(pFileName, pCancellationToken), pIgnoreCase, pRegEx);
+}
+
+bool TFileContentSearch::TextContains(const QString& pText, const QStringList& pPatterns, bool pIgnoreCase,
+                                      bool pWholeWordOnly, const Ref<ICancellationIndicator>& pCancellationToken)
+{
+  // UTF-8 with its mark, so that the plain-text search reads it as such.
+  QByteArray lBytes = QByteArrayLiteral("\xEF\xBB\xBF") + pText.toUtf8();
+  QBuffer lBuffer(&lBytes);
+  lBuffer.open(QIODevice::ReadOnly);
+  return FileContains(&lBuffer, QString(), pPatterns, pIgnoreCase, pWholeWordOnly, pCancellationToken);
+}
+
+bool TFileContentSearch::TextMatchesRegEx(const QString& pText, bool pIgnoreCase, const QString& pRegEx)
+{
+  if (pText.isEmpty())
     return false;
   const TCompiledRegEx lRegEx(pRegEx, TCompiledRegEx::TOptions{pIgnoreCase, true, true});
-  return lRegEx.Matches(lText); // an invalid expression or a failed match answers false
+  return lRegEx.Matches(pText); // an invalid expression or a failed match answers false
 }
 
 QString TFileContentSearch::GetMatchingTextSnippet(const QString& pFileName, const QString& pPattern, bool pIgnoreCase,

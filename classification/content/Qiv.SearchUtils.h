@@ -62,6 +62,11 @@ public:
   // expression answers false.
   static bool ContentMatchesRegEx(const QString& pFileName, bool pIgnoreCase, const QString& pRegEx,
                                   const Ref<ICancellationIndicator>& pCancellationToken = {});
+  // The text contains every text of pPatterns (searched as plain text).
+  static bool TextContains(const QString& pText, const QStringList& pPatterns, bool pIgnoreCase, bool pWholeWordOnly,
+                           const Ref<ICancellationIndicator>& pCancellationToken = {});
+  // ContentMatchesRegEx for a text at hand.
+  static bool TextMatchesRegEx(const QString& pText, bool pIgnoreCase, const QString& pRegEx);
   // The text around the first match (at most 157 characters plus the length of the search
   // text); empty when there is none or the file cannot be read.
   static QString GetMatchingTextSnippet(const QString& pFileName, const QString& pPattern, bool pIgnoreCase,

@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/time/Qiv.DateUtils.h"
@@ -44,8 +45,8 @@ QList<TShellColumnId> MailColumns()
   return {TShellColumns::FromAddress(), TShellColumns::ToAddresses(),     TShellColumns::FromName(),
           TShellColumns::ToName(),      TShellColumns::BccName(),         TShellColumns::CcName(),
           TShellColumns::DateSend(),    TShellColumns::DateReceived(),    TShellColumns::HasAttachments(),
-          TShellColumns::Store(),       TShellColumns::AttachmentNames(), TShellColumns::Subject(),
-          TShellColumns::CcAddress(),   TShellColumns::BCcAddress()};
+          TShellColumns::Store(),       TShellColumns::AttachmentNames(), TShellColumns::ConversationID(),
+          TShellColumns::Subject(),     TShellColumns::CcAddress(),       TShellColumns::BCcAddress()};
 }
 
 // The addresses of the recipients of one type (1 To, 2 CC, 3 BCC) joined with ";"; an
@@ -73,6 +74,13 @@ QString AttachmentNames(const TMailboxItem& pItem)
   for (const TMailboxAttachment& lAttachment : pItem.Attachments)
     lNames.append(lAttachment.Name);
   return lNames.join(QStringLiteral(", "));
+}
+
+// The file-content pattern columns (either case choice): an item's body text.
+bool IsContentColumn(const TShellColumnId& pColumn)
+{
+  return pColumn == TPatternTargetHelper::ToMetaData(ptaFileContent) ||
+         pColumn == TPatternTargetHelper::ToMetaData(ptaFileContentCaseInsensitive);
 }
 
 QString StoreOwner(const TMailboxListing* pListing)
@@ -431,6 +439,10 @@ QString TRDOItemEnumerator::GetFormattedString(const TShellColumnId& pViewType)
       return lItem->Attachments.empty() ? QStringLiteral("No") : QStringLiteral("Yes");
     if (pViewType == TShellColumns::AttachmentNames() && !lItem->Attachments.empty())
       return AttachmentNames(*lItem);
+    if (pViewType == TShellColumns::ConversationID())
+      return lItem->ConversationID;
+    if (IsContentColumn(pViewType))
+      return fService->BodyTextOf(lItem->Identifier);
     if (pViewType == TShellColumns::DateSend())
       return DateText(lItem->SubmitTime);
     if (pViewType == TShellColumns::DateReceived())
@@ -445,6 +457,15 @@ QString TRDOItemEnumerator::GetFormattedString(const TShellColumnId& pViewType)
       return GetOwner();
   }
   return TRDOEnumerator::GetFormattedString(pViewType);
+}
+
+bool TRDOItemEnumerator::GetContentText(QString& pText)
+{
+  const TMailboxItem* lItem = Current();
+  if (!lItem)
+    return false;
+  pText = fService->BodyTextOf(lItem->Identifier);
+  return true;
 }
 
 QString TRDOItemEnumerator::GetOwner() const
@@ -537,6 +558,11 @@ QString TRDOLevelEnumerator::GetFormattedString(const TShellColumnId& pViewType)
 TMetaDataArray TRDOLevelEnumerator::GetAdditionalMetaData()
 {
   return CurrentLevel().GetAdditionalMetaData();
+}
+
+bool TRDOLevelEnumerator::GetContentText(QString& pText)
+{
+  return CurrentLevel().GetContentText(pText);
 }
 
 QString TRDOLevelEnumerator::GetOwner() const

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "enumerators/Qiv.Enumerators.Base.h"
+#include "model/Qiv.Enumerators.ContentText.h"
 #include "targets/outlook/Qiv.Outlook.Service.h"
 
 #include <memory>
@@ -32,7 +33,9 @@ public:
   }
 };
 
-class TRDOEnumerator : public TBaseVisualHierarchicalEnumerator, public virtual ISingleThreaded
+class TRDOEnumerator : public TBaseVisualHierarchicalEnumerator,
+                       public virtual ISingleThreaded,
+                       public virtual IItemContentText
 {
 public:
   TRDOEnumerator(Ref<TOutlookService> pService, std::shared_ptr<const TMailboxListing> pListing,
@@ -51,6 +54,8 @@ public:
   TEnumeratorCapabilities GetCapabilities() const override;
   Ref<IRemoteStorageService> GetRemoteStorageService() override;
   Ref<TOutlookService> GetOutlookService() const { return fService; }
+  // IItemContentText: an item's body text (TRDOItemEnumerator); folders and stores have none.
+  bool GetContentText(QString&) override { return false; }
 
 protected:
   // The listing, read through the service when there is none yet.
@@ -124,12 +129,15 @@ public:
   TQivFileTime GetLastChangeDate() override;
   TQivFileTime GetCreationDate() const override;
   // The mail columns (subject, sender's name and address, the To, CC and BCC texts, sent
-  // and received time, store), vt_Description (the message class), vt_ObjectID and
-  // vt_Owner; the rest as the base answers.
+  // and received time, store, the conversation's identifier), the file-content pattern
+  // columns (the body text, read from the file when asked), vt_Description (the message
+  // class), vt_ObjectID and vt_Owner; the rest as the base answers.
   QString GetFormattedString(const TShellColumnId& pViewType) override;
   QString GetOwner() const override;
   // The base's columns and the mail columns above.
   TMetaDataArray GetAdditionalMetaData() override;
+  // The current item's body text.
+  bool GetContentText(QString& pText) override;
 
   // The name of an item as the tree shows it (see the file comment).
   static QString ItemName(const TMailboxItem& pItem);
@@ -161,6 +169,7 @@ public:
   QString GetFormattedString(const TShellColumnId& pViewType) override;
   QString GetOwner() const override;
   TMetaDataArray GetAdditionalMetaData() override;
+  bool GetContentText(QString& pText) override;
 
 private:
   TRDOEnumerator& CurrentLevel() const;

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QSet>
+#include <algorithm>
 // Debian's libpff.h declares two calls over libbfio handles, whose headers it does not
 // bring; this unit uses neither, so the library's switch for them is turned off first.
 #include <libpff/features.h>
@@ -59,6 +60,10 @@ struct TPffLibrary
   decltype(&::libpff_record_entry_get_data_as_boolean) RecordEntryGetDataAsBoolean = nullptr;
   decltype(&::libpff_record_entry_get_data_as_filetime) RecordEntryGetDataAsFiletime = nullptr;
   decltype(&::libpff_get_version) GetVersion = nullptr;
+  decltype(&::libpff_message_get_plain_text_body_size) MessageGetPlainTextBodySize = nullptr;
+  decltype(&::libpff_message_get_plain_text_body) MessageGetPlainTextBody = nullptr;
+  decltype(&::libpff_attachment_data_read_buffer) AttachmentDataReadBuffer = nullptr;
+  decltype(&::libpff_attachment_data_seek_offset) AttachmentDataSeekOffset = nullptr;
 };
 
 // The process's copy of the library, loaded on the first call from any thread; raises an
@@ -120,7 +125,15 @@ const TPffLibrary& Pff()
                                    pTable.RecordEntryGetDataAsBoolean, pError) &&
                ResolveLibraryEntry(pHandle, "libpff_record_entry_get_data_as_filetime",
                                    pTable.RecordEntryGetDataAsFiletime, pError) &&
-               ResolveLibraryEntry(pHandle, "libpff_get_version", pTable.GetVersion, pError);
+               ResolveLibraryEntry(pHandle, "libpff_get_version", pTable.GetVersion, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_message_get_plain_text_body_size",
+                                   pTable.MessageGetPlainTextBodySize, pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_message_get_plain_text_body", pTable.MessageGetPlainTextBody,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_attachment_data_read_buffer", pTable.AttachmentDataReadBuffer,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "libpff_attachment_data_seek_offset", pTable.AttachmentDataSeekOffset,
+                                   pError);
       });
   if (!sLoaded->Complete)
     throw EOSError(QStringLiteral("The mailbox library cannot be loaded: %1").arg(sLoaded->Error), ERROR_MOD_NOT_FOUND);
@@ -150,6 +163,17 @@ constexpr uint32_t cAttachFileName = 0x3704;
 constexpr uint32_t cAttachLongFileName = 0x3707;
 constexpr uint32_t cFolderType = 0x3601;
 constexpr uint32_t cFolderSearch = 2;
+constexpr uint32_t cConversationIndex = 0x0071;
+constexpr uint32_t cConversationId = 0x3013;
+// A conversation index: a header of 22 bytes (a reserved byte, five bytes of time, the
+// conversation's GUID), then five bytes for each reply.
+constexpr size_t cConversationIndexHeader = 22;
+constexpr size_t cConversationGuidOffset = 6;
+constexpr size_t cGuidSize = 16;
+// A body text longer than this is read as far as this (64 MiB of UTF-8).
+constexpr size_t cMaxBodySize = size_t(64) << 20;
+// The pieces in which an attachment's data is handed on.
+constexpr size_t cAttachmentChunk = size_t(64) << 10;
 // A tree deeper than this is refused rather than walked (the file check has refused
 // cycles already; this bounds what is left).
 constexpr int cMaxFolderDepth = 512;
@@ -252,7 +276,78 @@ public:
     return lMessage;
   }
 
+  // Opens the file for the lookups below (once).
+  void OpenForLookups()
+  {
+    if (!fOpened)
+      Open();
+  }
+
+  QString BodyText(uint32_t pIdentifier)
+  {
+    TPffItemHandle lItem;
+    Lookup(pIdentifier, lItem);
+    TPffError lError;
+    size_t lSize = 0;
+    const int lFound = Pff().MessageGetPlainTextBodySize(lItem.Item, &lSize, &lError.Error);
+    if (lFound == 0 || lSize <= 1)
+      return QString();
+    if (lFound != 1)
+      Fail(QStringLiteral("the body of item %1 cannot be read").arg(pIdentifier), lError);
+    lSize = std::min(lSize, cMaxBodySize);
+    QByteArray lBytes(qsizetype(lSize), '\0');
+    if (Pff().MessageGetPlainTextBody(lItem.Item, reinterpret_cast<uint8_t*>(lBytes.data()), lSize, &lError.Error) != 1)
+      Fail(QStringLiteral("the body of item %1 cannot be read").arg(pIdentifier), lError);
+    return QString::fromUtf8(lBytes.constData(), qsizetype(qstrnlen(lBytes.constData(), size_t(lBytes.size()))));
+  }
+
+  void ReadAttachment(uint32_t pIdentifier, int pIndex, const TMailboxDataSink& pSink)
+  {
+    TPffItemHandle lItem;
+    Lookup(pIdentifier, lItem);
+    TPffError lError;
+    int lCount = 0;
+    if (Pff().MessageGetNumberOfAttachments(lItem.Item, &lCount, &lError.Error) != 1)
+      Fail(QStringLiteral("the attachments of item %1 cannot be read").arg(pIdentifier), lError);
+    if (pIndex < 0 || pIndex >= lCount)
+      throw EOSError(QStringLiteral("Item %1 of the mailbox file \"%2\" has no attachment %3.")
+                         .arg(QString::number(pIdentifier), fName, QString::number(pIndex + 1)),
+                     ERROR_FILE_NOT_FOUND);
+    TPffItemHandle lAttachment;
+    if (Pff().MessageGetAttachment(lItem.Item, pIndex, &lAttachment.Item, &lError.Error) != 1)
+      Fail(QStringLiteral("an attachment of item %1 cannot be read").arg(pIdentifier), lError);
+    int lType = 0;
+    size64_t lSize = 0;
+    if (Pff().AttachmentGetType(lAttachment.Item, &lType, nullptr) != 1 || lType != LIBPFF_ATTACHMENT_TYPE_DATA ||
+        Pff().AttachmentGetDataSize(lAttachment.Item, &lSize, nullptr) != 1)
+      throw EOSError(QStringLiteral("Attachment %1 of item %2 of the mailbox file \"%3\" holds no file: it is an "
+                                    "attached item or a reference.")
+                         .arg(QString::number(pIndex + 1), QString::number(pIdentifier), fName),
+                     ERROR_NOT_SUPPORTED);
+    if (Pff().AttachmentDataSeekOffset(lAttachment.Item, 0, SEEK_SET, &lError.Error) < 0)
+      Fail(QStringLiteral("an attachment of item %1 cannot be read").arg(pIdentifier), lError);
+    std::vector<uint8_t> lBuffer(cAttachmentChunk);
+    size64_t lDone = 0;
+    while (lDone < lSize) {
+      const size_t lWanted = size_t(std::min<size64_t>(lSize - lDone, lBuffer.size()));
+      const ssize_t lRead = Pff().AttachmentDataReadBuffer(lAttachment.Item, lBuffer.data(), lWanted, &lError.Error);
+      if (lRead <= 0)
+        Fail(QStringLiteral("an attachment of item %1 ends early").arg(pIdentifier), lError);
+      pSink(reinterpret_cast<const char*>(lBuffer.data()), qsizetype(lRead));
+      lDone += size64_t(lRead);
+    }
+  }
+
 private:
+  void Lookup(uint32_t pIdentifier, TPffItemHandle& pItem)
+  {
+    OpenForLookups();
+    TPffError lError;
+    if (Pff().FileGetItemByIdentifier(fFile, pIdentifier, &pItem.Item, &lError.Error) != 1 || !pItem.Item)
+      throw EOSError(QStringLiteral("The mailbox file \"%1\" holds no item %2 any more.").arg(fName).arg(pIdentifier),
+                     ERROR_FILE_NOT_FOUND);
+  }
+
   // Opens the file without following a final link, checks it and hands the library the
   // opened file.
   TMailboxFileFacts Open()
@@ -390,6 +485,7 @@ private:
     lItem.DisplayBcc = Text(pItem, cDisplayBcc);
     lItem.SubmitTime = FileTime(pItem, cClientSubmitTime);
     lItem.DeliveryTime = FileTime(pItem, cMessageDeliveryTime);
+    lItem.ConversationID = ConversationID(pItem);
     ReadRecipients(pItem, lItem);
     ReadAttachments(pItem, lItem);
     return lItem;
@@ -425,6 +521,7 @@ private:
       if (Pff().MessageGetAttachment(pItem, i, &lAttachment.Item, nullptr) != 1)
         continue;
       TMailboxAttachment lEntry;
+      lEntry.Index = i;
       lEntry.Name = Text(lAttachment.Item, cAttachLongFileName);
       if (lEntry.Name.isEmpty())
         lEntry.Name = Text(lAttachment.Item, cAttachFileName);
@@ -487,6 +584,38 @@ private:
     return lValue;
   }
 
+  // The stored bytes of a property (empty when missing or larger than pMax).
+  static QByteArray Bytes(libpff_item_t* pItem, uint32_t pType, size_t pMax)
+  {
+    libpff_record_entry_t* lEntry = Entry(pItem, pType);
+    if (!lEntry)
+      return QByteArray();
+    QByteArray lBytes;
+    size_t lSize = 0;
+    if (Pff().RecordEntryGetDataSize(lEntry, &lSize, nullptr) == 1 && lSize > 0 && lSize <= pMax) {
+      lBytes.resize(qsizetype(lSize));
+      if (Pff().RecordEntryGetData(lEntry, reinterpret_cast<uint8_t*>(lBytes.data()), lSize, nullptr) != 1)
+        lBytes.clear();
+    }
+    Pff().RecordEntryFree(&lEntry, nullptr);
+    return lBytes;
+  }
+
+  // The conversation's identifier as 32 hexadecimal digits: the stored conversation id
+  // when the item has one, else the GUID in its conversation index's header; empty when it
+  // has neither.
+  static QString ConversationID(libpff_item_t* pItem)
+  {
+    QByteArray lId = Bytes(pItem, cConversationId, cGuidSize);
+    if (lId.size() != qsizetype(cGuidSize)) {
+      const QByteArray lIndex = Bytes(pItem, cConversationIndex, 1 << 16);
+      if (lIndex.size() < qsizetype(cConversationIndexHeader))
+        return QString();
+      lId = lIndex.mid(cConversationGuidOffset, cGuidSize);
+    }
+    return QString::fromLatin1(lId.toHex().toUpper());
+  }
+
   static uint64_t FileTime(libpff_item_t* pItem, uint32_t pType)
   {
     libpff_record_entry_t* lEntry = Entry(pItem, pType);
@@ -516,6 +645,33 @@ std::shared_ptr<const TMailboxListing> ReadMailboxFile(const QString& pFileName)
 TMailboxMessage ReadMailboxMessage(const QString& pFileName, uint32_t pIdentifier)
 {
   return TPffReader(pFileName).ReadMessage(pIdentifier);
+}
+
+struct TMailboxFile::TReader
+{
+  explicit TReader(const QString& pFileName)
+      : Reader(pFileName)
+  {
+  }
+  TPffReader Reader;
+};
+
+TMailboxFile::TMailboxFile(const QString& pFileName)
+    : fReader(std::make_unique<TReader>(pFileName))
+{
+  fReader->Reader.OpenForLookups();
+}
+
+TMailboxFile::~TMailboxFile() = default;
+
+QString TMailboxFile::BodyText(uint32_t pIdentifier)
+{
+  return fReader->Reader.BodyText(pIdentifier);
+}
+
+void TMailboxFile::ReadAttachment(uint32_t pIdentifier, int pIndex, const TMailboxDataSink& pSink)
+{
+  fReader->Reader.ReadAttachment(pIdentifier, pIndex, pSink);
 }
 
 QString MailboxLibraryVersion()

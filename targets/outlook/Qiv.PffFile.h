@@ -13,8 +13,8 @@
 // (format version 36) with its deflated data blocks, which the check walks with the same
 // rules; the library inflates those blocks itself. Items are the folder's messages as the
 // library lists them (associated contents are not items); an item's recipients and
-// attachments are read with it (names, addresses, sizes; not the attachments' data, which
-// ReadAttachmentData reads when asked). Properties kept in sub-nodes the library reads
+// attachments are read with it (names, addresses, sizes; not the attachments' data nor the
+// body text, which TMailboxFile reads when asked). Properties kept in sub-nodes the library reads
 // itself. A recipient table or attachment the library cannot read leaves the item listed
 // without it, as a single unreadable property does.
 //
@@ -26,6 +26,7 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct TMailboxAttachment
 {
   QString Name;
   int64_t Size = 0;
+  int Index = 0; // its place among the item's attachments in the file (one unreadable is not listed)
 };
 
 struct TMailboxItem
@@ -62,6 +64,7 @@ struct TMailboxItem
   uint64_t SubmitTime = 0;   // sent
   uint64_t DeliveryTime = 0; // received
   uint32_t Identifier = 0;   // the item's node identifier: its entry identifier here
+  QString ConversationID;    // 32 hexadecimal digits; empty when the item has none
   std::vector<TMailboxRecipient> Recipients;
   std::vector<TMailboxAttachment> Attachments;
 };
@@ -112,5 +115,32 @@ std::shared_ptr<const TMailboxListing> ReadMailboxFile(const QString& pFileName)
 // the file (checked again first): the errors of ReadMailboxFile, and 2 when the file holds
 // no such item (any more).
 TMailboxMessage ReadMailboxMessage(const QString& pFileName, uint32_t pIdentifier);
+// Receives data in pieces.
+using TMailboxDataSink = std::function<void(const char* pData, qsizetype pSize)>;
+
+// One mailbox file kept open (and checked, as ReadMailboxFile checks it) for lookups of
+// single items. Errors: those of ReadMailboxFile, and 2 when the file holds no such item.
+// Threads: one at a time.
+class TMailboxFile
+{
+public:
+  explicit TMailboxFile(const QString& pFileName);
+  ~TMailboxFile();
+  TMailboxFile(const TMailboxFile&) = delete;
+  TMailboxFile& operator=(const TMailboxFile&) = delete;
+
+  // The plain-text body of item pIdentifier (at most 64 MiB of it); empty when it has none.
+  QString BodyText(uint32_t pIdentifier);
+  // The data of attachment pIndex (0-based, TMailboxAttachment::Index) of item
+  // pIdentifier, handed to pSink in pieces of at most 64 KiB; what pSink raises ends the
+  // read. Also 2 for no such attachment, 50 for an attachment that holds no file (an
+  // attached item, a reference).
+  void ReadAttachment(uint32_t pIdentifier, int pIndex, const TMailboxDataSink& pSink);
+
+private:
+  struct TReader;
+  std::unique_ptr<TReader> fReader;
+};
+
 // The library's version text.
 QString MailboxLibraryVersion();

@@ -1,0 +1,391 @@
+// The parts of a mailbox file's items beyond their listing: the conversation column, the
+// body text (as the file-content column and for the content search) and saving one
+// attachment on its own. The fixtures are written at test time by the test-only writer
+// tests/fixtures/outlook/make-pst ("--conversations") into the test's temporary folder, in
+// each of its three forms.
+#include "classification/Qiv.PatternMatchingEx.h"
+#include "core/base/Qiv.Exceptions.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "expressions/Qiv.Expressions.h"
+#include "platform/Platform.Errors.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
+#include "targets/outlook/Qiv.Enumerators.Outlook.h"
+#include "targets/outlook/Qiv.Outlook.Service.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// Named: the test program is built as one unit with the other tests of the target.
+namespace OutlookItemPartsTests {
+
+struct TForm
+{
+  const char* Name;
+  QString Flag; // empty for the 64-bit form with 512-byte pages
+  QString Suffix;
+};
+const TForm cForms[] = {{"Unicode", QString(), QStringLiteral(".pst")},
+                        {"ANSI", QStringLiteral("--ansi"), QStringLiteral("-ansi.pst")},
+                        {"4 KiB pages", QStringLiteral("--4k"), QStringLiteral("-4k.ost")}};
+
+const QString cInbox = QStringLiteral("Test mailbox/Top of Personal Folders/Inbox");
+
+// The attachments of "Figures.msg" as the writer writes them.
+const QByteArray cEscapeData = QByteArray("escape attempt\n").repeated(10);
+const QByteArray cReportData = QByteArray("Quarterly figures\n").repeated(40);
+
+QString Hex(int pFrom)
+{
+  QByteArray lBytes;
+  for (int i = 0; i < 16; ++i)
+    lBytes.append(char(pFrom + i));
+  return QString::fromLatin1(lBytes.toHex().toUpper());
+}
+
+class OutlookItemParts : public ::testing::Test
+{
+protected:
+  void SetUp() override { ASSERT_TRUE(fFolder.isValid()); }
+
+  QString PathOf(const QString& pName) const { return fFolder.path() + u'/' + pName; }
+
+  QString MakeFixture(const QString& pName, const QStringList& pArguments)
+  {
+    const QString lFile = PathOf(pName);
+    const TProgramRun lRun =
+        RunProgram(QStringLiteral("/usr/bin/python3"),
+                   QStringList{ProjectPath(QStringLiteral("tests/fixtures/outlook/make-pst")), lFile} + pArguments);
+    EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
+    return lFile;
+  }
+
+  QString MakeFixture(const TForm& pForm, const QString& pStem)
+  {
+    QStringList lArguments{QStringLiteral("--conversations")};
+    if (!pForm.Flag.isEmpty())
+      lArguments.prepend(pForm.Flag);
+    return MakeFixture(pStem + pForm.Suffix, lArguments);
+  }
+
+  // A new empty folder for saved attachments.
+  QString NewFolder(const QString& pName) const
+  {
+    const QString lPath = PathOf(pName);
+    EXPECT_TRUE(QDir().mkpath(lPath));
+    return lPath;
+  }
+
+  static Ref<IHierarchicalObject> ObjectAt(const QString& pFile, const QString& pInside)
+  {
+    const Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(Ref<IHierarchicalRoot>());
+    lObject->SetFullPath(TRDOEnumerator::ProtocolPrefix() + pFile + u'/' + pInside);
+    lObject->SetValue(Own(vt_Attributes), QVariant::fromValue<qint64>(0));
+    return lObject;
+  }
+
+  static QByteArray Contents(const QString& pPath)
+  {
+    QFile lFile(pPath);
+    return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
+  }
+
+  static QStringList Entries(const QString& pFolder)
+  {
+    return QDir(pFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  }
+
+  QTemporaryDir fFolder;
+};
+
+// Sets the process's umask for one scope.
+class TUmaskScope
+{
+public:
+  explicit TUmaskScope(mode_t pMask)
+      : fPrevious(::umask(pMask))
+  {
+  }
+  ~TUmaskScope() { ::umask(fPrevious); }
+  TUmaskScope(const TUmaskScope&) = delete;
+  TUmaskScope& operator=(const TUmaskScope&) = delete;
+
+private:
+  mode_t fPrevious;
+};
+
+uint32_t ErrorOf(const std::function<void()>& pCall, QString* pMessage = nullptr)
+{
+  try {
+    pCall();
+  } catch (const EOSError& lError) {
+    if (pMessage)
+      *pMessage = lError.Message();
+    return lError.ErrorCode;
+  }
+  return 0;
+}
+
+// The conversation column: the stored conversation id when the item has one, else the GUID
+// of its conversation index (a reply's longer index gives the same), empty without either;
+// the body text as the file-content column (either case choice), empty without a body; the
+// conversation column is offered with the other mail columns. In each form of the file.
+TEST_F(OutlookItemParts, ConversationAndBodyColumns)
+{
+  const TShellColumnId lContent = TPatternTargetHelper::ToMetaData(ptaFileContent);
+  const TShellColumnId lContentAnyCase = TPatternTargetHelper::ToMetaData(ptaFileContentCaseInsensitive);
+  const struct
+  {
+    const char* Item;
+    QString Conversation;
+    QString Body;
+  } cCases[] = {
+      {"Figures.msg", Hex(0xA0), QStringLiteral("The quarterly figures are attached.\r\nRegards, Ann")},
+      {"Re: Figures.msg", Hex(0xA0), QStringLiteral("Thank you for the numbers.")},
+      {"Lunch.msg", Hex(0xC0), QStringLiteral("Caf\u00e9 at noon?")},
+      {"Silent.msg", QString(), QString()},
+  };
+  for (const TForm& lForm : cForms) {
+    SCOPED_TRACE(lForm.Name);
+    const QString lFile = MakeFixture(lForm, QStringLiteral("columns"));
+    QString lAddress = TRDOEnumerator::ProtocolPrefix() + lFile + u'/' + cInbox;
+    const Ref<IHierarchicalEnumerator> lInbox = TRDOStoreEnumerator::CreateForPath(lAddress, {});
+    ASSERT_TRUE(lInbox);
+    QMap<QString, QStringList> lSeen; // item name -> conversation, body, body (any case)
+    while (lInbox->Next()) {
+      const Ref<IHierarchicalBase> lItem = lInbox;
+      EXPECT_TRUE(lItem->GetAdditionalMetaData().contains(TShellColumns::ConversationID()));
+      lSeen[lItem->GetObjectName()] = {lItem->GetFormattedString(TShellColumns::ConversationID()),
+                                       lItem->GetFormattedString(lContent), lItem->GetFormattedString(lContentAnyCase)};
+    }
+    EXPECT_EQ(lSeen.size(), qsizetype(std::size(cCases)));
+    for (const auto& lCase : cCases) {
+      SCOPED_TRACE(lCase.Item);
+      const QStringList lTexts = lSeen.value(QString::fromUtf8(lCase.Item));
+      ASSERT_EQ(lTexts.size(), 3);
+      EXPECT_EQ(lTexts[0], lCase.Conversation);
+      EXPECT_EQ(lTexts[1], lCase.Body);
+      EXPECT_EQ(lTexts[2], lCase.Body);
+    }
+  }
+}
+
+// The content search reads an item's body text (words, any case, regular expressions,
+// negated), not its name or its message file, and so do the scan's content patterns;
+// folders are never matched by content.
+TEST_F(OutlookItemParts, TheContentSearchReadsTheBodyText)
+{
+  const struct
+  {
+    const char* Text;
+    TStringOperator Operator;
+    bool CaseSensitive;
+    QStringList Matches; // the items that match, in the folder's order
+  } cCases[] = {
+      {"quarterly", TStringOperator::Contains, true, {QStringLiteral("Figures.msg")}},
+      {"QUARTERLY", TStringOperator::Contains, true, {}},
+      {"QUARTERLY", TStringOperator::Contains, false, {QStringLiteral("Figures.msg")}},
+      {"CAF\u00c9", TStringOperator::Contains, false, {QStringLiteral("Lunch.msg")}},
+      {"Lunch", TStringOperator::Contains, false, {}}, // a subject is no body text
+      {"{numbers;Thank}", TStringOperator::Contains, true, {QStringLiteral("Re: Figures.msg")}},
+      {"^Regards, \\w+$", TStringOperator::MatchesRegEx, true, {QStringLiteral("Figures.msg")}},
+      {"noon",
+       TStringOperator::NotContains,
+       true,
+       {QStringLiteral("Figures.msg"), QStringLiteral("Re: Figures.msg"), QStringLiteral("Silent.msg")}},
+  };
+  for (const TForm& lForm : cForms) {
+    SCOPED_TRACE(lForm.Name);
+    const QString lFile = MakeFixture(lForm, QStringLiteral("search"));
+    for (const auto& lCase : cCases) {
+      SCOPED_TRACE(lCase.Text);
+      const Ref<TFileContentExpression> lCondition = Make<TFileContentExpression>(TStringExpressionParameters::Create(
+          QString::fromUtf8(lCase.Text), lCase.Operator, PatternColumn(59), false, false, lCase.CaseSensitive));
+      QString lAddress = TRDOEnumerator::ProtocolPrefix() + lFile + QStringLiteral("/Test mailbox");
+      const Ref<IHierarchicalEnumerator> lTop = TRDOStoreEnumerator::CreateForPath(lAddress, {});
+      ASSERT_TRUE(lTop);
+      QStringList lMatched;
+      // The level of "Top of Personal Folders": a folder, never matched.
+      ASSERT_TRUE(lTop->Next());
+      EXPECT_TRUE(Ref<IHierarchicalBase>(lTop)->IsFolder());
+      EXPECT_EQ(lCondition->Matches(lTop.get())->Value(), TMatchResultValue::NoMatch);
+      const Ref<IHierarchicalEnumerator> lInbox = lTop->GetChildHierarchicalEnumerator();
+      ASSERT_TRUE(lInbox && lInbox->Next());
+      const Ref<IHierarchicalEnumerator> lItems = lInbox->GetChildHierarchicalEnumerator();
+      // The scan's content patterns read the same text.
+      const bool lAsPattern = lCase.Operator == TStringOperator::Contains;
+      const Ref<TWildcardPattern> lPattern = Make<TWildcardPattern>(
+          QString::fromUtf8(lCase.Text),
+          TPatternTargetHelper::ToMetaData(lCase.CaseSensitive ? ptaFileContent : ptaFileContentCaseInsensitive),
+          ptyInclude);
+      QStringList lPatternMatched;
+      while (lItems->Next()) {
+        if (lCondition->Matches(lItems.get())->Value() == TMatchResultValue::Match)
+          lMatched.append(Ref<IHierarchicalBase>(lItems)->GetObjectName());
+        if (lAsPattern && lPattern->Matches(lItems.get(), false))
+          lPatternMatched.append(Ref<IHierarchicalBase>(lItems)->GetObjectName());
+      }
+      EXPECT_EQ(lMatched, lCase.Matches);
+      if (lAsPattern) {
+        EXPECT_EQ(lPatternMatched, lCase.Matches);
+      }
+    }
+  }
+}
+
+// An attachment saved on its own: a new file in the chosen folder, named by the attachment
+// made safe (no "/", no "..", no control characters), holding the attachment's data, mode
+// 0644 less the umask. In each form of the file.
+TEST_F(OutlookItemParts, AnAttachmentIsSavedOnItsOwn)
+{
+  const struct
+  {
+    int Index;
+    const char* Name;
+    QByteArray Data;
+  } cCases[] = {
+      {0, "____etc_evil_name.txt", cEscapeData},
+      {1, "report.txt", cReportData},
+      {2, "_", QByteArray("dots\n")},
+  };
+  for (const TForm& lForm : cForms) {
+    SCOPED_TRACE(lForm.Name);
+    const QString lFile = MakeFixture(lForm, QStringLiteral("save"));
+    const Ref<TOutlookService> lService = Make<TOutlookService>(lFile);
+    const QString lFolder = NewFolder(QStringLiteral("saved") + lForm.Suffix);
+    for (const auto& lCase : cCases) {
+      SCOPED_TRACE(lCase.Name);
+      QString lSaved;
+      {
+        const TUmaskScope lMask(lCase.Index == 1 ? 027 : 0);
+        lSaved =
+            lService->SaveAttachment(ObjectAt(lFile, cInbox + QStringLiteral("/Figures.msg")), lCase.Index, lFolder);
+      }
+      EXPECT_EQ(lSaved, lFolder + u'/' + QString::fromUtf8(lCase.Name));
+      EXPECT_EQ(Contents(lSaved), lCase.Data);
+      struct stat lStat;
+      ASSERT_EQ(::lstat(QFile::encodeName(lSaved).constData(), &lStat), 0);
+      EXPECT_TRUE(S_ISREG(lStat.st_mode));
+      EXPECT_EQ(lStat.st_mode & 07777, lCase.Index == 1 ? mode_t(0640) : mode_t(0644));
+    }
+    EXPECT_EQ(Entries(lFolder).size(), qsizetype(std::size(cCases))); // nothing else was made, nothing outside
+    EXPECT_FALSE(QFileInfo::exists(PathOf(QStringLiteral("etc"))));
+  }
+}
+
+// What a mailbox names is made a safe file name.
+TEST(OutlookAttachmentNames, AreMadeSafe)
+{
+  const QString lLong = QString(300, u'a') + QStringLiteral(".pdf");
+  const QString lLongWide = QString(200, QChar(0x00E9)) + QStringLiteral(".txt"); // two bytes each
+  const struct
+  {
+    QString Name;
+    QString Safe;
+  } cCases[] = {
+      {QStringLiteral("report.txt"), QStringLiteral("report.txt")},
+      {QStringLiteral("a/b\\c.txt"), QStringLiteral("a_b_c.txt")},
+      {QStringLiteral("../../etc/passwd"), QStringLiteral("____etc_passwd")},
+      {QStringLiteral(".."), QStringLiteral("_")},
+      {QStringLiteral("."), QStringLiteral("attachment")},
+      {QStringLiteral("...."), QStringLiteral("__")},
+      {QString(), QStringLiteral("attachment")},
+      {QStringLiteral("  .hidden.  "), QStringLiteral("hidden")},
+      {QStringLiteral("tab\there\nand\x7f"), QStringLiteral("tab_here_and_")},
+      {QStringLiteral("bidi\u202Ename\u2028.txt"), QStringLiteral("bidi_name_.txt")},
+      {QStringLiteral("Caf\u00e9 cr\u00e8me.doc"), QStringLiteral("Caf\u00e9 cr\u00e8me.doc")},
+      {lLong, QString(251, u'a') + QStringLiteral(".pdf")},
+      {lLongWide, QString(125, QChar(0x00E9)) + QStringLiteral(".txt")},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name.toStdString());
+    const QString lSafe = TOutlookService::SafeAttachmentFileName(lCase.Name);
+    EXPECT_EQ(lSafe, lCase.Safe);
+    EXPECT_LE(QFile::encodeName(lSafe).size(), 255);
+  }
+}
+
+// Saving never writes over what is there or through a link, and a refused or failed save
+// leaves nothing behind: a taken name (a file, a link), an attachment or a folder that is not
+// there, a write that fails part-way, a mailbox file that was damaged since it was read.
+TEST_F(OutlookItemParts, ARefusedOrFailedSaveLosesNothing)
+{
+  const QString lFile = MakeFixture(cForms[0], QStringLiteral("refuse"));
+  const Ref<TOutlookService> lService = Make<TOutlookService>(lFile);
+  const Ref<IHierarchicalObject> lFigures = ObjectAt(lFile, cInbox + QStringLiteral("/Figures.msg"));
+
+  // A taken name: a file keeps its contents; a link is not followed, its target unchanged.
+  const QString lFolder = NewFolder(QStringLiteral("taken"));
+  const QString lTarget = PathOf(QStringLiteral("link-target"));
+  {
+    QFile lExisting(lFolder + QStringLiteral("/report.txt"));
+    ASSERT_TRUE(lExisting.open(QIODevice::WriteOnly));
+    lExisting.write("mine");
+    QFile lOutside(lTarget);
+    ASSERT_TRUE(lOutside.open(QIODevice::WriteOnly));
+    lOutside.write("outside");
+  }
+  ASSERT_EQ(
+      ::symlink(QFile::encodeName(lTarget).constData(), QFile::encodeName(lFolder + QStringLiteral("/_")).constData()),
+      0);
+  QString lMessage;
+  EXPECT_EQ(ErrorOf([&] { lService->SaveAttachment(lFigures, 1, lFolder); }, &lMessage), ERROR_FILE_EXISTS);
+  EXPECT_TRUE(lMessage.contains(lFolder + QStringLiteral("/report.txt"))) << lMessage.toStdString();
+  EXPECT_EQ(ErrorOf([&] { lService->SaveAttachment(lFigures, 2, lFolder); }), ERROR_FILE_EXISTS);
+  EXPECT_EQ(Contents(lFolder + QStringLiteral("/report.txt")), QByteArray("mine"));
+  EXPECT_EQ(Contents(lTarget), QByteArray("outside"));
+  EXPECT_EQ(Entries(lFolder), (QStringList{QStringLiteral("_"), QStringLiteral("report.txt")}));
+
+  // No such attachment, an item without attachments, no such folder.
+  const QString lEmpty = NewFolder(QStringLiteral("empty"));
+  EXPECT_EQ(ErrorOf([&] { lService->SaveAttachment(lFigures, 3, lEmpty); }), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { lService->SaveAttachment(lFigures, -1, lEmpty); }), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(
+      ErrorOf([&] { lService->SaveAttachment(ObjectAt(lFile, cInbox + QStringLiteral("/Lunch.msg")), 0, lEmpty); }),
+      ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(ErrorOf([&] { lService->SaveAttachment(lFigures, 1, PathOf(QStringLiteral("missing"))); }),
+            ERROR_PATH_NOT_FOUND);
+  EXPECT_TRUE(Entries(lEmpty).isEmpty());
+
+  // A write that fails part-way (the file-size limit of a child process below the
+  // attachment's size): the part written is removed again.
+  const QString lLimited = NewFolder(QStringLiteral("limited"));
+  const pid_t lChild = ::fork();
+  ASSERT_GE(lChild, 0);
+  if (lChild == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lLimit{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &lLimit);
+    const uint32_t lError = ErrorOf([&] { lService->SaveAttachment(lFigures, 1, lLimited); });
+    ::_exit(lError != 0 ? 0 : 1);
+  }
+  int lStatus = 0;
+  ASSERT_EQ(::waitpid(lChild, &lStatus, 0), lChild);
+  ASSERT_TRUE(WIFEXITED(lStatus));
+  EXPECT_EQ(WEXITSTATUS(lStatus), 0) << "the save did not fail";
+  EXPECT_TRUE(Entries(lLimited).isEmpty()) << Entries(lLimited).join(u' ').toStdString();
+
+  // The mailbox file damaged since it was read: the clear error naming it, nothing saved,
+  // the body text not answered either.
+  const QString lDamaged =
+      MakeFixture(QStringLiteral("damaged.pst"),
+                  {QStringLiteral("--damage"), QStringLiteral("truncated"), QStringLiteral("--conversations")});
+  ASSERT_TRUE(QFile::remove(lFile));
+  ASSERT_TRUE(QFile::rename(lDamaged, lFile));
+  EXPECT_EQ(ErrorOf([&] { lService->SaveAttachment(lFigures, 1, lEmpty); }, &lMessage), ERROR_INVALID_DATA);
+  EXPECT_TRUE(lMessage.contains(lFile)) << lMessage.toStdString();
+  EXPECT_EQ(ErrorOf([&] { lService->BodyTextOf(1); }), ERROR_INVALID_DATA);
+  EXPECT_TRUE(Entries(lEmpty).isEmpty());
+}
+
+} // namespace OutlookItemPartsTests
