@@ -1,21 +1,13 @@
 #include "targets/outlook/Qiv.Outlook.Service.h"
 
 #include "core/base/Qiv.Exceptions.h"
-#include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.ReportFile.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/system/Qiv.System.Process.h"
 #include "platform/Platform.Errors.h"
-#include "platform/Platform.Files.h"
 #include "targets/outlook/Qiv.Enumerators.Outlook.h"
 #include "targets/outlook/Qiv.Outlook.MessageFile.h"
-
-#include <QFile>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 TOutlookService::TOutlookService(const QString& pFileName)
     : TBaseRemoteStorageService(pFileName)
@@ -137,108 +129,6 @@ QString TOutlookService::BodyTextOf(uint32_t pIdentifier)
 {
   std::lock_guard lGuard(fFileLock);
   return OpenFile().BodyText(pIdentifier);
-}
-
-namespace {
-
-// The longest name a Linux file system takes, in bytes.
-constexpr qsizetype cMaxNameBytes = 255;
-
-void WriteAll(int pFd, const char* pData, qsizetype pSize, const QString& pPath)
-{
-  while (pSize > 0) {
-    const ssize_t lWritten = ::write(pFd, pData, size_t(pSize));
-    if (lWritten < 0) {
-      if (errno == EINTR)
-        continue;
-      throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), pPath);
-    }
-    pData += lWritten;
-    pSize -= lWritten;
-  }
-}
-
-} // namespace
-
-QString TOutlookService::SafeAttachmentFileName(const QString& pName)
-{
-  QString lName;
-  lName.reserve(pName.size());
-  for (const QChar c : pName) {
-    const bool lControl = c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
-                          c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-    lName.append(c == u'/' || c == u'\\' || lControl ? QChar(u'_') : c);
-  }
-  while (lName.contains(QStringLiteral("..")))
-    lName.replace(QStringLiteral(".."), QStringLiteral("_"));
-  qsizetype lStart = 0;
-  while (lStart < lName.size() && (lName[lStart] == u'.' || lName[lStart].isSpace()))
-    ++lStart;
-  qsizetype lEnd = lName.size();
-  while (lEnd > lStart && (lName[lEnd - 1] == u'.' || lName[lEnd - 1].isSpace()))
-    --lEnd;
-  lName = lName.mid(lStart, lEnd - lStart);
-  if (lName.isEmpty())
-    return QStringLiteral("attachment");
-  if (QFile::encodeName(lName).size() <= cMaxNameBytes)
-    return lName;
-  // Too long: the stem is cut (at whole characters) so that the extension stays.
-  qsizetype lDot = lName.lastIndexOf(u'.');
-  QString lExtension = lDot > 0 && lName.size() - lDot <= 16 ? lName.mid(lDot) : QString();
-  QString lStem = lName.left(lName.size() - lExtension.size());
-  while (!lStem.isEmpty() && QFile::encodeName(lStem + lExtension).size() > cMaxNameBytes) {
-    lStem.chop(1);
-    if (!lStem.isEmpty() && lStem.back().isHighSurrogate())
-      lStem.chop(1);
-  }
-  while (lStem.endsWith(u'.') || (!lStem.isEmpty() && lStem.back().isSpace()))
-    lStem.chop(1);
-  return lStem.isEmpty() ? QStringLiteral("attachment") + lExtension : lStem + lExtension;
-}
-
-QString TOutlookService::SaveAttachment(const Ref<IHierarchicalBase>& pObject, int pIndex, const QString& pFolder)
-{
-  const TMailboxItem lItem = ItemOf(pObject);
-  if (pIndex < 0 || size_t(pIndex) >= lItem.Attachments.size())
-    throw EOSError(
-        QStringLiteral("\"%1\" has no attachment %2.").arg(pObject->GetFullPath(), QString::number(pIndex + 1)),
-        ERROR_FILE_NOT_FOUND);
-  const TMailboxAttachment& lAttachment = lItem.Attachments[size_t(pIndex)];
-  const QString lName = SafeAttachmentFileName(lAttachment.Name);
-  const QString lPath = (pFolder.endsWith(u'/') ? pFolder : pFolder + u'/') + lName;
-  const TAtPath lFolderAt(pFolder);
-  if (lFolderAt.Error() != 0)
-    throw EOSError::CreateFromCodeWithInfo(ERROR_PATH_NOT_FOUND, pFolder);
-  const TDescriptor lFolder(::openat(lFolderAt.Dir(), lFolderAt.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (lFolder.Get() < 0)
-    throw EOSError::CreateFromCodeWithInfo(
-        errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : WindowsErrorFromErrno(errno), pFolder);
-  const QByteArray lNameBytes = QFile::encodeName(lName);
-  // A new file only: never an existing one, never through a link.
-  TDescriptor lFile(
-      ::openat(lFolder.Get(), lNameBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (lFile.Get() < 0) {
-    if (errno == EEXIST)
-      throw EOSError(QStringLiteral("\"%1\" exists already; the attachment was not saved.").arg(lPath),
-                     ERROR_FILE_EXISTS);
-    throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), lPath);
-  }
-  try {
-    {
-      std::lock_guard lGuard(fFileLock);
-      OpenFile().ReadAttachment(lItem.Identifier, lAttachment.Index, [&](const char* pData, qsizetype pSize) {
-        WriteAll(lFile.Get(), pData, pSize, lPath);
-      });
-    }
-    if (const int lError = lFile.Close(); lError != 0)
-      throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(lError), lPath);
-  } catch (...) {
-    // A part of the attachment is no copy of it: it goes.
-    lFile.Close();
-    ::unlinkat(lFolder.Get(), lNameBytes.constData(), 0);
-    throw;
-  }
-  return lPath;
 }
 
 namespace {

@@ -62,18 +62,6 @@ public:
   // The plain-text body of item pIdentifier of the listing in hand (TMailboxFile, kept open
   // while the file is the same); empty when it has none.
   QString BodyTextOf(uint32_t pIdentifier);
-  // Saves attachment pIndex (0-based, as TMailboxItem::Attachments lists them) of the item
-  // behind pObject on its own into the local folder pFolder, as a new file named by the
-  // attachment (SafeAttachmentFileName): never over an existing file or through a link
-  // (EOSError 80 when the name is taken), mode 0644 less the umask, removed again when the
-  // read or the write fails. Answers the new file's path. Errors: those of ItemOf and
-  // TMailboxFile, 2 for no such attachment, 3 for a folder that cannot be opened, and the
-  // write's (naming the file).
-  QString SaveAttachment(const Ref<IHierarchicalBase>& pObject, int pIndex, const QString& pFolder);
-  // The name an attachment's own name gives a local file: every "/", "\\" and control
-  // character becomes "_", as does every "..", blanks and dots at either end go, and a name
-  // left empty is "attachment"; at most 255 bytes of UTF-8, keeping an extension.
-  static QString SafeAttachmentFileName(const QString& pName);
   void CopyFile(const QString& pSource, const QString& pDestination) override;
   void CreateFolder(const QString& pBasePath, const QString& pRelativePath, const QString& pTemplateFolder) override;
 

@@ -62,8 +62,6 @@ struct TPffLibrary
   decltype(&::libpff_get_version) GetVersion = nullptr;
   decltype(&::libpff_message_get_plain_text_body_size) MessageGetPlainTextBodySize = nullptr;
   decltype(&::libpff_message_get_plain_text_body) MessageGetPlainTextBody = nullptr;
-  decltype(&::libpff_attachment_data_read_buffer) AttachmentDataReadBuffer = nullptr;
-  decltype(&::libpff_attachment_data_seek_offset) AttachmentDataSeekOffset = nullptr;
 };
 
 // The process's copy of the library, loaded on the first call from any thread; raises an
@@ -129,10 +127,6 @@ const TPffLibrary& Pff()
                ResolveLibraryEntry(pHandle, "libpff_message_get_plain_text_body_size",
                                    pTable.MessageGetPlainTextBodySize, pError) &&
                ResolveLibraryEntry(pHandle, "libpff_message_get_plain_text_body", pTable.MessageGetPlainTextBody,
-                                   pError) &&
-               ResolveLibraryEntry(pHandle, "libpff_attachment_data_read_buffer", pTable.AttachmentDataReadBuffer,
-                                   pError) &&
-               ResolveLibraryEntry(pHandle, "libpff_attachment_data_seek_offset", pTable.AttachmentDataSeekOffset,
                                    pError);
       });
   if (!sLoaded->Complete)
@@ -172,8 +166,6 @@ constexpr size_t cConversationGuidOffset = 6;
 constexpr size_t cGuidSize = 16;
 // A body text longer than this is read as far as this (64 MiB of UTF-8).
 constexpr size_t cMaxBodySize = size_t(64) << 20;
-// The pieces in which an attachment's data is handed on.
-constexpr size_t cAttachmentChunk = size_t(64) << 10;
 // A tree deeper than this is refused rather than walked (the file check has refused
 // cycles already; this bounds what is left).
 constexpr int cMaxFolderDepth = 512;
@@ -299,43 +291,6 @@ public:
     if (Pff().MessageGetPlainTextBody(lItem.Item, reinterpret_cast<uint8_t*>(lBytes.data()), lSize, &lError.Error) != 1)
       Fail(QStringLiteral("the body of item %1 cannot be read").arg(pIdentifier), lError);
     return QString::fromUtf8(lBytes.constData(), qsizetype(qstrnlen(lBytes.constData(), size_t(lBytes.size()))));
-  }
-
-  void ReadAttachment(uint32_t pIdentifier, int pIndex, const TMailboxDataSink& pSink)
-  {
-    TPffItemHandle lItem;
-    Lookup(pIdentifier, lItem);
-    TPffError lError;
-    int lCount = 0;
-    if (Pff().MessageGetNumberOfAttachments(lItem.Item, &lCount, &lError.Error) != 1)
-      Fail(QStringLiteral("the attachments of item %1 cannot be read").arg(pIdentifier), lError);
-    if (pIndex < 0 || pIndex >= lCount)
-      throw EOSError(QStringLiteral("Item %1 of the mailbox file \"%2\" has no attachment %3.")
-                         .arg(QString::number(pIdentifier), fName, QString::number(pIndex + 1)),
-                     ERROR_FILE_NOT_FOUND);
-    TPffItemHandle lAttachment;
-    if (Pff().MessageGetAttachment(lItem.Item, pIndex, &lAttachment.Item, &lError.Error) != 1)
-      Fail(QStringLiteral("an attachment of item %1 cannot be read").arg(pIdentifier), lError);
-    int lType = 0;
-    size64_t lSize = 0;
-    if (Pff().AttachmentGetType(lAttachment.Item, &lType, nullptr) != 1 || lType != LIBPFF_ATTACHMENT_TYPE_DATA ||
-        Pff().AttachmentGetDataSize(lAttachment.Item, &lSize, nullptr) != 1)
-      throw EOSError(QStringLiteral("Attachment %1 of item %2 of the mailbox file \"%3\" holds no file: it is an "
-                                    "attached item or a reference.")
-                         .arg(QString::number(pIndex + 1), QString::number(pIdentifier), fName),
-                     ERROR_NOT_SUPPORTED);
-    if (Pff().AttachmentDataSeekOffset(lAttachment.Item, 0, SEEK_SET, &lError.Error) < 0)
-      Fail(QStringLiteral("an attachment of item %1 cannot be read").arg(pIdentifier), lError);
-    std::vector<uint8_t> lBuffer(cAttachmentChunk);
-    size64_t lDone = 0;
-    while (lDone < lSize) {
-      const size_t lWanted = size_t(std::min<size64_t>(lSize - lDone, lBuffer.size()));
-      const ssize_t lRead = Pff().AttachmentDataReadBuffer(lAttachment.Item, lBuffer.data(), lWanted, &lError.Error);
-      if (lRead <= 0)
-        Fail(QStringLiteral("an attachment of item %1 ends early").arg(pIdentifier), lError);
-      pSink(reinterpret_cast<const char*>(lBuffer.data()), qsizetype(lRead));
-      lDone += size64_t(lRead);
-    }
   }
 
 private:
@@ -521,7 +476,6 @@ private:
       if (Pff().MessageGetAttachment(pItem, i, &lAttachment.Item, nullptr) != 1)
         continue;
       TMailboxAttachment lEntry;
-      lEntry.Index = i;
       lEntry.Name = Text(lAttachment.Item, cAttachLongFileName);
       if (lEntry.Name.isEmpty())
         lEntry.Name = Text(lAttachment.Item, cAttachFileName);
@@ -667,11 +621,6 @@ TMailboxFile::~TMailboxFile() = default;
 QString TMailboxFile::BodyText(uint32_t pIdentifier)
 {
   return fReader->Reader.BodyText(pIdentifier);
-}
-
-void TMailboxFile::ReadAttachment(uint32_t pIdentifier, int pIndex, const TMailboxDataSink& pSink)
-{
-  fReader->Reader.ReadAttachment(pIdentifier, pIndex, pSink);
 }
 
 QString MailboxLibraryVersion()

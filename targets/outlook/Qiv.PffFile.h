@@ -26,7 +26,6 @@
 #include <QList>
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,7 +44,6 @@ struct TMailboxAttachment
 {
   QString Name;
   int64_t Size = 0;
-  int Index = 0; // its place among the item's attachments in the file (one unreadable is not listed)
 };
 
 struct TMailboxItem
@@ -115,9 +113,6 @@ std::shared_ptr<const TMailboxListing> ReadMailboxFile(const QString& pFileName)
 // the file (checked again first): the errors of ReadMailboxFile, and 2 when the file holds
 // no such item (any more).
 TMailboxMessage ReadMailboxMessage(const QString& pFileName, uint32_t pIdentifier);
-// Receives data in pieces.
-using TMailboxDataSink = std::function<void(const char* pData, qsizetype pSize)>;
-
 // One mailbox file kept open (and checked, as ReadMailboxFile checks it) for lookups of
 // single items. Errors: those of ReadMailboxFile, and 2 when the file holds no such item.
 // Threads: one at a time.
@@ -131,11 +126,6 @@ public:
 
   // The plain-text body of item pIdentifier (at most 64 MiB of it); empty when it has none.
   QString BodyText(uint32_t pIdentifier);
-  // The data of attachment pIndex (0-based, TMailboxAttachment::Index) of item
-  // pIdentifier, handed to pSink in pieces of at most 64 KiB; what pSink raises ends the
-  // read. Also 2 for no such attachment, 50 for an attachment that holds no file (an
-  // attached item, a reference).
-  void ReadAttachment(uint32_t pIdentifier, int pIndex, const TMailboxDataSink& pSink);
 
 private:
   struct TReader;
