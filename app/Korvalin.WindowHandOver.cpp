@@ -1,6 +1,7 @@
 // The windows' part of korvalin, the program without windows (Korvalin.Windows.h): every
-// run that needs them is handed to korvalin-window beside it; the charts and treemaps of
-// the main window, which only a widgets' application draws, are not made.
+// run that needs them (or QtGui's application) is handed to korvalin-window beside it; the
+// charts and treemaps of the main window, which only a widgets' application draws, are not
+// made.
 #include "app/Korvalin.Windows.h"
 #include "core/files/Qiv.Product.Programs.h"
 
@@ -41,11 +42,24 @@ bool IsWidgetsApplication(QCoreApplication*)
   return false;
 }
 
+std::unique_ptr<QCoreApplication> CreateDrawingApplication(int&, char** pArgv)
+{
+  HandOverToWindowProgram(pArgv);
+  return nullptr;
+}
+
+bool DrawsOffscreen()
+{
+  return true;
+}
+
 std::function<Ref<IElementPresenter>(const TMainPresenterContext&)> DrawnPresenter(TPresenterID)
 {
   return [](const TMainPresenterContext&) -> Ref<IElementPresenter> { return nullptr; };
 }
 
 void RegisterWindowServices() {}
+
+void SaveOpenDrawnReports() {}
 
 void InstallWindows(QCoreApplication&, TGlobalOptions&, const QStringList&) {}

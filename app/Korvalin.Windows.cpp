@@ -29,6 +29,7 @@
 #include "gui/treemap/Qiv.UI.Treemap.Views.h"
 #include "history/Korvalin.History.Document.h"
 #include "model/Qiv.PresenterIDs.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.PDF.h"
 #include "reports/drawn/Qiv.Hierarchical.Exporting.Printer.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "settings/Korvalin.Options.h"
@@ -83,6 +84,16 @@ bool IsWidgetsApplication(QCoreApplication* pApp)
   return qobject_cast<QApplication*>(pApp) != nullptr;
 }
 
+std::unique_ptr<QCoreApplication> CreateDrawingApplication(int& pArgc, char** pArgv)
+{
+  return std::make_unique<QGuiApplication>(pArgc, pArgv);
+}
+
+bool DrawsOffscreen()
+{
+  return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
 TPresenterFactory DrawnPresenter(TPresenterID pId)
 {
   if (pId == PresenterIDPieChart)
@@ -129,12 +140,15 @@ TPresenterFactory DrawnPresenter(TPresenterID pId)
 
 void RegisterWindowServices()
 {
+  RegisterPdfExporter();           // reports/drawn: the PDF report ("pdf")
   RegisterPrinterExporter();       // reports/drawn: the printer report ("PRINTER")
   RegisterScanTargetBrowser();     // gui/pickers: the one way windows ask for a scan target
   RegisterOptionsDialogProvider(); // gui/options: the options dialog the main window opens
   RegisterFileOperationFeedback(); // gui/fileops: the end of the dialogs' file operations
   RegisterMainRibbonTable();       // gui/mainwindow: the main window's command table "MAIN"
   RegisterSearchWindow();          // gui/search: the search window, its command table "SEARCH"
+  // shellitems: the roots' copy and cut go to the window clipboard.
+  RegisterRootOperationsClipboard();
   // gui/renamer: the renamer, a window; without a display it says so and ends with an error.
   TQivGlobalContainer::RegisterType<IQivRenamerDialog, TRenamerFrontEnd>();
   // gui/mainwindow: the main window of a run with windows, in place of the main form's core.
@@ -143,6 +157,11 @@ void RegisterWindowServices()
       return nullptr;
     return Make<TMainFormFrontEnd>();
   });
+}
+
+void SaveOpenDrawnReports()
+{
+  TPDFExport::SaveOpenDocuments();
 }
 
 void InstallWindows(QCoreApplication& pApp, TGlobalOptions& pSettings, const QStringList& pArguments)

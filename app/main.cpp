@@ -54,14 +54,12 @@
 #include "reports/drawn/Qiv.Hierarchical.Exporting.Email.h"
 #include "reports/drawn/Qiv.Hierarchical.Exporting.Excel.h"
 #include "reports/drawn/Qiv.Hierarchical.Exporting.HTML.h"
-#include "reports/drawn/Qiv.Hierarchical.Exporting.PDF.h"
 #include "reports/text/Qiv.Hierarchical.Exporting.SQLite.h"
 #include "reports/text/Qiv.Hierarchical.Exporting.Text.h"
 #include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
-#include "shellitems/Qiv.Shell.Clipboard.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
@@ -79,7 +77,6 @@
 #include "targets/zip/Qiv.ZipFile.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QUrl>
 #include <memory>
 
@@ -149,7 +146,6 @@ void RegisterServices()
   RegisterScanRoots();                    // scanning: the list of roots, the virtual root
   RegisterRootClasses();                  // scanning: the roots of local folders and snapshot files
   RegisterRootOperations();               // fileops: the operations of file-system roots and of all scans
-  RegisterRootOperationsClipboard();      // shellitems: their copy and cut go to the window clipboard
   RegisterWebDavTarget();                 // targets/remote: WebDAV folders (after the file-system ones)
   // The object stores come after WebDAV, so that their http addresses (blob hosts, the S3
   // endpoint) are asked of them before the WebDAV enumerator takes any http address.
@@ -162,7 +158,6 @@ void RegisterServices()
   RegisterColumnInfoProviders();               // presenters: captions of the dynamic column families
   RegisterDirectoryTreePresenter();            // presenters: the directory tree, resolvable from the container
   RegisterTextExporters();                     // reports/text: the text and CSV reports
-  RegisterPdfExporter();                       // reports/drawn: the PDF report ("pdf")
   RegisterExcelExporter();                     // reports/drawn: Excel workbooks ("xlsx", "xlsm"; "xls" is refused)
   RegisterHTMLExporter();                      // reports/drawn: the expandable HTML report ("html", "htm")
   RegisterEmailExporters();                    // reports/drawn: the mailed report ("EMAIL") and its bodies
@@ -179,7 +174,9 @@ void RegisterServices()
   RegisterWPDTarget();                         // targets/wpd: portable devices read-only ("mtp", asked first)
   RegisterShellTarget();                       // targets/shell: the places of "shell:" (asked first)
   TVirtualDiskEnumerator::Register();          // targets/vdisk: VHD and VHDX images read-only ("vdisk:", asked first)
-  RegisterWindowServices(); // the windows and the printer report, in the window program (app/Korvalin.Windows.h)
+  // The windows, the PDF and printer reports and the window clipboard, in the window program
+  // (app/Korvalin.Windows.h).
+  RegisterWindowServices();
   TQivGlobalContainer::Build();
 }
 
@@ -209,7 +206,7 @@ Ref<IQivFrontEnd> CreateFrontEnd(TFrontEnd pFrontEnd)
 // without one draws offscreen and shows nothing); nil for every other run.
 bool WindowedApplication(QCoreApplication* pApp)
 {
-  return IsWidgetsApplication(pApp) && QGuiApplication::platformName() != QLatin1String("offscreen");
+  return IsWidgetsApplication(pApp) && !DrawsOffscreen();
 }
 
 // "/INSTALLPORTABLE FOLDER": the program and its settings copied into FOLDER (a portable
@@ -363,7 +360,7 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
 // costs an offscreen application or the window program, nothing more.
 struct TApplicationSwitches
 {
-  bool Draws = false;          // PDF, PRINT, EXCEL: the reports that draw need QtGui's application
+  bool Draws = false;          // PDF, PRINT: the reports that draw need QtGui's application
   bool DrawsViews = false;     // the pictures of charts and treemaps, whose hosts are widgets
   bool WithoutWindows = false; // NOGUI
   bool Prints = false;         // PRINT: the printers, which load Qt Widgets
@@ -378,7 +375,7 @@ TApplicationSwitches ReadApplicationSwitches(int pArgc, char** pArgv)
   };
   for (int i = 1; i < pArgc; ++i) {
     const QByteArray lArgument = QByteArray(pArgv[i]).toUpper();
-    for (const char* lSwitch : {"PDF", "PRINT", "EXCEL"})
+    for (const char* lSwitch : {"PDF", "PRINT"})
       lSwitches.Draws |= lIs(lArgument, lSwitch);
     for (const char* lView : {"PIECHART", "CHART", "BARCHART", "TREEMAP", "FILEAGESCHART", "AGEOFFILES", "HISTORYCHART",
                               "EXTENSIONSCHART", "USERSCHART", "USERSPIECHART", "EXTENSIONSPIECHART"})
@@ -390,11 +387,12 @@ TApplicationSwitches ReadApplicationSwitches(int pArgc, char** pArgv)
   return lSwitches;
 }
 
-// A run with the widgets' application (CreateApplication), a print or the renamer runs in the
-// window program (HandOverToWindowProgram).
+// A run with QtGui's or the widgets' application (CreateApplication), a print or the renamer
+// runs in the window program (HandOverToWindowProgram): korvalin links no QtGui. The Excel,
+// HTML and mailed reports draw nothing and stay in korvalin.
 bool NeedsWindowProgram(const TApplicationSwitches& pSwitches)
 {
-  return !pSwitches.WithoutWindows || pSwitches.DrawsViews || pSwitches.Prints || pSwitches.Renames;
+  return !pSwitches.WithoutWindows || pSwitches.Draws || pSwitches.DrawsViews || pSwitches.Prints || pSwitches.Renames;
 }
 
 // A run without NOGUI is a windowed one: a QApplication, with the windows' style and dialog
@@ -402,8 +400,8 @@ bool NeedsWindowProgram(const TApplicationSwitches& pSwitches)
 // offscreen and keeps the headless dialog host, since nobody could answer a dialog there.
 // A NOGUI run makes the widgets' application only to write the pictures of the charts and
 // treemaps, whose hosts are widgets, and then always offscreen; the reports that draw (PDF,
-// printing, Excel's measured texts) need QtGui's, which without a display draws offscreen;
-// every other such run runs on QCoreApplication.
+// printing) need QtGui's (CreateDrawingApplication), which without a display draws
+// offscreen; every other such run runs on QCoreApplication.
 std::unique_ptr<QCoreApplication> CreateApplication(const TApplicationSwitches& pSwitches, int& pArgc, char** pArgv)
 {
   if (pSwitches.WithoutWindows && !pSwitches.Draws && !pSwitches.DrawsViews)
@@ -414,7 +412,7 @@ std::unique_ptr<QCoreApplication> CreateApplication(const TApplicationSwitches& 
        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   if (pSwitches.WithoutWindows && !pSwitches.DrawsViews)
-    return std::make_unique<QGuiApplication>(pArgc, pArgv);
+    return CreateDrawingApplication(pArgc, pArgv);
   return CreateWidgetsApplication(pArgc, pArgv);
 }
 
@@ -451,7 +449,7 @@ int Shutdown(Ref<TGlobalOptions>& pSettings)
     TCommandLineGlobalOptions::Uninstall();
     if (TQivCommandLineParser::GetInstance()->IsTimeMomentUsed(tmFinalize))
       TQivCommandLineParser::GetInstance()->FireMoment(tmFinalize);
-    TPDFExport::SaveOpenDocuments();
+    SaveOpenDrawnReports();
     // The last usage events are handed over, waited for a bounded time only.
     TTelemetry::Finalize();
     TWorkerPool::Finalize();

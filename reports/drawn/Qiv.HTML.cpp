@@ -7,11 +7,10 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.FileNames.h"
 
-#include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QSize>
 #include <cstring>
 #include <utility>
 
@@ -45,6 +44,33 @@ QString DataUri(const QString& pFilePath, const QByteArray& pBytes)
   const QMimeType lType = QMimeDatabase().mimeTypeForFile(pFilePath, QMimeDatabase::MatchExtension);
   const QString lMime = lType.isDefault() ? QString() : lType.name();
   return QStringLiteral("data:") + lMime + QStringLiteral(";base64,") + QString::fromLatin1(pBytes.toBase64());
+}
+
+// The width and height of a PNG picture, from its header (the signature, then the IHDR chunk
+// with the two as 32-bit big-endian numbers); an invalid size and the reason when the bytes
+// hold no PNG header. The reports embed the pictures their views wrote, which are PNG files;
+// reading the header needs no image library.
+QSize PngPictureSize(const QByteArray& pBytes, QString& pReason)
+{
+  static const QByteArray cSignature = QByteArrayLiteral("\x89PNG\r\n\x1a\n");
+  static const QByteArray cHeaderChunk = QByteArrayLiteral("\0\0\0\x0dIHDR");
+  const auto lNumber = [&pBytes](qsizetype pAt) {
+    uint32_t lValue = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+      lValue = (lValue << 8) | static_cast<uint8_t>(pBytes[pAt + i]);
+    return lValue;
+  };
+  if (!pBytes.startsWith(cSignature) || pBytes.size() < 24 || pBytes.mid(8, 8) != cHeaderChunk) {
+    pReason = QStringLiteral("Unsupported image format");
+    return QSize();
+  }
+  const uint32_t lWidth = lNumber(16);
+  const uint32_t lHeight = lNumber(20);
+  if (lWidth == 0 || lHeight == 0 || lWidth > 0x7fffffffu || lHeight > 0x7fffffffu) {
+    pReason = QStringLiteral("Invalid image size");
+    return QSize();
+  }
+  return QSize(static_cast<int>(lWidth), static_cast<int>(lHeight));
 }
 
 bool IsWindowsNetworkPath(const QString& pPath)
@@ -309,13 +335,11 @@ QString TEmbeddedImageStore::GetCSSDeclaration()
   for (const QString& lPath : std::as_const(fOrder)) {
     const QString lFile = QFileInfo(lPath).isAbsolute() ? lPath : fDocumentPath + lPath;
     // Read once, as a regular file within the whole-file limit (a FIFO never blocks here).
-    QByteArray lBytes = TFile::ReadAllBytes(lFile);
-    QBuffer lBuffer(&lBytes);
-    lBuffer.open(QIODevice::ReadOnly);
-    QImageReader lReader(&lBuffer);
-    const QSize lSize = lReader.size();
+    const QByteArray lBytes = TFile::ReadAllBytes(lFile);
+    QString lReason;
+    const QSize lSize = PngPictureSize(lBytes, lReason);
     if (!lSize.isValid())
-      throw EStreamError(Format(ResStr("The picture %s cannot be read: %s"), {lFile, lReader.errorString()}));
+      throw EStreamError(Format(ResStr("The picture %s cannot be read: %s"), {lFile, lReason}));
     lDeclarations += QLatin1Char('.') + ClassName(fImagePaths.value(lPath)) + QStringLiteral(" {") +
                      QStringLiteral("  background: url(") + DataUri(lFile, lBytes) + QStringLiteral(");") +
                      QStringLiteral("  width: ") + QString::number(lSize.width()) + QStringLiteral("px;") +

@@ -237,4 +237,46 @@ TEST_F(TImageStore, AMissingPictureIsAnError)
   EXPECT_THROW(lStore->GetCSSDeclaration(), EOSError);
 }
 
+// The size comes from the picture's PNG header: a large picture's, read as 32-bit numbers,
+// and a file that holds no PNG header (another format, cut short, a size of zero) is an
+// error that names it.
+TEST_F(TImageStore, TheSizeComesFromThePngHeader)
+{
+  QImage lWide(70000, 1, QImage::Format_Mono);
+  lWide.fill(0);
+  ASSERT_TRUE(lWide.save(fFolder.filePath(QStringLiteral("wide.png"))));
+  const Ref<TEmbeddedImageStore> lStore = Make<TEmbeddedImageStore>(Report(), true);
+  lStore->ProcessLine(QStringLiteral("<img src=\"wide.png\">"));
+  EXPECT_TRUE(lStore->GetCSSDeclaration().contains(QStringLiteral("  width: 70000px;  height: 1px; }")));
+
+  const QByteArray lSignature("\x89PNG\r\n\x1a\n", 8);
+  const QByteArray lHeader("\0\0\0\x0dIHDR", 8);
+  struct TCase
+  {
+    const char* Name;
+    QByteArray Bytes;
+  } const cCases[] = {
+      {"gif.png", QByteArray("GIF89a\x01\0\x01\0\x80\0\0", 13)},
+      {"short.png", lSignature + lHeader + QByteArray("\0\0\0\x03", 4)},
+      {"nochunk.png", lSignature + QByteArray("\0\0\0\x0dIDAT", 8) + QByteArray(8, '\x01')},
+      {"zero.png", lSignature + lHeader + QByteArray("\0\0\0\0\0\0\0\x02", 8)},
+  };
+  for (const TCase& lCase : cCases) {
+    const QString lPath = fFolder.filePath(QString::fromLatin1(lCase.Name));
+    QFile lFile(lPath);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(lCase.Bytes);
+    lFile.close();
+    const Ref<TEmbeddedImageStore> lBad = Make<TEmbeddedImageStore>(Report(), true);
+    lBad->ProcessLine(QStringLiteral("<img src=\"%1\">").arg(QString::fromLatin1(lCase.Name)));
+    try {
+      lBad->GetCSSDeclaration();
+      ADD_FAILURE() << lCase.Name << " was read";
+    } catch (const EStreamError& lError) {
+      EXPECT_TRUE(lError.Message().startsWith(QStringLiteral("The picture %1 cannot be read: ").arg(lPath)))
+          << lCase.Name << ": " << lError.Message().toStdString();
+    }
+  }
+}
+
 } // namespace
