@@ -1,0 +1,239 @@
+// The site-collections level of a SharePoint host against the fake of
+// tests/peers/sharepoint-fake.py serving several site collections: the scan of
+// sharepoint://host equals the fake's sites, the search read in pages with a repeated row
+// listed once, the setting that scans the host as its https site instead, a site whose own
+// sign-in is refused failing alone (in the tree and in a run without a window, whose exit
+// code says the scan is incomplete), names with quotes, "%", "#" and other letters.
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
+#include "platform/Platform.Errors.h"
+#include "targets/remote/Qiv.UserLoginHelper.h"
+#include "targets/sharepoint/Qiv.Enumerators.Sharepoint.h"
+#include "targets/sharepoint/Qiv.Enumerators.SharepointSiteCollections.h"
+#include "tests/app/KorvalinRunSupport.h"
+#include "tests/targets/remote/WaitableRoot.h"
+#include "tests/targets/sharepoint/SharePointTestPeer.h"
+
+#include <thread>
+
+namespace {
+
+const QString cOddSiteCollection = S("/sites/\u00d6dd 'q' 100% #1");
+
+class SharePointSiteCollectionsTest : public SharePointPeerTest
+{
+protected:
+  void StartFake(const QStringList& pOptions)
+  {
+    ASSERT_FIXTURE(StartPeer(fPeer, QStringList{S("--user"), S("reader"), S("--password"), Password(), S("--folders"),
+                                                S("4"), S("--files"), S("9")} +
+                                        pOptions));
+    TURL lLogin = TURL::Create(QStringLiteral("http://127.0.0.1:%1/").arg(fPeer.Port()));
+    lLogin.Username = S("reader");
+    lLogin.Password = Password();
+    TUserLoginHelper::StoreCredentials(lLogin, false);
+  }
+  static QString Password() { return S("s1tes-Pa55word"); }
+  QString Host() const { return QStringLiteral("sharepoint://127.0.0.1:%1").arg(fPeer.Port()); }
+  QString SitePath(const QString& pSite) const
+  {
+    return QStringLiteral("sharepoint:http://127.0.0.1:%1").arg(fPeer.Port()) + TURL::EncodePath(pSite) + u'/';
+  }
+  QString FilePath(const QString& pSite, const QString& pFile) const
+  {
+    return QStringLiteral("sharepoint:http://127.0.0.1:%1").arg(fPeer.Port()) + TURL::EncodePath(pSite + u'/' + pFile);
+  }
+  // The files of every site the fake serves (site-relative path to size), by site.
+  QMap<QString, QMap<QString, qint64>> FakeFiles(const QStringList& pSites) const
+  {
+    QMap<QString, QMap<QString, qint64>> lFiles;
+    for (const QString& lSite : pSites) {
+      const TSharePointFakePeer::TTree lTree = fPeer.Tree(lSite + S("/Docs/"));
+      for (auto lFile = lTree.Files.cbegin(); lFile != lTree.Files.cend(); ++lFile)
+        lFiles[lSite].insert(S("Docs/") + lFile.key(), lFile.value());
+    }
+    return lFiles;
+  }
+  Ref<IHierarchicalEnumerator> EnumeratorFor(QString& pAddress) const
+  {
+    return THierarchicalEnumeratorFactory::CreateForPath(
+        pAddress, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  }
+  QStringList Logged(const QString& pWhat) const
+  {
+    QStringList lLines;
+    for (const QString& lLine : fPeer.Requests())
+      if (lLine.contains(pWhat))
+        lLines.append(lLine.section(u' ', 1));
+    return lLines;
+  }
+
+  TSharePointFakePeer fPeer;
+};
+
+} // namespace
+
+// The scan of the host: one folder per site collection at the site's own address, each
+// holding exactly the fake's tree of that site, a site refused at its own sign-in holding its
+// error alone; the root's title; look-ups across the sites; the login in no path.
+TEST_F(SharePointSiteCollectionsTest, TheHostsScanHoldsEachSitesTreeAndARefusedSiteFailsAlone)
+{
+  StartFake({S("--site"), S("/sites/other"), S("--site"), cOddSiteCollection, S("--site"), S("/sites/blocked"),
+             S("--deny-site"), S("/sites/blocked")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  QString lAddress = Host();
+  const Ref<IHierarchicalEnumerator> lEnumerator = EnumeratorFor(lAddress);
+  ASSERT_TRUE(Supports<TSharepointSiteCollectionsEnumerator>(lEnumerator));
+  EXPECT_EQ(lEnumerator->GetFormattedString(Own(vt_FullPath)), Host() + u'/');
+  const Ref<TWaitableRoot<TSharepointRoot>> lRoot =
+      Make<TWaitableRoot<TSharepointRoot>>(TRootArguments{nullptr, lEnumerator, lAddress});
+  ASSERT_TRUE(lRoot->GetRootFolder());
+  EXPECT_EQ(lRoot->GetTitle(), QStringLiteral("Site Collections on sharepoint://127.0.0.1:%1").arg(fPeer.Port()));
+  ASSERT_TRUE(lRoot->ScanAndWait());
+
+  const QStringList lGood{S("/sites/team"), S("/sites/other"), cOddSiteCollection};
+  const QMap<QString, QMap<QString, qint64>> lExpected = FakeFiles(lGood);
+  qint64 lTotal = 0;
+  for (const QString& lSite : lGood) {
+    const Ref<IHierarchicalElement> lFolder =
+        lRoot->GetElementByPath(SitePath(lSite), false, THierarchicalObjectTypes{htFolder}, nullptr);
+    ASSERT_TRUE(lFolder) << lSite.toStdString();
+    EXPECT_EQ(lFolder->GetFullPath(), SitePath(lSite));
+    EXPECT_TRUE(lFolder->GetFormattedString(Own(vt_Error)).isEmpty()) << lSite.toStdString();
+    // Every file of the site's tree at its own path, and nothing else: the counts and the
+    // total agree.
+    const QMap<QString, qint64> lFiles = lExpected.value(lSite);
+    ASSERT_GE(lFiles.size(), 3) << lSite.toStdString();
+    qint64 lSiteTotal = 0;
+    for (auto lFile = lFiles.cbegin(); lFile != lFiles.cend(); ++lFile) {
+      lSiteTotal += lFile.value();
+      const Ref<IHierarchicalElement> lItem =
+          lRoot->GetElementByPath(FilePath(lSite, lFile.key()), true, THierarchicalObjectTypes{htFile}, nullptr);
+      ASSERT_TRUE(lItem) << lFile.key().toStdString();
+      EXPECT_EQ(lItem->GetFullPath(), FilePath(lSite, lFile.key()));
+    }
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Files)), lFiles.size()) << lSite.toStdString();
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), lSiteTotal) << lSite.toStdString();
+    lTotal += lSiteTotal;
+  }
+  // The refused site: its error on its own folder, nothing below it.
+  const Ref<IHierarchicalElement> lBlocked =
+      lRoot->GetElementByPath(SitePath(S("/sites/blocked")), false, THierarchicalObjectTypes{htFolder}, nullptr);
+  ASSERT_TRUE(lBlocked);
+  EXPECT_EQ(lBlocked->GetPlainValue(Own(vt_ErrorCode)), ERROR_NOT_AUTHENTICATED)
+      << lBlocked->GetFormattedString(Own(vt_Error)).toStdString();
+  EXPECT_EQ(lBlocked->GetPlainValue(Own(vt_Files)), 0);
+  EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Size)), lTotal);
+  // A path under no listed site collection, and one of another host.
+  EXPECT_FALSE(
+      lRoot->GetElementByPath(SitePath(S("/sites/none")) + S("Docs/c.txt"), false, {htFile, htFolder}, nullptr));
+  EXPECT_FALSE(lRoot->GetElementByPath(S("sharepoint:http://127.0.0.2:1/sites/team/"), false, {htFolder}, nullptr));
+  // One sign-in probe per site; none sent again for the refused site's later requests.
+  EXPECT_EQ(Logged(S("POST /sites/blocked/_api/contextinfo")).size(), 1) << fPeer.Requests().join(u'\n').toStdString();
+  EXPECT_FALSE(lRoot->GetPath().contains(Password()));
+  EXPECT_FALSE(lRoot->GetTitle().contains(Password()));
+  lRoot->Dispose();
+}
+
+// More site collections than a page holds: the pages are read until the empty one, and the
+// row each later page repeats is listed once.
+TEST_F(SharePointSiteCollectionsTest, TheSearchIsReadInPagesAndARepeatedSiteIsListedOnce)
+{
+  StartFake({S("--extra-sites"), S("150")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  QStringList lSites;
+  std::thread lWorker([&] {
+    QString lAddress = Host();
+    const Ref<IHierarchicalEnumerator> lLevel = EnumeratorFor(lAddress);
+    ASSERT_TRUE(Supports<TSharepointSiteCollectionsEnumerator>(lLevel));
+    while (lLevel->Next()) {
+      EXPECT_TRUE(lLevel->IsFolder());
+      lSites.append(lLevel->GetFullPath());
+    }
+  });
+  lWorker.join();
+  ASSERT_EQ(lSites.size(), 151);
+  EXPECT_EQ(QSet<QString>(lSites.cbegin(), lSites.cend()).size(), 151) << "each site once";
+  EXPECT_EQ(lSites.first(), SitePath(S("/sites/team")));
+  EXPECT_EQ(lSites.last(), SitePath(S("/sites/s149")));
+  // Rows 0-99, then 99 (the repeat) and 100-150, then an empty page.
+  QStringList lPages;
+  for (const QString& lLine : Logged(S(" SEARCH ")))
+    lPages.append(lLine.section(u' ', 1));
+  EXPECT_EQ(lPages, (QStringList{S("0 100"), S("100 52"), S("200 0")}));
+}
+
+// DisableSharePointSiteCollections: sharepoint://host is the site https://host, no search.
+TEST_F(SharePointSiteCollectionsTest, WithTheSettingTheHostIsScannedAsItsHttpsSite)
+{
+  StartFake({S("--site"), S("/sites/other")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  for (const bool lDisabled : {true, false}) {
+    fSettings->SetDisableSharePointSiteCollections(lDisabled);
+    ASSERT_EQ(TModelSettings::Current()->DisableSharePointSiteCollections, lDisabled);
+    QString lAddress = Host();
+    const Ref<IHierarchicalEnumerator> lLevel = EnumeratorFor(lAddress);
+    ASSERT_TRUE(lLevel);
+    if (lDisabled) {
+      EXPECT_TRUE(Supports<TSharepointEnumerator>(lLevel));
+      EXPECT_EQ(lLevel->GetFormattedString(Own(vt_FullPath)),
+                QStringLiteral("sharepoint:https://127.0.0.1:%1/").arg(fPeer.Port()));
+      // The fake speaks no https: the listing fails below HTTP, and nothing was searched.
+      bool lFailed = false;
+      std::thread lWorker([&] {
+        try {
+          (void)lLevel->Next();
+        } catch (const EOSError&) {
+          lFailed = true;
+        }
+      });
+      lWorker.join();
+      EXPECT_TRUE(lFailed);
+      EXPECT_TRUE(Logged(S(" SEARCH ")).isEmpty());
+    } else {
+      EXPECT_TRUE(Supports<TSharepointSiteCollectionsEnumerator>(lLevel));
+      EXPECT_EQ(lLevel->GetFormattedString(Own(vt_FullPath)), Host() + u'/');
+    }
+  }
+}
+
+// A run without a window: the refused site named on standard error, the other sites in the
+// report, an exit code that says the scan is incomplete, the login written nowhere.
+TEST(SharePointSiteCollectionsRun, ARefusedSiteMakesTheRunIncompleteAndTheOthersAreReported)
+{
+  QTemporaryDir lHome;
+  ASSERT_TRUE(lHome.isValid());
+  TSharePointFakePeer lPeer;
+  const QString lPassword = S("run-s1tes-Pa55word");
+  ASSERT_FIXTURE(
+      StartPeer(lPeer, QStringList{S("--user"), S("reader"), S("--password"), lPassword, S("--site"), S("/sites/other"),
+                                   S("--site"), S("/sites/blocked"), S("--deny-site"), S("/sites/blocked")}));
+  const KorvalinRun::TRun lRun = KorvalinRun::Run(
+      QStringList{S("/SCAN"), QStringLiteral("sharepoint://127.0.0.1:%1").arg(lPeer.Port()), S("/NOGUI"), S("/NOUNITS"),
+                  S("/CSV"), lHome.filePath(S("r.csv")), S("-DEBUGLOG"), lHome.filePath(S("debug.txt")), S("-USERNAME"),
+                  S("reader"), S("-PASSWORD"), lPassword},
+      KorvalinRun::Options(lHome.path()));
+  // ERROR_NOT_AUTHENTICATED by the table of exit codes: not a complete scan.
+  EXPECT_EQ(lRun.ExitCode, 102) << lRun.ErrorText().toStdString();
+  EXPECT_TRUE(lRun.ErrorText().contains("/sites/blocked")) << lRun.ErrorText().toStdString();
+  QFile lReport(lHome.filePath(S("r.csv")));
+  ASSERT_TRUE(lReport.open(QIODevice::ReadOnly));
+  const QByteArray lText = lReport.readAll();
+  const TSharePointFakePeer::TTree lOther = lPeer.Tree(S("/sites/other/Docs/"));
+  qint64 lOtherTotal = 0;
+  for (const qint64 lSize : lOther.Files)
+    lOtherTotal += lSize;
+  EXPECT_TRUE(lText.contains(QStringLiteral("/sites/other/\",%1,%1,%2,%3,")
+                                 .arg(lOtherTotal)
+                                 .arg(lOther.Files.size())
+                                 .arg(lOther.Folders.size() + 1)
+                                 .toUtf8()))
+      << lText.toStdString();
+  EXPECT_TRUE(lText.contains("/sites/blocked/\",0,0,0,0,")) << lText.toStdString();
+  EXPECT_TRUE(lText.contains("/sites/team/")) << lText.toStdString();
+  KorvalinRun::ExpectSecretNowhere(lRun, lHome.path(), lPassword.toUtf8());
+}
