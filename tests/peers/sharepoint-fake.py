@@ -61,7 +61,8 @@
 # extra ones) in the search's verbose XML shape (PrimaryQueryResult/RelevantResults/Table/Rows,
 # each row's Cells of Key, Value, ValueType: Rank, SiteId, Path, Title), each page after the
 # first starting with the last row of the page before (a repeat, as the search gives with
-# trimduplicates=false); logged as "SEARCH S rows".
+# trimduplicates=false); logged as "SEARCH S rows". --foreign-row URL adds a last row naming URL
+# (a site of another server).
 # Listings are cut into pages of --page-size entries joined by <link rel="next">.
 # Sign-in: Basic with --user/--password, or a bearer token from /_token. --ntlm asks for
 # NTLM instead (WWW-Authenticate: NTLM) and refuses everything: it logs the client's
@@ -129,8 +130,9 @@ ap.add_argument('--urls', default='')
 ap.add_argument('--site', action='append', default=[])
 ap.add_argument('--extra-sites', type=int, default=0)
 ap.add_argument('--deny-site', default='')
+ap.add_argument('--foreign-row', default='')
 args = ap.parse_args()
-SITE_MODE = bool(args.site or args.extra_sites or args.deny_site)
+SITE_MODE = bool(args.site or args.extra_sites or args.deny_site or args.foreign_row)
 SITES = [args.web] + args.site + ['/sites/s%03d' % i for i in range(args.extra_sites)]
 
 LIB = args.web + '/' + args.library
@@ -192,6 +194,8 @@ def site_of(path):
 
 def search_answer(host, query):
     rows = ['http://%s%s' % (host, urllib.parse.quote(site)) for site in SITES]
+    if args.foreign_row:
+        rows.append(args.foreign_row)
     limit = int(query.get('RowLimit', '10'))
     start = int(query.get('StartRow', '0'))
     page = list(range(start, min(start + limit, len(rows))))
@@ -201,7 +205,7 @@ def search_answer(host, query):
     out = []
     for i in page:
         cells = [('Rank', '%d.5' % (1000 - i), 'Edm.Double'), ('SiteId', '0000-%04d' % i, 'Edm.Guid'),
-                 ('Path', rows[i], 'Edm.String'), ('Title', SITES[i].rsplit('/', 1)[1], 'Edm.String')]
+                 ('Path', rows[i], 'Edm.String'), ('Title', rows[i].rsplit('/', 1)[1], 'Edm.String')]
         out.append('<d:element m:type="SP.SimpleDataRow"><d:Cells>%s</d:Cells></d:element>' % ''.join(
             '<d:element m:type="SP.KeyValue"><d:Key>%s</d:Key><d:Value>%s</d:Value><d:ValueType>%s</d:ValueType>'
             '</d:element>' % (k, x(v), t) for (k, v, t) in cells))

@@ -72,7 +72,90 @@ protected:
   TSharePointFakePeer fPeer;
 };
 
+// The walk of a host's site collections on a thread of its own: per site path, the files
+// below it (site-relative path to size), or the error that ended the walk.
+struct TSitesWalk
+{
+  QMap<QString, QMap<QString, qint64>> Sites;
+  bool Failed = false;
+  uint32_t Code = 0;
+  QString Message;
+};
+void WalkSiteFiles(const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPrefix, QMap<QString, qint64>& pFiles)
+{
+  while (pLevel->Next()) {
+    if (pLevel->IsFolder())
+      WalkSiteFiles(pLevel->GetChildHierarchicalEnumerator(), pPrefix + pLevel->GetObjectName() + u'/', pFiles);
+    else
+      pFiles.insert(pPrefix + pLevel->GetObjectName(), pLevel->GetSize());
+  }
+}
+TSitesWalk WalkSites(const QString& pHost)
+{
+  TSitesWalk lWalk;
+  std::thread lWorker([&] {
+    try {
+      const Ref<IHierarchicalEnumerator> lLevel = THierarchicalEnumeratorFactory::CreateForPath(
+          pHost, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+      if (!Supports<TSharepointSiteCollectionsEnumerator>(lLevel)) {
+        lWalk.Failed = true;
+        lWalk.Message = S("no site-collections level for the address");
+        return;
+      }
+      while (lLevel->Next())
+        WalkSiteFiles(lLevel->GetChildHierarchicalEnumerator(), QString(), lWalk.Sites[lLevel->GetFullPath()]);
+    } catch (const EOSError& lError) {
+      lWalk.Failed = true;
+      lWalk.Code = lError.ErrorCode;
+      lWalk.Message = lError.Message();
+    }
+  });
+  lWorker.join();
+  return lWalk;
+}
+
 } // namespace
+
+TEST(SharePointSiteCollectionRows, SearchRowsAreReadAndDocumentTypesRefused)
+{
+  const QByteArray lAnswer =
+      "<?xml version=\"1.0\"?><d:query xmlns:d=\"http://schemas.microsoft.com/ado/2007/08/dataservices\">"
+      "<d:PrimaryQueryResult><d:RelevantResults><d:Properties><d:element><d:Key>Path</d:Key><d:Value>no row"
+      "</d:Value></d:element></d:Properties><d:Table><d:Rows>"
+      "<d:element><d:Cells><d:element><d:Key>Path</d:Key><d:Value>https://h/sites/a</d:Value></d:element>"
+      "<d:element><d:Key>Title</d:Key><d:Value>A &amp; b</d:Value></d:element></d:Cells></d:element>"
+      "<d:element><d:Cells><d:element><d:Key>Path</d:Key><d:Value>https://h/sites/b</d:Value></d:element>"
+      "</d:Cells></d:element></d:Rows></d:Table></d:RelevantResults></d:PrimaryQueryResult></d:query>";
+  const QList<TSharePointEntry> lRows = TSharePointAnswer::ParseSearchRows(lAnswer, S("the search"));
+  ASSERT_EQ(lRows.size(), 2);
+  EXPECT_EQ(lRows[0].Value(S("Path")), S("https://h/sites/a"));
+  EXPECT_EQ(lRows[0].Value(S("Title")), S("A & b"));
+  EXPECT_EQ(lRows[1].Value(S("Path")), S("https://h/sites/b"));
+  EXPECT_TRUE(TSharePointAnswer::ParseSearchRows("<d:query xmlns:d=\"x\"/>", S("the search")).isEmpty());
+  for (const QByteArray& lBad : {QByteArray("<!DOCTYPE q [<!ENTITY e \"x\">]><q>&e;</q>"), QByteArray("not xml")}) {
+    try {
+      (void)TSharePointAnswer::ParseSearchRows(lBad, S("the search"));
+      ADD_FAILURE() << "taken: " << lBad.toStdString();
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, ERROR_INVALID_DATA);
+      EXPECT_TRUE(lError.Message().contains(S("the search")));
+    }
+  }
+}
+
+// A host elsewhere is asked over https without a probe; plain http is not tried for it.
+TEST(SharePointSiteCollectionRows, AHostBeyondThisMachineIsAskedOverHttps)
+{
+  const TURL lHost =
+      TSharepointSiteCollectionsEnumerator::EvaluateProtocol(TURL::Create(S("sharepoint://sp.example.invalid")));
+  EXPECT_EQ(lHost.Protocol, S("https"));
+  EXPECT_EQ(lHost.Host, S("sp.example.invalid"));
+  EXPECT_TRUE(TSharepointSiteCollectionsEnumerator::IsSiteCollectionsAddress(S("sharepoint://h")));
+  EXPECT_TRUE(TSharepointSiteCollectionsEnumerator::IsSiteCollectionsAddress(S("SharePoint://h:8080/")));
+  EXPECT_FALSE(TSharepointSiteCollectionsEnumerator::IsSiteCollectionsAddress(S("sharepoint://h/sites/a")));
+  EXPECT_FALSE(TSharepointSiteCollectionsEnumerator::IsSiteCollectionsAddress(S("sharepoint:https://h/")));
+  EXPECT_FALSE(TSharepointSiteCollectionsEnumerator::IsSiteCollectionsAddress(S("sharepoint:///")));
+}
 
 // The scan of the host: one folder per site collection at the site's own address, each
 // holding exactly the fake's tree of that site, a site refused at its own sign-in holding its
@@ -236,4 +319,56 @@ TEST(SharePointSiteCollectionsRun, ARefusedSiteMakesTheRunIncompleteAndTheOthers
   EXPECT_TRUE(lText.contains("/sites/blocked/\",0,0,0,0,")) << lText.toStdString();
   EXPECT_TRUE(lText.contains("/sites/team/")) << lText.toStdString();
   KorvalinRun::ExpectSecretNowhere(lRun, lHome.path(), lPassword.toUtf8());
+}
+
+// The online sign-in: the host's cookies for the search, and each site collection signs in
+// again for cookies of its own; the trees of both sites are read.
+TEST_F(SharePointSiteCollectionsTest, EachSiteSignsInOnlineForItsOwnCookies)
+{
+  ASSERT_FIXTURE(
+      StartPeer(fPeer, QStringList{S("--sts"), S("--user"), S("reader@example.org"), S("--password"), Password(),
+                                   S("--folders"), S("2"), S("--files"), S("5"), S("--site"), S("/sites/other")}));
+  TURL lLogin = TURL::Create(QStringLiteral("http://127.0.0.1:%1/").arg(fPeer.Port()));
+  lLogin.Username = S("reader@example.org");
+  lLogin.Password = Password();
+  TUserLoginHelper::StoreCredentials(lLogin, false);
+  ChangeNetSettings([&](TNetSettings& pSettings) {
+    pSettings.SharePointStsUrl = QStringLiteral("http://127.0.0.1:%1/extSTS.srf").arg(fPeer.Port());
+    pSettings.SharePointOnlineHostSuffix = S("127.0.0.1");
+  });
+  const TSitesWalk lWalk = WalkSites(Host());
+  ASSERT_FALSE(lWalk.Failed) << lWalk.Message.toStdString();
+  const QMap<QString, QMap<QString, qint64>> lExpected = FakeFiles({S("/sites/team"), S("/sites/other")});
+  // On the online host suffix the sites' addresses are written without the prefix.
+  const auto lOnline = [&](const QString& pSite) { return SitePath(pSite).mid(S("sharepoint:").size()); };
+  EXPECT_EQ(lWalk.Sites.keys(), (QStringList{lOnline(S("/sites/other")), lOnline(S("/sites/team"))}));
+  EXPECT_EQ(lWalk.Sites.value(lOnline(S("/sites/team"))), lExpected.value(S("/sites/team")));
+  EXPECT_EQ(lWalk.Sites.value(lOnline(S("/sites/other"))), lExpected.value(S("/sites/other")));
+  // The host's sign-in and one for each site.
+  EXPECT_EQ(Logged(S("POST /extSTS.srf ")).size(), 3);
+  EXPECT_EQ(Logged(S("POST /_forms/default.aspx")).size(), 3);
+}
+
+// A row of the search naming a site on another server: left out and named at the end of the
+// listing, so that the login goes nowhere else; the host's sites are listed.
+TEST_F(SharePointSiteCollectionsTest, ARowOfAnotherServerIsLeftOutAndNamed)
+{
+  StartFake({S("--site"), S("/sites/other"), S("--foreign-row"), S("http://127.0.0.2:9/sites/elsewhere")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  QStringList lSites;
+  QString lError;
+  std::thread lWorker([&] {
+    QString lAddress = Host();
+    const Ref<IHierarchicalEnumerator> lLevel = EnumeratorFor(lAddress);
+    try {
+      while (lLevel->Next())
+        lSites.append(lLevel->GetFullPath());
+    } catch (const EOSError& lLeftOut) {
+      lError = lLeftOut.Message();
+    }
+  });
+  lWorker.join();
+  EXPECT_EQ(lSites, (QStringList{SitePath(S("/sites/team")), SitePath(S("/sites/other"))}));
+  EXPECT_TRUE(lError.contains(S("127.0.0.2:9/sites/elsewhere"))) << lError.toStdString();
 }
