@@ -459,6 +459,8 @@ void TSharepointRoot::Terminate()
   if (const auto* lRoot = dynamic_cast<const TSharepointEnumerator*>(GetRootEnumerator().get()))
     if (lRoot->GetSharePointService())
       lRoot->GetSharePointService()->Cancel();
+  if (const auto* lHost = dynamic_cast<const TSharepointSiteCollectionsEnumerator*>(GetRootEnumerator().get()))
+    lHost->GetSharePointService()->Cancel();
   TCustomUnixRoot::Terminate();
 }
 

@@ -15,6 +15,8 @@
 #include "tests/targets/remote/WaitableRoot.h"
 #include "tests/targets/sharepoint/SharePointTestPeer.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -371,4 +373,43 @@ TEST_F(SharePointSiteCollectionsTest, ARowOfAnotherServerIsLeftOutAndNamed)
   lWorker.join();
   EXPECT_EQ(lSites, (QStringList{SitePath(S("/sites/team")), SitePath(S("/sites/other"))}));
   EXPECT_TRUE(lError.contains(S("127.0.0.2:9/sites/elsewhere"))) << lError.toStdString();
+}
+
+// Stopping the scan of a host ends a request's wait for a throttling server at once: the
+// root cancels the requests of the host's service, which its sites share.
+TEST_F(SharePointSiteCollectionsTest, StoppingTheScanEndsAWaitForAThrottlingServer)
+{
+  // One site collection (a denied site that is not there only switches the level on): a
+  // success of a request beside it would end the shared delay before the wait began.
+  StartFake({S("--deny-site"), S("/sites/none"), S("--throttle"), S("1"), S("--retry-after"), S("3600")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  fSettings->SetMaxThrottleWaitTime(-1);
+  QString lAddress = Host();
+  const Ref<IHierarchicalEnumerator> lEnumerator = EnumeratorFor(lAddress);
+  const auto* lLevel = dynamic_cast<const TSharepointSiteCollectionsEnumerator*>(lEnumerator.get());
+  ASSERT_NE(lLevel, nullptr);
+  std::mutex lLock;
+  std::condition_variable lEvent;
+  uint32_t lWaiting = 0;
+  lLevel->GetSharePointService()->SetWaitStarted([&](uint32_t pMilliseconds) {
+    std::lock_guard lGuard(lLock);
+    lWaiting = pMilliseconds;
+    lEvent.notify_all();
+  });
+  const Ref<TWaitableRoot<TSharepointRoot>> lRoot =
+      Make<TWaitableRoot<TSharepointRoot>>(TRootArguments{nullptr, lEnumerator, lAddress});
+  bool lFinished = false;
+  std::thread lScan([&] { lFinished = lRoot->ScanAndWait(); });
+  {
+    // A guard of a minute against a hang, not a timing.
+    std::unique_lock lGuard(lLock);
+    EXPECT_TRUE(lEvent.wait_for(lGuard, std::chrono::minutes(1), [&] { return lWaiting != 0; }))
+        << fPeer.Requests().join(u'\n').toStdString();
+  }
+  lRoot->Terminate();
+  lScan.join();
+  EXPECT_TRUE(lFinished);
+  EXPECT_EQ(lWaiting, 3600000u);
+  lRoot->Dispose();
 }
