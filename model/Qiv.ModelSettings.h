@@ -185,6 +185,9 @@ struct TModelSettings
   bool SaveDuplicatesWithGroups = true;
   bool OpenSavedFiles = true;
   int MaxThrottleWaitTime = 10;
+  // "sharepoint://host" names the host's site collections unless this is set; then it is
+  // scanned as the site https://host (DisableSharePointSiteCollections).
+  bool DisableSharePointSiteCollections = false;
   // The settings' per-medium export settings (IMediaOptions) and their column set
   // (IViewTypeColumns), shared, not copied: an export copies what it reads from them when
   // it starts. Nil until the settings publish theirs.

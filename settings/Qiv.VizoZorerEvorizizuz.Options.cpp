@@ -580,6 +580,7 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.SaveDuplicatesWithGroups = fSaveDuplicatesWithGroups;
   pSettings.OpenSavedFiles = fOpenSavedFiles;
   pSettings.MaxThrottleWaitTime = MaxThrottleWaitTime();
+  pSettings.DisableSharePointSiteCollections = GetDisableSiteCollections();
   pSettings.MediaOptions = fMediaSettings;                // shared; an export copies its medium's settings
   pSettings.Columns = fColumns;                           // shared; an export copies the column set
   pSettings.ListPresenterColumns = fListPresenterColumns; // shared; the lists keep their sets there
@@ -1019,6 +1020,7 @@ bool TQIVDiskSpaceGlobalOptions::GetDisableSiteCollections() const
 void TQIVDiskSpaceGlobalOptions::SetDisableSiteCollections(bool pValue)
 {
   WriteMachineBool(QStringLiteral("DisableSharePointSiteCollections"), pValue);
+  PublishModelSettings();
 }
 
 QString TQIVDiskSpaceGlobalOptions::AADApplicationID() const

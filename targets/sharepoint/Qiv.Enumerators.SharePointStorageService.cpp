@@ -362,7 +362,7 @@ QByteArray TSharePointStorageService::SendOnce(const QString& pURL, bool pPost, 
     if (fRejected)
       throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(GetBaseURL()));
   }
-  TAnswer lAnswer = ExecuteRequest(UseParameterAlias(pURL), pPost, Credentials(), pMaxResponseSize);
+  TAnswer lAnswer = ExecuteRequest(UseParameterAlias(pURL), pPost, Credentials(pURL), pMaxResponseSize);
   const QString lBody = QString::fromUtf8(lAnswer.Body.left(64 * 1024));
   RaiseHTTPStatusError(lAnswer.Status, lAnswer.Reason + QStringLiteral(" - Request: ") + THTTPClient::RedactedUrl(pURL),
                        &lBody);
@@ -404,6 +404,8 @@ bool TSharePointStorageService::RenewSignIn(uint64_t pGeneration)
 QByteArray TSharePointStorageService::SendRequest(const QString& pURL, bool pPost, qint64 pMaxResponseSize)
 {
   const uint64_t lGeneration = SignInGeneration();
+  // A site collection that refused its own sign-in is not signed in again.
+  RequireSiteSignIn(pURL);
   try {
     return SendOnce(pURL, pPost, pMaxResponseSize);
   } catch (const EOSError& lError) {
@@ -1060,7 +1062,7 @@ TSharePointStorageService::TAnswer TSharePointStorageService::Write(const QStrin
       if (fRejected)
         throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(GetBaseURL()));
     }
-    return ExecuteRequest(pAlias ? UseParameterAlias(pURL) : pURL, true, Credentials(), 1024 * 1024, &pWrite);
+    return ExecuteRequest(pAlias ? UseParameterAlias(pURL) : pURL, true, Credentials(pURL), 1024 * 1024, &pWrite);
   };
   // A refused sign-in is renewed once, as for every request; a second refusal is answered.
   const uint64_t lGeneration = SignInGeneration();
@@ -1206,7 +1208,7 @@ TSharePointStorageService::TAnswer TSharePointStorageService::Read(const QString
       if (fRejected)
         throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_AUTHENTICATED, ShownAddress(GetBaseURL()));
     }
-    return ExecuteRequest(UseParameterAlias(pURL), false, Credentials(), -1, &pWrite);
+    return ExecuteRequest(UseParameterAlias(pURL), false, Credentials(pURL), -1, &pWrite);
   };
   const uint64_t lGeneration = SignInGeneration();
   TAnswer lAnswer = lOnce();

@@ -125,6 +125,16 @@ public:
   QString GetListID(const TURL& pFolderURL, const QString& pWebURL) override;
   QList<TSharePointEntry> GetListItems(const QString& pListID, const QString& pWebURL) override;
   static constexpr int cListPageSize = 5000;
+  // One page of the site collections of pURL's host, found by the search query: its rows
+  // (the cells SiteId, Path and Title) from pStartRow, cSiteCollectionsPageSize at most.
+  QList<TSharePointEntry> SearchSiteCollections(const TURL& pURL, int pStartRow);
+  static constexpr int cSiteCollectionsPageSize = 100;
+  // A sign-in of its own for the site collection pURL, with the service's login and kind
+  // (the same credentials, or for the online sign-in the site's own cookies), once per site;
+  // the requests under the site then carry it. A refused sign-in is kept: every later
+  // request under that site raises EOSError 1244 without being sent, while the other sites
+  // go on.
+  void AddSiteAuthenticator(const TURL& pURL);
   void SignIn() override { Authenticate(false); }
   void SetBaseURL(const TURL& pURL) override;
   // The login name of the OAuth2 sign-in.
@@ -277,6 +287,21 @@ private:
   // POST _api/contextinfo of pURL with pAuthorization: its status.
   int ProbeSignIn(const TURL& pURL, const TCredentials& pCredentials, QByteArray* pChallenge = nullptr);
   TCredentials Credentials() const;
+  // The credentials of a request to pURL: those of the site collection it lies under
+  // (AddSiteAuthenticator), else the service's own. A site whose sign-in was refused
+  // raises EOSError 1244.
+  TCredentials Credentials(const QString& pURL) const;
+  // Raises EOSError 1244 when pURL lies under a site collection whose sign-in was refused.
+  void RequireSiteSignIn(const QString& pURL) const;
+  struct TSiteSignIn
+  {
+    QString Key; // the site's address without credentials, percent-decoded
+    bool Refused = false;
+    bool Own = true; // the service's own credentials (else Credentials)
+    TCredentials Credentials;
+  };
+  // The entry of the site collection pURL lies under; nullptr for none. Under fSiteLock.
+  const TSiteSignIn* SiteOf(const QString& pURL) const;
   // Raises EOSError 13 when pAddress is not on the scheme, host and port of pAsked.
   static void RequireSameOrigin(const QString& pAddress, const TURL& pAsked);
   // Waits pMilliseconds, woken by Cancel; raises 995 when the request begun at pEpoch was
@@ -299,4 +324,6 @@ private:
   QString fLastWebFullURLQuery; // under fWebLock, as the two below
   QString fLastWebFullURLResult;
   QString fXRequestDigest;
+  mutable std::mutex fSiteLock;
+  QList<TSiteSignIn> fSiteSignIns; // under fSiteLock
 };

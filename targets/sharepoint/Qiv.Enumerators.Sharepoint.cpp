@@ -6,8 +6,10 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Errors.h"
+#include "targets/sharepoint/Qiv.Enumerators.SharepointSiteCollections.h"
 
 #include <QDateTime>
 #include <utility>
@@ -33,6 +35,8 @@ TSharepointEnumerator::TSharepointEnumerator(const TURL& pUrl, const THierarchic
 {
   if (const auto* lRoot = dynamic_cast<const TSharepointEnumerator*>(GetRootEnumerator()); lRoot && lRoot != this)
     fService = lRoot->GetSharePointService();
+  else if (const auto* lHost = dynamic_cast<const TSharepointSiteCollectionsEnumerator*>(GetRootEnumerator()))
+    fService = lHost->GetSharePointService();
   if (!fService)
     fService = Make<TSharePointStorageService>(fUrl);
 }
@@ -59,6 +63,19 @@ TSharepointEnumerator::TSharepointEnumerator(const TURL& pUrl, const THierarchic
 Ref<IHierarchicalEnumerator> TSharepointEnumerator::CreateForPath(QString& pPath,
                                                                   const THierarchicalEnumeratorOptions& pOptions)
 {
+  if (TSharepointSiteCollectionsEnumerator::IsSiteCollectionsAddress(pPath)) {
+    TURL lHost;
+    if (!TURL::TryParse(pPath, lHost) || lHost.Host.isEmpty())
+      return nullptr;
+    if (!TModelSettings::Current()->DisableSharePointSiteCollections) {
+      auto lLevel = Make<TSharepointSiteCollectionsEnumerator>(
+          TSharepointSiteCollectionsEnumerator::EvaluateProtocol(lHost), pOptions);
+      pPath = lLevel->GetEnumeratedPath();
+      return lLevel;
+    }
+    // Without the site-collections level the host is the site https://host.
+    pPath = ProtocolPrefix() + QStringLiteral("https:") + pPath.mid(ProtocolPrefix().size());
+  }
   const QString lAddress = TSharePointStorageService::WithoutPrefix(pPath);
   const bool lPrefixed = lAddress.size() != pPath.size();
   TURL lUrl;
@@ -442,6 +459,8 @@ void TSharepointRoot::Terminate()
   if (const auto* lRoot = dynamic_cast<const TSharepointEnumerator*>(GetRootEnumerator().get()))
     if (lRoot->GetSharePointService())
       lRoot->GetSharePointService()->Cancel();
+  if (const auto* lHost = dynamic_cast<const TSharepointSiteCollectionsEnumerator*>(GetRootEnumerator().get()))
+    lHost->GetSharePointService()->Cancel();
   TCustomUnixRoot::Terminate();
 }
 

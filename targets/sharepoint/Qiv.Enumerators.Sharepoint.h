@@ -7,7 +7,9 @@
 // item.
 //
 // Addresses taken: "sharepoint:https://host/sites/name/library/..." (or http), and web
-// addresses on the SharePoint online host suffix of the net settings. Paths the
+// addresses on the SharePoint online host suffix of the net settings. "sharepoint://host"
+// is the level of the host's site collections (TSharepointSiteCollectionsEnumerator), or,
+// with the setting DisableSharePointSiteCollections, the site "sharepoint:https://host". Paths the
 // enumerator writes are the web addresses of the items without credentials, names
 // percent-encoded, after "sharepoint:" unless they are on the online host suffix (so that
 // the factory gives this enumerator for them again). A child is addressed by its parent's path and its own name (a name
@@ -134,6 +136,12 @@ class TSharepointRoot : public TCustomUnixRoot
 public:
   using TCustomUnixRoot::TCustomUnixRoot;
   void Terminate() override;
+  // A root of a host's site collections is titled "Site Collections on {0}".
+  void AfterConstruction() override;
+  // On a root of a host's site collections: the element of the site collection whose path
+  // the asked path begins with; nil under none.
+  Ref<IHierarchicalElement> GetElementByPath(const QString& pPath, bool pFill, THierarchicalObjectTypes pObjectTypes,
+                                             const Ref<IHierarchicalElement>& pStartElement) override;
 };
 
 // Registers the target: the enumerator with the factory (asked first), TSharepointOperations

@@ -193,3 +193,55 @@ QString TSharePointAnswer::FirstDataValue(const QByteArray& pXml, const QString&
   }
   return QString();
 }
+
+QList<TSharePointEntry> TSharePointAnswer::ParseSearchRows(const QByteArray& pXml, const QString& pWhat)
+{
+  static const QStringList cRow = {QStringLiteral("PrimaryQueryResult"), QStringLiteral("RelevantResults"),
+                                   QStringLiteral("Table"), QStringLiteral("Rows"), QStringLiteral("element")};
+  static const QStringList cCell = {QStringLiteral("Rows"), QStringLiteral("element"), QStringLiteral("Cells"),
+                                    QStringLiteral("element")};
+  const auto lEndsWith = [](const QStringList& pOpen, const QStringList& pTail) {
+    return pOpen.size() >= pTail.size() && pOpen.mid(pOpen.size() - pTail.size()) == pTail;
+  };
+  QXmlStreamReader lReader(pXml);
+  // The local names of the open elements ("" for those of other namespaces).
+  QStringList lOpen;
+  QList<TSharePointEntry> lRows;
+  qsizetype lRowDepth = -1;
+  qsizetype lCellDepth = -1;
+  QString lKey;
+  QString lValue;
+  for (;;) {
+    const QXmlStreamReader::TokenType lToken = NextToken(lReader, pWhat);
+    if (lToken == QXmlStreamReader::EndDocument)
+      break;
+    if (lToken == QXmlStreamReader::StartElement) {
+      const bool lData = lReader.namespaceUri() == DataNamespace();
+      const QString lName = lData ? lReader.name().toString() : QString();
+      if (lCellDepth >= 0 && lOpen.size() == lCellDepth && (lName == u"Key" || lName == u"Value")) {
+        (lName == u"Key" ? lKey : lValue) = ElementText(lReader, pWhat);
+        continue;
+      }
+      lOpen.append(lName);
+      if (lRowDepth < 0 && lEndsWith(lOpen, cRow)) {
+        lRowDepth = lOpen.size();
+        lRows.append(TSharePointEntry());
+      } else if (lRowDepth >= 0 && lCellDepth < 0 && lOpen.size() == lRowDepth + 2 && lEndsWith(lOpen, cCell)) {
+        lCellDepth = lOpen.size();
+        lKey.clear();
+        lValue.clear();
+      }
+    } else if (lToken == QXmlStreamReader::EndElement) {
+      if (lOpen.size() == lCellDepth) {
+        if (!lKey.isEmpty())
+          lRows.last().Properties.insert(lKey, lValue);
+        lCellDepth = -1;
+      } else if (lOpen.size() == lRowDepth) {
+        lRowDepth = -1;
+      }
+      if (!lOpen.isEmpty())
+        lOpen.removeLast();
+    }
+  }
+  return lRows;
+}

@@ -43,4 +43,7 @@ public:
   // The text of the first element of the data namespace named pName, anywhere in the
   // document; empty when there is none.
   static QString FirstDataValue(const QByteArray& pXml, const QString& pName, const QString& pWhat);
+  // The rows of a search answer (PrimaryQueryResult/RelevantResults/Table/Rows/element of
+  // the data namespace), each row's cells (Cells/element) as Key to Value.
+  static QList<TSharePointEntry> ParseSearchRows(const QByteArray& pXml, const QString& pWhat);
 };

@@ -51,6 +51,18 @@
 #                    grant_type=urn:ietf:params:oauth:grant-type:device_code&device_code=...
 #                    answers authorization_pending --device-pending times, then a bearer token
 #                    and a refresh token (--device-deny: authorization_declined instead)
+# Site collections: --site PATH (repeatable) adds a site collection beside --web, with a library
+# Docs of a folder and three files (names with quotes, "%", "#" and other letters when PATH has
+# them); --extra-sites N adds N site collections /sites/sNNN with an empty library; --deny-site
+# PATH answers every request under that site 401. With any of them the web of each site is a
+# folder holding its library, POST /_api/contextinfo names the host's root web, and
+#   GET  /_api/search/query?querytext='contentclass:sts_site'&...&RowLimit=R&StartRow=S
+# answers R rows from S of the site collections (--web first, then the --site ones, then the
+# extra ones) in the search's verbose XML shape (PrimaryQueryResult/RelevantResults/Table/Rows,
+# each row's Cells of Key, Value, ValueType: Rank, SiteId, Path, Title), each page after the
+# first starting with the last row of the page before (a repeat, as the search gives with
+# trimduplicates=false); logged as "SEARCH S rows". --foreign-row URL adds a last row naming URL
+# (a site of another server).
 # Listings are cut into pages of --page-size entries joined by <link rel="next">.
 # Sign-in: Basic with --user/--password, or a bearer token from /_token. --ntlm asks for
 # NTLM instead (WWW-Authenticate: NTLM) and refuses everything: it logs the client's
@@ -115,7 +127,13 @@ ap.add_argument('--client-id', default='')
 ap.add_argument('--dump', default='')
 ap.add_argument('--log', default='')
 ap.add_argument('--urls', default='')
+ap.add_argument('--site', action='append', default=[])
+ap.add_argument('--extra-sites', type=int, default=0)
+ap.add_argument('--deny-site', default='')
+ap.add_argument('--foreign-row', default='')
 args = ap.parse_args()
+SITE_MODE = bool(args.site or args.extra_sites or args.deny_site or args.foreign_row)
+SITES = [args.web] + args.site + ['/sites/s%03d' % i for i in range(args.extra_sites)]
 
 LIB = args.web + '/' + args.library
 LIST_ID = "guid'0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0'"
@@ -147,6 +165,66 @@ if args.names:
     LOOSE = args.web + '/Loose'
     folders[LOOSE] = []
     files[LOOSE] = [("loose's #1.txt", 3, '2023-05-06T07:08:09Z')]
+
+if SITE_MODE:
+    # Each site collection's web is a folder holding its library.
+    for site in SITES:
+        folders.setdefault(site, [])
+        files.setdefault(site, [])
+        if site != args.web:
+            folders[site + '/' + args.library] = []
+            files[site + '/' + args.library] = []
+        folders[site].append(args.library)
+    for site in args.site:
+        lib = site + '/' + args.library
+        odd = any(c in site for c in "'%#") or any(ord(c) > 127 for c in site)
+        sub = add_folder(lib, "50% 'x' #2 \u00e9" if odd else 'f')
+        files[sub].append(("it's #3 \u00fc.txt" if odd else 'a.txt', 11, '2023-01-02T03:04:05Z'))
+        files[sub].append(('b.bin', 22, '2023-01-02T03:04:05Z'))
+        files[lib].append(('c.txt', 5 + len(site), '2023-01-02T03:04:05Z'))
+
+
+def site_of(path):
+    # The site collection a decoded server-relative path lies in ('' for the host's root web).
+    for site in sorted(SITES, key=len, reverse=True):
+        if path == site or path.startswith(site + '/'):
+            return site
+    return '' if SITE_MODE else None
+
+
+def search_answer(host, query):
+    rows = ['http://%s%s' % (host, urllib.parse.quote(site)) for site in SITES]
+    if args.foreign_row:
+        rows.append(args.foreign_row)
+    limit = int(query.get('RowLimit', '10'))
+    start = int(query.get('StartRow', '0'))
+    page = list(range(start, min(start + limit, len(rows))))
+    if start > 0 and start <= len(rows) and page:
+        page = [start - 1] + page
+    log('%.3f SEARCH %d %d' % (time.time(), start, len(page)))
+    out = []
+    for i in page:
+        cells = [('Rank', '%d.5' % (1000 - i), 'Edm.Double'), ('SiteId', '0000-%04d' % i, 'Edm.Guid'),
+                 ('Path', rows[i], 'Edm.String'), ('Title', rows[i].rsplit('/', 1)[1], 'Edm.String')]
+        out.append('<d:element m:type="SP.SimpleDataRow"><d:Cells>%s</d:Cells></d:element>' % ''.join(
+            '<d:element m:type="SP.KeyValue"><d:Key>%s</d:Key><d:Value>%s</d:Value><d:ValueType>%s</d:ValueType>'
+            '</d:element>' % (k, x(v), t) for (k, v, t) in cells))
+    return ('<?xml version="1.0" encoding="utf-8"?><d:query %s m:type="Microsoft.Office.Server.Search.REST.'
+            'SearchResult"><d:ElapsedTime m:type="Edm.Int32">3</d:ElapsedTime><d:PrimaryQueryResult m:type="'
+            'Microsoft.Office.Server.Search.REST.QueryResult"><d:QueryId>fake</d:QueryId><d:RelevantResults m:type="'
+            'Microsoft.Office.Server.Search.REST.RelevantResults"><d:Properties><d:element m:type="SP.KeyValue">'
+            '<d:Key>Path</d:Key><d:Value>not a row</d:Value><d:ValueType>Edm.String</d:ValueType></d:element>'
+            '</d:Properties><d:RowCount m:type="Edm.Int32">%d</d:RowCount><d:Table m:type="SP.SimpleDataTable">'
+            '<d:Rows>%s</d:Rows></d:Table><d:TotalRows m:type="Edm.Int32">%d</d:TotalRows></d:RelevantResults>'
+            '</d:PrimaryQueryResult></d:query>' % (NS, len(page), ''.join(out), len(rows)))
+
+
+def denied(raw_path):
+    if not args.deny_site:
+        return False
+    path = urllib.parse.unquote(urllib.parse.urlsplit(raw_path).path)
+    return path == args.deny_site or path.startswith(args.deny_site + '/')
+
 
 DIGEST = '0xFAKE,01 Jan 2024'
 contents = {}   # file path -> bytes written by an upload
@@ -419,20 +497,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     extra = ',"refresh_token":"%s"' % fresh
             return self.answer(200, '{"access_token":"%s","token_type":"Bearer","expires_in":3600%s}' % (token, extra),
                                ctype='application/json')
-        if not self.signed_in():
+        if not self.signed_in() or denied(self.path):
             return self.unauthorized()
-        base = urllib.parse.quote(args.web) + '/_api/Web/'
-        if path.startswith(base):
+        web = site_of(urllib.parse.unquote(path)) if SITE_MODE else args.web
+        base = urllib.parse.quote(web or '') + '/_api/Web/'
+        if web is not None and path.startswith(base):
             return self.write(urllib.parse.unquote(path[len(base):]), body)
         if path.endswith('/_api/contextinfo'):
             site = urllib.parse.unquote(path[:-len('/_api/contextinfo')])
-            if not (site == args.web or site.startswith(args.web + '/')):
+            web = site_of(site) if SITE_MODE else (args.web if site == args.web or site.startswith(args.web + '/')
+                                                    else None)
+            if web is None:
                 return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
             host = 'http://%s' % self.headers.get('Host', '')
             return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><d:GetContextWebInformation %s>'
                                '<d:FormDigestValue>0xFAKE,01 Jan 2024</d:FormDigestValue>'
                                '<d:WebFullUrl>%s%s</d:WebFullUrl></d:GetContextWebInformation>'
-                               % (NS, x(host), x(urllib.parse.quote(args.web))), ctype='application/xml')
+                               % (NS, x(host), x(urllib.parse.quote(web))), ctype='application/xml')
         self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
 
     def target_of(self, call):
@@ -692,11 +773,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         self.target = urllib.parse.unquote(self.path)
-        if not self.signed_in():
+        if not self.signed_in() or denied(self.path):
             return self.unauthorized()
         split = urllib.parse.urlsplit(self.path)
-        base = urllib.parse.quote(args.web) + '/_api/Web/'
-        if not split.path.startswith(base):
+        if SITE_MODE and split.path == '/_api/search/query':
+            query = {}
+            for part in split.query.split('&'):
+                if '=' in part:
+                    k, v = part.split('=', 1)
+                    query[urllib.parse.unquote(k)] = urllib.parse.unquote(v)
+            if query.get('querytext') != "'contentclass:sts_site'":
+                return self.error(400, '-1, Microsoft.Office.Server.Search.REST.SearchServiceException', 'Bad query.')
+            return self.answer(200, search_answer(self.headers.get('Host', ''), query), ctype='application/xml')
+        web = site_of(urllib.parse.unquote(split.path)) if SITE_MODE else args.web
+        base = urllib.parse.quote(web or '') + '/_api/Web/'
+        if web is None or not split.path.startswith(base):
             return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
         call = urllib.parse.unquote(split.path[len(base):])
         query = {}
