@@ -142,6 +142,14 @@ bool DirectoryExistsNT(const QString& pPath)
 {
   if (pPath.isEmpty())
     return false;
+  // A local path that names nothing is no folder: answered without the enumerator, whose
+  // open raises for it (a report's file, not written yet, is asked about on every such run).
+  // Paths with ".." or a backslash are left to the enumerator, which reads them its own way.
+  if (pPath.startsWith(u'/') && !pPath.contains(u'\\') && !pPath.contains(QLatin1String(".."))) {
+    struct stat lStatus;
+    if (lstat(EncodeFileName(pPath).constData(), &lStatus) != 0 && (errno == ENOENT || errno == ENOTDIR))
+      return false;
+  }
   try {
     const Ref<IHierarchicalEnumerator> lObject = TCustomNTApiEnumerator::CreateForObject(pPath);
     return lObject && lObject->IsFolder();

@@ -171,15 +171,26 @@ namespace {
 // changes; inside a locale scope the locale is compared once (a QLocale made for every
 // sort counts the process locale's shared data up and down, one word every thread writes).
 // The C locale has no order of letters beyond ASCII (and Qt compares plain code units
-// there, without digit runs), so it collates as US English.
-QCollator& LogicalCollator()
+// there, without digit runs), so it collates as US English. The collator opens the
+// library's collation data (some 2 MB) on its first comparison only, so the comparisons
+// whose answer is plain leave it closed.
+struct TLogicalOrder
+{
+  QCollator& Collator;
+  // The collator's locale orders printable ASCII plainly: its letters as the alphabet,
+  // without contractions (English in any territory).
+  bool PlainAscii;
+};
+
+TLogicalOrder LogicalOrder()
 {
   thread_local QLocale tLocale;
   thread_local std::optional<QCollator> tCollator;
+  thread_local bool tPlainAscii = false;
   thread_local uint64_t tComparedInScope = 0;
   const bool lCompared = TLocaleScope::ComparedIn(tComparedInScope);
   if (tCollator && lCompared)
-    return *tCollator;
+    return {*tCollator, tPlainAscii};
   QLocale lLocale;
   if (lLocale.language() == QLocale::C)
     lLocale = QLocale(QLocale::English, QLocale::UnitedStates);
@@ -188,14 +199,74 @@ QCollator& LogicalCollator()
     tCollator->setNumericMode(true);
     tCollator->setCaseSensitivity(Qt::CaseInsensitive);
     tLocale = lLocale;
+    tPlainAscii = lLocale.language() == QLocale::English &&
+                  (lLocale.script() == QLocale::LatinScript || lLocale.script() == QLocale::AnyScript);
   }
-  return *tCollator;
+  return {*tCollator, tPlainAscii};
+}
+
+// Printable ASCII: characters the collator weighs one by one, none ignored.
+bool IsPlainAscii(QStringView pText)
+{
+  return std::all_of(pText.begin(), pText.end(), [](QChar pChar) { return pChar >= u' ' && pChar <= u'~'; });
+}
+
+QChar LowerAscii(QChar pChar)
+{
+  return pChar >= u'A' && pChar <= u'Z' ? QChar(pChar.unicode() + (u'a' - u'A')) : pChar;
+}
+
+// The collator's groups of printable ASCII, in its order: spaces, punctuation and symbols
+// first, then the digits, then the letters.
+enum class TAsciiGroup { Other, Digit, Letter };
+
+TAsciiGroup AsciiGroup(QChar pChar)
+{
+  const QChar lLower = LowerAscii(pChar);
+  if (lLower >= u'a' && lLower <= u'z')
+    return TAsciiGroup::Letter;
+  return pChar >= u'0' && pChar <= u'9' ? TAsciiGroup::Digit : TAsciiGroup::Other;
+}
+
+// The answer of TryCompareTextLogicalAscii for the locale of pOrder.
+bool CompareAscii(const TLogicalOrder& pOrder, QStringView pLeft, QStringView pRight, int& pResult)
+{
+  if (!pOrder.PlainAscii || !IsPlainAscii(pLeft) || !IsPlainAscii(pRight))
+    return false;
+  const qsizetype lShorter = std::min(pLeft.size(), pRight.size());
+  qsizetype lSame = 0;
+  while (lSame < lShorter && LowerAscii(pLeft[lSame]) == LowerAscii(pRight[lSame]))
+    ++lSame;
+  if (lSame == lShorter)
+    return false;
+  const TAsciiGroup lLeft = AsciiGroup(pLeft[lSame]);
+  const TAsciiGroup lRight = AsciiGroup(pRight[lSame]);
+  if (lLeft == TAsciiGroup::Letter && lRight == TAsciiGroup::Letter) {
+    pResult = LowerAscii(pLeft[lSame]) < LowerAscii(pRight[lSame]) ? -1 : 1;
+    return true;
+  }
+  // Punctuation among itself has an order of its own, and a digit that continues a number
+  // before it compares as part of that number.
+  if (lLeft == lRight || ((lLeft == TAsciiGroup::Digit || lRight == TAsciiGroup::Digit) && lSame > 0 &&
+                          AsciiGroup(pLeft[lSame - 1]) == TAsciiGroup::Digit))
+    return false;
+  pResult = lLeft < lRight ? -1 : 1;
+  return true;
 }
 } // namespace
 
+bool TryCompareTextLogicalAscii(QStringView pLeft, QStringView pRight, int& pResult)
+{
+  return CompareAscii(LogicalOrder(), pLeft, pRight, pResult);
+}
+
 int CompareTextLogical(QStringView pLeft, QStringView pRight)
 {
-  const int lResult = LogicalCollator().compare(pLeft, pRight);
+  const TLogicalOrder lLogical = LogicalOrder();
+  int lResult = 0;
+  if (CompareAscii(lLogical, pLeft, pRight, lResult))
+    return lResult;
+  lResult = lLogical.Collator.compare(pLeft, pRight);
   return lResult < 0 ? -1 : (lResult > 0 ? 1 : 0);
 }
 
@@ -204,11 +275,13 @@ void SortPlacesByTextLogical(std::vector<size_t>& pPlaces, const std::vector<QSt
   if (pPlaces.size() < 2)
     return;
   // Names that differ in a number at their first difference ("d00012", "d00345") compare
-  // by the numbers; only the others need the collator: a few texts pairwise, more through
-  // keys made once per text, and only for the texts that come to it.
+  // by the numbers, and ASCII names by the letters and groups of characters that meet there
+  // where the locale orders them plainly (English); only the others need the collator: a few texts
+  // pairwise, more through keys made once per text, and only for the texts that come to it.
   constexpr size_t cFewTexts = 16;
   const bool lFew = pPlaces.size() < cFewTexts;
-  QCollator& lCollator = LogicalCollator();
+  const TLogicalOrder lLogical = LogicalOrder();
+  QCollator& lCollator = lLogical.Collator;
   std::vector<std::optional<QCollatorSortKey>> lKeys(pPlaces.size());
   const auto lKey = [&](size_t pAt) -> const QCollatorSortKey& {
     if (!lKeys[pAt])
@@ -222,7 +295,7 @@ void SortPlacesByTextLogical(std::vector<size_t>& pPlaces, const std::vector<QSt
     int lResult = 0;
     const QString& lLeft = pTexts[pPlaces[pLeft]];
     const QString& lRight = pTexts[pPlaces[pRight]];
-    if (!TryCompareTextLogicalByDigits(lLeft, lRight, lResult))
+    if (!TryCompareTextLogicalByDigits(lLeft, lRight, lResult) && !CompareAscii(lLogical, lLeft, lRight, lResult))
       lResult = lFew ? lCollator.compare(lLeft, lRight) : lKey(pLeft).compare(lKey(pRight));
     return (lResult < 0 ? -1 : (lResult > 0 ? 1 : 0)) * pDirection < 0;
   });

@@ -73,6 +73,13 @@ int CompareTextLogical(QStringView pLeft, QStringView pRight);
 // values differ, so that the run decides. pResult gets -1 or 1; false where the collator
 // must decide.
 bool TryCompareTextLogicalByDigits(QStringView pLeft, QStringView pRight, int& pResult);
+// CompareTextLogical without the collator for texts of printable ASCII in a locale that
+// orders them plainly (English): the texts are the same up to letter case until a letter
+// meets a different letter (the alphabet decides) or characters of different groups meet
+// (spaces, punctuation and symbols before digits, digits before letters; a digit only where
+// no number runs on from before). pResult gets -1 or 1; false where the collator must
+// decide.
+bool TryCompareTextLogicalAscii(QStringView pLeft, QStringView pRight, int& pResult);
 // Sorts pPlaces (indexes into pTexts) stably in the order CompareTextLogical of their texts,
 // times pDirection (1 or -1), gives. Each text is collated once, so a sort of many texts
 // costs one collation per text instead of one per comparison. Any thread.

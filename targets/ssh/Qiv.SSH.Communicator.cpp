@@ -9,6 +9,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.Libraries.h"
 #include "targets/ssh/Qiv.SSH.Errors.h"
 #include "targets/ssh/Qiv.SSH.KnownHosts.h"
 #include "targets/ssh/Qiv.SSH.Shell.h"
@@ -34,21 +35,128 @@ constexpr int cSshReadStepMs = 50;
 // The SSH client gives up connecting after this.
 constexpr long cSshConnectTimeoutSeconds = 30;
 
+// The entry points of libssh this program uses, with the library's own signatures. The
+// program does not link the library: with the Kerberos libraries it brings, it is about a
+// megabyte of resident memory from the start, so it is loaded when a run first connects to
+// a host.
+struct TSshLibrary
+{
+  decltype(&::sftp_close) SftpClose = nullptr;
+  decltype(&::sftp_extension_supported) SftpExtensionSupported = nullptr;
+  decltype(&::sftp_free) SftpFree = nullptr;
+  decltype(&::sftp_init) SftpInit = nullptr;
+  decltype(&::sftp_new) SftpNew = nullptr;
+  decltype(&::sftp_open) SftpOpen = nullptr;
+  decltype(&::sftp_read) SftpRead = nullptr;
+  decltype(&::sftp_statvfs) SftpStatvfs = nullptr;
+  decltype(&::sftp_statvfs_free) SftpStatvfsFree = nullptr;
+  decltype(&::sftp_write) SftpWrite = nullptr;
+  decltype(&::ssh_channel_free) ChannelFree = nullptr;
+  decltype(&::ssh_channel_is_eof) ChannelIsEof = nullptr;
+  decltype(&::ssh_channel_new) ChannelNew = nullptr;
+  decltype(&::ssh_channel_open_session) ChannelOpenSession = nullptr;
+  decltype(&::ssh_channel_poll) ChannelPoll = nullptr;
+  decltype(&::ssh_channel_read_nonblocking) ChannelReadNonblocking = nullptr;
+  decltype(&::ssh_channel_request_exec) ChannelRequestExec = nullptr;
+  decltype(&::ssh_channel_write) ChannelWrite = nullptr;
+  decltype(&::ssh_connect) Connect = nullptr;
+  decltype(&::ssh_disconnect) Disconnect = nullptr;
+  decltype(&::ssh_free) Free = nullptr;
+  decltype(&::ssh_get_error) GetError = nullptr;
+  decltype(&::ssh_get_fd) GetFd = nullptr;
+  decltype(&::ssh_get_server_publickey) GetServerPublickey = nullptr;
+  decltype(&::ssh_init) Init = nullptr;
+  decltype(&::ssh_key_free) KeyFree = nullptr;
+  decltype(&::ssh_key_type) KeyType = nullptr;
+  decltype(&::ssh_key_type_to_char) KeyTypeToChar = nullptr;
+  decltype(&::ssh_new) New = nullptr;
+  decltype(&::ssh_options_set) OptionsSet = nullptr;
+  decltype(&::ssh_pki_export_pubkey_base64) PkiExportPubkeyBase64 = nullptr;
+  decltype(&::ssh_pki_import_privkey_file) PkiImportPrivkeyFile = nullptr;
+  decltype(&::ssh_string_free_char) StringFreeChar = nullptr;
+  decltype(&::ssh_userauth_agent) UserauthAgent = nullptr;
+  decltype(&::ssh_userauth_kbdint) UserauthKbdint = nullptr;
+  decltype(&::ssh_userauth_kbdint_getnprompts) UserauthKbdintGetnprompts = nullptr;
+  decltype(&::ssh_userauth_kbdint_getprompt) UserauthKbdintGetprompt = nullptr;
+  decltype(&::ssh_userauth_kbdint_setanswer) UserauthKbdintSetanswer = nullptr;
+  decltype(&::ssh_userauth_list) UserauthList = nullptr;
+  decltype(&::ssh_userauth_none) UserauthNone = nullptr;
+  decltype(&::ssh_userauth_password) UserauthPassword = nullptr;
+  decltype(&::ssh_userauth_publickey) UserauthPublickey = nullptr;
+};
+
+// The process's libssh, loaded on the first call from any thread; raises an
+// EQIVSSHConnectionError with the loader's reason when it cannot be (every later call
+// answers the same).
+const TSshLibrary& LibSsh()
+{
+  static const TLoadedLibrary<TSshLibrary>* const sLoaded =
+      LoadLibraryTable<TSshLibrary>(KORVALIN_LIBSSH_SONAME, [](void* pHandle, TSshLibrary& pTable, QString& pError) {
+        return ResolveLibraryEntry(pHandle, "sftp_close", pTable.SftpClose, pError) &&
+               ResolveLibraryEntry(pHandle, "sftp_extension_supported", pTable.SftpExtensionSupported, pError) &&
+               ResolveLibraryEntry(pHandle, "sftp_free", pTable.SftpFree, pError) &&
+               ResolveLibraryEntry(pHandle, "sftp_init", pTable.SftpInit, pError) &&
+               ResolveLibraryEntry(pHandle, "sftp_new", pTable.SftpNew, pError) &&
+               ResolveLibraryEntry(pHandle, "sftp_open", pTable.SftpOpen, pError) &&
+               ResolveLibraryEntry(pHandle, "sftp_read", pTable.SftpRead, pError) &&
+               ResolveLibraryEntry(pHandle, "sftp_statvfs", pTable.SftpStatvfs, pError) &&
+               ResolveLibraryEntry(pHandle, "sftp_statvfs_free", pTable.SftpStatvfsFree, pError) &&
+               ResolveLibraryEntry(pHandle, "sftp_write", pTable.SftpWrite, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_channel_free", pTable.ChannelFree, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_channel_is_eof", pTable.ChannelIsEof, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_channel_new", pTable.ChannelNew, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_channel_open_session", pTable.ChannelOpenSession, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_channel_poll", pTable.ChannelPoll, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_channel_read_nonblocking", pTable.ChannelReadNonblocking, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_channel_request_exec", pTable.ChannelRequestExec, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_channel_write", pTable.ChannelWrite, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_connect", pTable.Connect, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_disconnect", pTable.Disconnect, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_free", pTable.Free, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_get_error", pTable.GetError, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_get_fd", pTable.GetFd, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_get_server_publickey", pTable.GetServerPublickey, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_init", pTable.Init, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_key_free", pTable.KeyFree, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_key_type", pTable.KeyType, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_key_type_to_char", pTable.KeyTypeToChar, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_new", pTable.New, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_options_set", pTable.OptionsSet, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_pki_export_pubkey_base64", pTable.PkiExportPubkeyBase64, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_pki_import_privkey_file", pTable.PkiImportPrivkeyFile, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_string_free_char", pTable.StringFreeChar, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_userauth_agent", pTable.UserauthAgent, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_userauth_kbdint", pTable.UserauthKbdint, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_userauth_kbdint_getnprompts", pTable.UserauthKbdintGetnprompts,
+                                   pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_userauth_kbdint_getprompt", pTable.UserauthKbdintGetprompt, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_userauth_kbdint_setanswer", pTable.UserauthKbdintSetanswer, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_userauth_list", pTable.UserauthList, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_userauth_none", pTable.UserauthNone, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_userauth_password", pTable.UserauthPassword, pError) &&
+               ResolveLibraryEntry(pHandle, "ssh_userauth_publickey", pTable.UserauthPublickey, pError);
+      });
+  if (!sLoaded->Complete)
+    throw EQIVSSHConnectionError(QStringLiteral("The SSH client library cannot be loaded: %1").arg(sLoaded->Error),
+                                 ERROR_MOD_NOT_FOUND);
+  return sLoaded->Table;
+}
+
 void InitialiseLibSsh()
 {
   static std::once_flag lOnce;
-  std::call_once(lOnce, [] { ssh_init(); });
+  std::call_once(lOnce, [] { LibSsh().Init(); });
 }
 
 struct TSftpSessionDeleter
 {
-  void operator()(sftp_session pSession) const noexcept { sftp_free(pSession); }
+  void operator()(sftp_session pSession) const noexcept { LibSsh().SftpFree(pSession); }
 };
 using TSftpSession = std::unique_ptr<sftp_session_struct, TSftpSessionDeleter>;
 
 struct TSshKeyDeleter
 {
-  void operator()(ssh_key pKey) const noexcept { ssh_key_free(pKey); }
+  void operator()(ssh_key pKey) const noexcept { LibSsh().KeyFree(pKey); }
 };
 using TSshKey = std::unique_ptr<ssh_key_struct, TSshKeyDeleter>;
 
@@ -127,15 +235,15 @@ void TUnixCommunicator::Disconnect() noexcept
   if (!fShells.empty()) {
     // The commands still running on these shells see the new generation and end.
     for (const TShell& lShell : fShells)
-      ssh_channel_free(lShell.Channel);
+      LibSsh().ChannelFree(lShell.Channel);
     fShells.clear();
     ++fGeneration;
     fShellEvent.notify_all();
   }
   fShellLimit = cSshMaxShells;
   if (fSession) {
-    ssh_disconnect(fSession);
-    ssh_free(fSession);
+    LibSsh().Disconnect(fSession);
+    LibSsh().Free(fSession);
     fSession = nullptr;
   }
 }
@@ -165,7 +273,7 @@ void TUnixCommunicator::Connect()
   }
   Disconnect();
   InitialiseLibSsh();
-  fSession = ssh_new();
+  fSession = LibSsh().New();
   if (!fSession)
     throw EQIVSSHConnectionError(ResStr("Could not create an SSH session."), 1);
   const QByteArray lHost = fSettings.Host.toUtf8();
@@ -177,18 +285,18 @@ void TUnixCommunicator::Connect()
   const long lTimeout = long(lTimeoutMs / 1000);
   const long lTimeoutUsec = long(lTimeoutMs % 1000) * 1000;
   const int lNo = 0;
-  ssh_options_set(fSession, SSH_OPTIONS_HOST, lHost.constData());
-  ssh_options_set(fSession, SSH_OPTIONS_PORT, &lPort);
+  LibSsh().OptionsSet(fSession, SSH_OPTIONS_HOST, lHost.constData());
+  LibSsh().OptionsSet(fSession, SSH_OPTIONS_PORT, &lPort);
   if (!lUser.isEmpty())
-    ssh_options_set(fSession, SSH_OPTIONS_USER, lUser.constData());
-  ssh_options_set(fSession, SSH_OPTIONS_TIMEOUT, &lTimeout);
-  ssh_options_set(fSession, SSH_OPTIONS_TIMEOUT_USEC, &lTimeoutUsec);
+    LibSsh().OptionsSet(fSession, SSH_OPTIONS_USER, lUser.constData());
+  LibSsh().OptionsSet(fSession, SSH_OPTIONS_TIMEOUT, &lTimeout);
+  LibSsh().OptionsSet(fSession, SSH_OPTIONS_TIMEOUT_USEC, &lTimeoutUsec);
   // Only what the settings say: no ~/.ssh/config, and no known_hosts of libssh's own.
-  ssh_options_set(fSession, SSH_OPTIONS_PROCESS_CONFIG, &lNo);
+  LibSsh().OptionsSet(fSession, SSH_OPTIONS_PROCESS_CONFIG, &lNo);
   const auto lStarted = std::chrono::steady_clock::now();
   try {
-    if (ssh_connect(fSession) != SSH_OK) {
-      const QString lError = QString::fromUtf8(ssh_get_error(fSession));
+    if (LibSsh().Connect(fSession) != SSH_OK) {
+      const QString lError = QString::fromUtf8(LibSsh().GetError(fSession));
       if (std::chrono::steady_clock::now() - lStarted >= std::chrono::milliseconds(lTimeoutMs))
         throw EQIVSSHConnectionError(Format(ResStr("Timeout while connecting to %s: %s"), {DisplayName(), lError}),
                                      1460);
@@ -199,7 +307,7 @@ void TUnixCommunicator::Connect()
     ssh_channel lShell = OpenShell();
     if (!lShell)
       throw EQIVSSHConnectionError(Format(ResStr("Could not start the shell on %s: %s"),
-                                          {DisplayName(), QString::fromUtf8(ssh_get_error(fSession))}),
+                                          {DisplayName(), QString::fromUtf8(LibSsh().GetError(fSession))}),
                                    1);
     fShells.push_back(TShell{lShell});
   } catch (...) {
@@ -213,15 +321,15 @@ void TUnixCommunicator::Connect()
 void TUnixCommunicator::CheckHostKey()
 {
   ssh_key lRawKey = nullptr;
-  if (ssh_get_server_publickey(fSession, &lRawKey) != SSH_OK)
+  if (LibSsh().GetServerPublickey(fSession, &lRawKey) != SSH_OK)
     throw EQIVSSHConnectionError(Format(ResStr("The host %s sent no host key."), {DisplayName()}), 1);
   const TSshKey lKey(lRawKey);
   char* lBase64 = nullptr;
-  if (ssh_pki_export_pubkey_base64(lKey.get(), &lBase64) != SSH_OK)
+  if (LibSsh().PkiExportPubkeyBase64(lKey.get(), &lBase64) != SSH_OK)
     throw EQIVSSHConnectionError(Format(ResStr("The host key of %s cannot be read."), {DisplayName()}), 1);
   const QByteArray lBlob = QByteArray::fromBase64(QByteArray(lBase64));
-  ssh_string_free_char(lBase64);
-  const QString lType = QString::fromLatin1(ssh_key_type_to_char(ssh_key_type(lKey.get())));
+  LibSsh().StringFreeChar(lBase64);
+  const QString lType = QString::fromLatin1(LibSsh().KeyTypeToChar(LibSsh().KeyType(lKey.get())));
 
   const TSshKnownHosts lStore(fSettings.KnownHostsPath);
   const QString lName = TSshKnownHosts::HostKeyName(fSettings.Host, fSettings.Port);
@@ -253,13 +361,13 @@ void TUnixCommunicator::SignIn()
   fSignInRefusal.clear();
   // The first key file left out for want of its pass phrase, named when nothing else works.
   QString lEncryptedKey;
-  int lResult = ssh_userauth_none(fSession, nullptr);
+  int lResult = LibSsh().UserauthNone(fSession, nullptr);
   if (lResult == SSH_AUTH_SUCCESS)
     return;
-  const int lMethods = ssh_userauth_list(fSession, nullptr);
+  const int lMethods = LibSsh().UserauthList(fSession, nullptr);
   if (lResult != SSH_AUTH_ERROR && (lMethods & SSH_AUTH_METHOD_PUBLICKEY)) {
     if (!qEnvironmentVariableIsEmpty("SSH_AUTH_SOCK")) {
-      lResult = ssh_userauth_agent(fSession, nullptr);
+      lResult = LibSsh().UserauthAgent(fSession, nullptr);
       if (lResult == SSH_AUTH_SUCCESS)
         return;
     }
@@ -269,43 +377,44 @@ void TUnixCommunicator::SignIn()
         break;
       ssh_key lRawKey = nullptr;
       bool lNeedsPassphrase = false;
-      if (ssh_pki_import_privkey_file(EncodeFileName(lFile).constData(), nullptr, RefusePassphrase, &lNeedsPassphrase,
-                                      &lRawKey) != SSH_OK) {
+      if (LibSsh().PkiImportPrivkeyFile(EncodeFileName(lFile).constData(), nullptr, RefusePassphrase, &lNeedsPassphrase,
+                                        &lRawKey) != SSH_OK) {
         if (lNeedsPassphrase && lEncryptedKey.isEmpty())
           lEncryptedKey = lFile;
         continue;
       }
       const TSshKey lKey(lRawKey);
-      lResult = ssh_userauth_publickey(fSession, nullptr, lKey.get());
+      lResult = LibSsh().UserauthPublickey(fSession, nullptr, lKey.get());
       if (lResult == SSH_AUTH_SUCCESS)
         return;
     }
   }
   const QByteArray lPassword = fSettings.Password.toUtf8();
   if (lResult != SSH_AUTH_ERROR && !lPassword.isEmpty() && (lMethods & SSH_AUTH_METHOD_PASSWORD)) {
-    lResult = ssh_userauth_password(fSession, nullptr, lPassword.constData());
+    lResult = LibSsh().UserauthPassword(fSession, nullptr, lPassword.constData());
     if (lResult == SSH_AUTH_SUCCESS)
       return;
   }
   if (lResult != SSH_AUTH_ERROR && !lPassword.isEmpty() && (lMethods & SSH_AUTH_METHOD_INTERACTIVE)) {
     // Every prompt that does not echo is asked for the password; one that echoes (a user
     // name, a question) gets an empty answer.
-    lResult = ssh_userauth_kbdint(fSession, nullptr, nullptr);
+    lResult = LibSsh().UserauthKbdint(fSession, nullptr, nullptr);
     for (int lRound = 0; lResult == SSH_AUTH_INFO && lRound < 8; ++lRound) {
-      const int lPrompts = ssh_userauth_kbdint_getnprompts(fSession);
+      const int lPrompts = LibSsh().UserauthKbdintGetnprompts(fSession);
       for (int i = 0; i < lPrompts; ++i) {
         char lEcho = 0;
-        ssh_userauth_kbdint_getprompt(fSession, unsigned(i), &lEcho);
-        ssh_userauth_kbdint_setanswer(fSession, unsigned(i), lEcho ? "" : lPassword.constData());
+        LibSsh().UserauthKbdintGetprompt(fSession, unsigned(i), &lEcho);
+        LibSsh().UserauthKbdintSetanswer(fSession, unsigned(i), lEcho ? "" : lPassword.constData());
       }
-      lResult = ssh_userauth_kbdint(fSession, nullptr, nullptr);
+      lResult = LibSsh().UserauthKbdint(fSession, nullptr, nullptr);
     }
     if (lResult == SSH_AUTH_SUCCESS)
       return;
   }
   if (lResult == SSH_AUTH_ERROR)
     throw EQIVSSHConnectionError(
-        Format(ResStr("The sign-in to %s failed: %s"), {DisplayName(), QString::fromUtf8(ssh_get_error(fSession))}), 1);
+        Format(ResStr("The sign-in to %s failed: %s"), {DisplayName(), QString::fromUtf8(LibSsh().GetError(fSession))}),
+        1);
   if (!lEncryptedKey.isEmpty()) {
     fSignInRefusal =
         Format(ResStr("The host %s refused the sign-in: the key \"%s\" is encrypted and no agent holds it."),
@@ -317,11 +426,11 @@ void TUnixCommunicator::SignIn()
 
 ssh_channel TUnixCommunicator::OpenShell()
 {
-  ssh_channel lShell = ssh_channel_new(fSession);
-  if (lShell && ssh_channel_open_session(lShell) == SSH_OK && ssh_channel_request_exec(lShell, "sh -s") == SSH_OK)
+  ssh_channel lShell = LibSsh().ChannelNew(fSession);
+  if (lShell && LibSsh().ChannelOpenSession(lShell) == SSH_OK && LibSsh().ChannelRequestExec(lShell, "sh -s") == SSH_OK)
     return lShell;
   if (lShell)
-    ssh_channel_free(lShell);
+    LibSsh().ChannelFree(lShell);
   return nullptr;
 }
 
@@ -391,10 +500,10 @@ TShellResult TUnixCommunicator::ExecuteCommand(const QByteArray& pCommand, bool 
   const QByteArray lFramed = TShellText::Framed(pCommand, lSentinel);
   qsizetype lWritten = 0;
   while (lWritten < lFramed.size()) {
-    const int lCount =
-        ssh_channel_write(fShells[lShell].Channel, lFramed.constData() + lWritten, uint32_t(lFramed.size() - lWritten));
+    const int lCount = LibSsh().ChannelWrite(fShells[lShell].Channel, lFramed.constData() + lWritten,
+                                             uint32_t(lFramed.size() - lWritten));
     if (lCount <= 0) {
-      const QString lError = QString::fromUtf8(ssh_get_error(fSession));
+      const QString lError = QString::fromUtf8(LibSsh().GetError(fSession));
       Disconnect();
       throw EQIVSSHConnectionError(Format(ResStr("Could not send a command to %s: %s"), {DisplayName(), lError}), 1);
     }
@@ -447,7 +556,7 @@ void TUnixCommunicator::TakeInReplies()
         continue;
       for (const int lStream : {0, 1}) {
         int lCount = 0;
-        while ((lCount = ssh_channel_read_nonblocking(lShell.Channel, lBuffer, sizeof(lBuffer), lStream)) > 0) {
+        while ((lCount = LibSsh().ChannelReadNonblocking(lShell.Channel, lBuffer, sizeof(lBuffer), lStream)) > 0) {
           if (lStream == 0)
             lShell.Reply->AddOutput(lBuffer, lCount);
           else
@@ -457,8 +566,8 @@ void TUnixCommunicator::TakeInReplies()
         if (lCount < 0 && !lShell.Reply->IsComplete())
           lShell.Failed = true;
       }
-      if (!lShell.Failed && !lShell.Reply->IsComplete() && ssh_channel_is_eof(lShell.Channel) &&
-          ssh_channel_poll(lShell.Channel, 0) <= 0 && ssh_channel_poll(lShell.Channel, 1) <= 0)
+      if (!lShell.Failed && !lShell.Reply->IsComplete() && LibSsh().ChannelIsEof(lShell.Channel) &&
+          LibSsh().ChannelPoll(lShell.Channel, 0) <= 0 && LibSsh().ChannelPoll(lShell.Channel, 1) <= 0)
         lShell.Failed = true;
     }
   }
@@ -505,7 +614,7 @@ void TUnixCommunicator::ReadReply(std::unique_lock<std::recursive_mutex>& pLock,
       continue;
     // Wait for the host (or for a thread whose call may have taken in replies) without
     // the lock, so that other threads send their commands meanwhile.
-    pollfd lWaits[2] = {{ssh_get_fd(fSession), POLLIN, 0}, {fWakeReader, POLLIN, 0}};
+    pollfd lWaits[2] = {{LibSsh().GetFd(fSession), POLLIN, 0}, {fWakeReader, POLLIN, 0}};
     fReading = true;
     pLock.unlock();
     ::poll(lWaits, 2, lStep);
@@ -690,14 +799,14 @@ bool TUnixCommunicator::GetVolumeInformation(const QString& pPath, int64_t& pFre
   if (!fConnected.load())
     throw EOSError::CreateFromCode(2250);
   const auto lWake = qScopeGuard([this] { WakeReader(); });
-  const TSftpSession lSftp(sftp_new(fSession));
-  if (!lSftp || sftp_init(lSftp.get()) != SSH_OK ||
-      !sftp_extension_supported(lSftp.get(), "statvfs@openssh.com", "2")) {
+  const TSftpSession lSftp(LibSsh().SftpNew(fSession));
+  if (!lSftp || LibSsh().SftpInit(lSftp.get()) != SSH_OK ||
+      !LibSsh().SftpExtensionSupported(lSftp.get(), "statvfs@openssh.com", "2")) {
     TDebug::Log(QStringLiteral("Error: Could not obtain volume information"));
     return false;
   }
   const QByteArray lPath = EncodeFileName(pPath.isEmpty() ? QStringLiteral("/") : pPath);
-  sftp_statvfs_t lFigures = sftp_statvfs(lSftp.get(), lPath.constData());
+  sftp_statvfs_t lFigures = LibSsh().SftpStatvfs(lSftp.get(), lPath.constData());
   if (!lFigures) {
     TDebug::Log(QStringLiteral("Error: Could not obtain volume information"));
     return false;
@@ -705,7 +814,7 @@ bool TUnixCommunicator::GetVolumeInformation(const QString& pPath, int64_t& pFre
   pBlockSize = int64_t(lFigures->f_frsize ? lFigures->f_frsize : lFigures->f_bsize);
   pTotalBytes = int64_t(lFigures->f_blocks) * pBlockSize;
   pFreeBytes = int64_t(lFigures->f_bfree) * pBlockSize;
-  sftp_statvfs_free(lFigures);
+  LibSsh().SftpStatvfsFree(lFigures);
   return true;
 }
 
@@ -716,35 +825,35 @@ QByteArray TUnixCommunicator::ReadFile(const QString& pPath, int64_t pMaxSize)
   Connect();
   // The transfer may take in replies of the shells.
   const auto lWake = qScopeGuard([this] { WakeReader(); });
-  const TSftpSession lSftp(sftp_new(fSession));
-  if (!lSftp || sftp_init(lSftp.get()) != SSH_OK)
-    throw EQIVCommunicatorError(
-        Format(ResStr("Could not start SFTP on %s: %s"), {DisplayName(), QString::fromUtf8(ssh_get_error(fSession))}),
-        1);
-  sftp_file lFile = sftp_open(lSftp.get(), EncodeFileName(pPath).constData(), O_RDONLY, 0);
+  const TSftpSession lSftp(LibSsh().SftpNew(fSession));
+  if (!lSftp || LibSsh().SftpInit(lSftp.get()) != SSH_OK)
+    throw EQIVCommunicatorError(Format(ResStr("Could not start SFTP on %s: %s"),
+                                       {DisplayName(), QString::fromUtf8(LibSsh().GetError(fSession))}),
+                                1);
+  sftp_file lFile = LibSsh().SftpOpen(lSftp.get(), EncodeFileName(pPath).constData(), O_RDONLY, 0);
   if (!lFile)
     throw EQIVCommunicatorError(
-        Format(ResStr("Could not open \"%s\": %s"), {pPath, QString::fromUtf8(ssh_get_error(fSession))}), 1);
+        Format(ResStr("Could not open \"%s\": %s"), {pPath, QString::fromUtf8(LibSsh().GetError(fSession))}), 1);
   QByteArray lContent;
   char lBuffer[65536];
   for (;;) {
     if (fTerminating.load()) {
-      sftp_close(lFile);
+      LibSsh().SftpClose(lFile);
       throw EQIVCommunicatorError::CreateFromCode<EQIVCommunicatorError>(995);
     }
-    const ssize_t lCount = sftp_read(lFile, lBuffer, sizeof(lBuffer));
+    const ssize_t lCount = LibSsh().SftpRead(lFile, lBuffer, sizeof(lBuffer));
     if (lCount == 0)
       break;
     if (lCount < 0 || lContent.size() + lCount > pMaxSize) {
-      sftp_close(lFile);
+      LibSsh().SftpClose(lFile);
       if (lCount < 0)
         throw EQIVCommunicatorError(
-            Format(ResStr("Could not read \"%s\": %s"), {pPath, QString::fromUtf8(ssh_get_error(fSession))}), 1);
+            Format(ResStr("Could not read \"%s\": %s"), {pPath, QString::fromUtf8(LibSsh().GetError(fSession))}), 1);
       throw EOSError::CreateFromCodeWithInfo(223, pPath);
     }
     lContent.append(lBuffer, lCount);
   }
-  sftp_close(lFile);
+  LibSsh().SftpClose(lFile);
   return lContent;
 }
 
@@ -793,27 +902,27 @@ void TUnixCommunicator::Upload(const QString& pLocalFile, const Ref<IHierarchica
   Connect();
   // The transfer may take in replies of the shells.
   const auto lWake = qScopeGuard([this] { WakeReader(); });
-  const TSftpSession lSftp(sftp_new(fSession));
+  const TSftpSession lSftp(LibSsh().SftpNew(fSession));
   const QString lTarget = IncludeTrailingSlash(lFolder) + QFileInfo(pLocalFile).fileName();
   sftp_file lFile =
-      lSftp && sftp_init(lSftp.get()) == SSH_OK
-          ? sftp_open(lSftp.get(), EncodeFileName(lTarget).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+      lSftp && LibSsh().SftpInit(lSftp.get()) == SSH_OK
+          ? LibSsh().SftpOpen(lSftp.get(), EncodeFileName(lTarget).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
           : nullptr;
   if (!lFile)
     throw EQIVCommunicatorError(
-        Format(ResStr("Could not open \"%s\": %s"), {lTarget, QString::fromUtf8(ssh_get_error(fSession))}), 1);
+        Format(ResStr("Could not open \"%s\": %s"), {lTarget, QString::fromUtf8(LibSsh().GetError(fSession))}), 1);
   qsizetype lWritten = 0;
   while (lWritten < lContent.size()) {
-    const ssize_t lCount = sftp_write(lFile, lContent.constData() + lWritten,
-                                      size_t(std::min<qsizetype>(lContent.size() - lWritten, 65536)));
+    const ssize_t lCount = LibSsh().SftpWrite(lFile, lContent.constData() + lWritten,
+                                              size_t(std::min<qsizetype>(lContent.size() - lWritten, 65536)));
     if (lCount <= 0) {
-      sftp_close(lFile);
+      LibSsh().SftpClose(lFile);
       throw EQIVCommunicatorError(
-          Format(ResStr("Could not write \"%s\": %s"), {lTarget, QString::fromUtf8(ssh_get_error(fSession))}), 1);
+          Format(ResStr("Could not write \"%s\": %s"), {lTarget, QString::fromUtf8(LibSsh().GetError(fSession))}), 1);
     }
     lWritten += lCount;
   }
-  sftp_close(lFile);
+  LibSsh().SftpClose(lFile);
 }
 
 void TUnixCommunicator::Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath)

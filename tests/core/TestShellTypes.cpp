@@ -7,6 +7,8 @@
 #include "tests/core/TimeTestSupport.h"
 #include "tests/support/AwkwardNames.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <algorithm>
 #include <thread>
 
@@ -371,6 +373,118 @@ TEST(CompareTextLogical, TheQuickComparisonOfNumbersAgreesWithTheCollator)
     }
   }
   QLocale::setDefault(lSaved);
+}
+
+// The collator as the natural order makes it, built here: the order the quick comparisons
+// must give.
+QCollator NaturalCollator(const QLocale& pLocale)
+{
+  QCollator lCollator(pLocale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : pLocale);
+  lCollator.setNumericMode(true);
+  lCollator.setCaseSensitivity(Qt::CaseInsensitive);
+  return lCollator;
+}
+
+int Collated(const QCollator& pCollator, QStringView pLeft, QStringView pRight)
+{
+  const int lResult = pCollator.compare(pLeft, pRight);
+  return lResult < 0 ? -1 : (lResult > 0 ? 1 : 0);
+}
+
+// Where the ASCII comparison answers, it answers as the locale's own collator does; it
+// answers only in English (the C locale collates as US English), only for printable ASCII,
+// and only where letters or characters of different groups meet at the first difference
+// that letter case leaves, and no number runs on into a digit there.
+TEST(CompareTextLogical, TheQuickComparisonOfAsciiAgreesWithTheCollator)
+{
+  const struct
+  {
+    const char16_t* Left;
+    const char16_t* Right;
+    bool Answers; // in English
+  } cPairs[] = {
+      {u"d00000", u"f0000007.txt", true},
+      {u"[5 Files]", u"d00000", true},
+      {u"abc", u"abd", true},
+      {u"ABC", u"abd", true},
+      {u"Zebra", u"apple", true},
+      {u"cha", u"cia", true}, // Czech and Slovak put "ch" after "h"
+      {u"aab", u"aac", true}, // Danish reads "aa" as one letter
+      {u"y1", u"k1", true},   // Lithuanian puts "y" between "i" and "k"
+      {u"v2", u"w1", true},
+      {u"a1b", u"a1c", true},     // the same number before the letters
+      {u"x-9 a", u"X-9 B", true}, // the same punctuation before them
+      {u"a b", u"ab", true},
+      {u"a1", u"ab", true},
+      {u"_x", u"Ab", true},
+      {u"a-b", u"a1b", true},
+      {u"a1-", u"a1b", true},
+      {u"f1.txt", u"f1_txt", false}, // punctuation has an order of its own
+      {u"a1x", u"a12", false},       // the number runs on
+      {u"a0-", u"a00", false},
+      {u"ab", u"abc", false},
+      {u"abc", u"ABC", false},
+      {u"\u00E9a", u"\u00E9b", false},
+      {u"a\u0301b", u"ab", false},
+      {u"a\tb", u"a\tc", false},
+      {u"", u"a", false},
+  };
+  const QLocale lSaved;
+  for (const QLocale& lLocale :
+       {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::English, QLocale::UnitedKingdom),
+        QLocale::c(), QLocale(QLocale::Czech, QLocale::CzechRepublic), QLocale(QLocale::Danish, QLocale::Denmark),
+        QLocale(QLocale::Lithuanian, QLocale::Lithuania), QLocale(QLocale::Swedish, QLocale::Sweden),
+        QLocale(QLocale::Turkish, QLocale::Turkey)}) {
+    QLocale::setDefault(lLocale);
+    const bool lEnglish = lLocale.language() == QLocale::English || lLocale.language() == QLocale::C;
+    const QCollator lCollator = NaturalCollator(lLocale);
+    for (const auto& lPair : cPairs) {
+      SCOPED_TRACE(lLocale.name().toStdString() + " " + QString::fromUtf16(lPair.Left).toStdString() + " " +
+                   QString::fromUtf16(lPair.Right).toStdString());
+      for (const bool lTurned : {false, true}) {
+        const QStringView lLeft = lTurned ? lPair.Right : lPair.Left;
+        const QStringView lRight = lTurned ? lPair.Left : lPair.Right;
+        const int lExpected = Collated(lCollator, lLeft, lRight);
+        int lResult = 0;
+        EXPECT_EQ(TryCompareTextLogicalAscii(lLeft, lRight, lResult), lPair.Answers && lEnglish);
+        if (lPair.Answers && lEnglish) {
+          EXPECT_EQ(lResult, lExpected);
+        }
+        EXPECT_EQ(CompareTextLogical(lLeft, lRight), lExpected);
+      }
+    }
+  }
+  QLocale::setDefault(lSaved);
+}
+
+// Every pair of short texts of letters in both cases, digits with zeros, a space and
+// punctuation: wherever the ASCII comparison answers in English, the collator agrees.
+TEST(CompareTextLogical, ShortAsciiTextsCompareAsTheCollatorDoes)
+{
+  const QString cAlphabet = QStringLiteral("aBb01 -[");
+  QStringList lTexts{QString()};
+  for (qsizetype lStart = 0, lLength = 0; lLength < 3; ++lLength) {
+    const qsizetype lEnd = lTexts.size();
+    for (qsizetype i = lStart; i < lEnd; ++i)
+      for (const QChar lChar : cAlphabet)
+        lTexts.append(lTexts[i] + lChar);
+    lStart = lEnd;
+  }
+  const QLocale lSaved;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  const QCollator lCollator = NaturalCollator(QLocale());
+  int lAnswered = 0;
+  for (const QString& lLeft : lTexts)
+    for (const QString& lRight : lTexts) {
+      int lResult = 0;
+      if (!TryCompareTextLogicalAscii(lLeft, lRight, lResult))
+        continue;
+      ++lAnswered;
+      if (lResult != Collated(lCollator, lLeft, lRight))
+        ADD_FAILURE() << "\"" << lLeft.toStdString() << "\" against \"" << lRight.toStdString() << "\"";
+    }
+  QLocale::setDefault(lSaved);
+  EXPECT_GT(lAnswered, 0);
 }
 
 // Many texts are sorted through the collator's keys, a few pairwise, and names that differ in

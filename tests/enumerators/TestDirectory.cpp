@@ -214,8 +214,11 @@ TEST_F(DirectoryTree, ExistenceAndContentOfTheTreesItems)
     QString Path;
     bool Exists;
   };
-  for (const TCase& lCase : {TCase{sRoot, true}, TCase{lFolder, true}, TCase{lLinkToFolder, true}, TCase{lFile, false},
-                             TCase{lBroken, false}, TCase{lMissing, false}, TCase{QString(), false}}) {
+  for (const TCase& lCase :
+       {TCase{sRoot, true}, TCase{lFolder, true}, TCase{lLinkToFolder, true}, TCase{lFile, false},
+        TCase{lBroken, false}, TCase{lMissing, false}, TCase{lMissing + QStringLiteral("/below"), false},
+        TCase{lFile + QStringLiteral("/below"), false}, TCase{lLinkToFolder + QStringLiteral("/no such folder"), false},
+        TCase{lFolder + QStringLiteral("/../d00000"), true}, TCase{QString(), false}}) {
     SCOPED_TRACE(lCase.Path.toStdString());
     EXPECT_EQ(DirectoryExistsNT(lCase.Path), lCase.Exists);
     EXPECT_EQ(DirectoryExistsLong(lCase.Path), lCase.Exists);
