@@ -246,7 +246,7 @@ std::unique_ptr<TQivShellTreeNode> TQivShellTreeModel::MakeRootNode(const TQivSh
   lNode->SpecialFolder = pRoot.SpecialFolder;
   lNode->Flags = {sitIsFolder, sitIsRoot};
   lNode->Id = fNextId++;
-  lNode->Rows = MakePlaceRows(pRoot.SpecialFolder, fNetworkLister, fShareLister);
+  lNode->Rows = MakePlaceRows(pRoot.SpecialFolder, fNetworkLister, fShareLister, fShareFolderLister);
   return lNode;
 }
 
@@ -903,7 +903,7 @@ void TQivShellTreeModel::FillPlace(TQivShellTreeNode* pPlace)
         try {
           lListed = lRows->List();
         } catch (const std::exception& lException) {
-          // A computer that refuses or does not answer: its level says why.
+          // A computer or a folder that refuses or does not answer: its level says why.
           lError = ExceptionMessage(lException);
           if (lError.isEmpty())
             lError = ResStr("The listing failed.");
@@ -937,8 +937,11 @@ void TQivShellTreeModel::PlaceListed(uint64_t pId, const QList<TShellPlaceRow>& 
   TQivShellTreeNode* lPlace = lFound->second;
   lPlace->Flags.Exclude(sitFilledAsync);
   MergePlaceRows(lPlace, pRows);
-  if (pError.isEmpty())
+  if (pError.isEmpty()) {
+    if (lPlace->Rows->Sorted)
+      SortChildren(lPlace);
     return;
+  }
   // What was listed before goes with the busy row: the level holds the reason alone.
   auto lFailed = std::make_unique<TQivShellTreeNode>();
   lFailed->Parent = lPlace;
@@ -1454,6 +1457,8 @@ QIcon TQivShellTreeModel::IconOf(TQivShellTreeNode* pNode) const
   if (pNode->Parent && pNode->Parent->Parent && pNode->Parent->Parent->SpecialFolder == SF_NETWORK &&
       pNode->Parent->Parent->Rows)
     return ThemeIcon("folder-remote", QStyle::SP_DriveNetIcon); // a computer's share
+  if (pNode->Rows && pNode->Rows->Sorted)                       // a folder of a share
+    return pNode->Opened ? ThemeIcon("folder-open", QStyle::SP_DirOpenIcon) : ThemeIcon("folder", QStyle::SP_DirIcon);
   if (pNode->Rows)
     return pNode->SpecialFolder == SF_NETWORK     ? ThemeIcon("network-workgroup", QStyle::SP_DriveNetIcon)
            : pNode->SpecialFolder == SF_LIBRARIES ? ThemeIcon("folder-documents", QStyle::SP_DirIcon)
@@ -2320,6 +2325,11 @@ void TQivShellTree::SetNetworkLister(TShellPlacesModel::TNetworkLister pLister)
 void TQivShellTree::SetShareLister(TShellPlacesModel::TShareLister pLister)
 {
   fModel->SetShareLister(std::move(pLister));
+}
+
+void TQivShellTree::SetShareFolderLister(TShellPlacesModel::TFolderLister pLister)
+{
+  fModel->SetShareFolderLister(std::move(pLister));
 }
 
 void TQivShellTree::SetShowPlaces(bool pValue)
