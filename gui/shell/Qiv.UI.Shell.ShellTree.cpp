@@ -352,6 +352,25 @@ void TQivShellTreeModel::RelistAll(TQivShellTreeNode* pNode)
   for (auto& lChild : pNode->Children)
     if (lChild->Listed)
       RefreshNode(lChild.get());
+  for (auto& lChild : pNode->Children)
+    if (lChild->Rows)
+      RelistShareFolders(lChild.get());
+}
+
+void TQivShellTreeModel::RelistShareFolders(TQivShellTreeNode* pPlace)
+{
+  // The answers come queued: the levels walked stay as they are meanwhile.
+  for (auto& lChild : pPlace->Children)
+    if (lChild->Rows) {
+      if (lChild->Listed && lChild->Rows->Sorted)
+        FillPlace(lChild.get());
+      RelistShareFolders(lChild.get());
+    }
+}
+
+bool TQivShellTreeModel::ShowsPlaceRow(const TQivShellTreeNode* pPlace, const TShellPlaceRow& pRow) const
+{
+  return fShowHidden || !pPlace->Rows->Sorted || !pRow.Caption.startsWith(QLatin1Char('.'));
 }
 
 void TQivShellTreeModel::SetShowHidden(bool pValue)
@@ -966,7 +985,8 @@ void TQivShellTreeModel::MergePlaceRows(TQivShellTreeNode* pPlace, const QList<T
   // row and the rows gone go, new ones come after the others in the place's order.
   QSet<QString> lWanted;
   for (const TShellPlaceRow& lRow : pRows)
-    lWanted.insert(lRow.Address);
+    if (ShowsPlaceRow(pPlace, lRow))
+      lWanted.insert(lRow.Address);
   for (int lRow = int(pPlace->Children.size()) - 1; lRow >= 0; --lRow) {
     const TQivShellTreeNode& lChild = *pPlace->Children[size_t(lRow)];
     if (lChild.Busy || lChild.Failed || !lWanted.contains(lChild.PlaceAddress))
@@ -977,7 +997,7 @@ void TQivShellTreeModel::MergePlaceRows(TQivShellTreeNode* pPlace, const QList<T
     lShown.insert(lChild->PlaceAddress);
   std::vector<std::unique_ptr<TQivShellTreeNode>> lNew;
   for (const TShellPlaceRow& lRow : pRows) {
-    if (lShown.contains(lRow.Address))
+    if (lShown.contains(lRow.Address) || !ShowsPlaceRow(pPlace, lRow))
       continue;
     lShown.insert(lRow.Address);
     auto lNode = std::make_unique<TQivShellTreeNode>();
@@ -987,6 +1007,7 @@ void TQivShellTreeModel::MergePlaceRows(TQivShellTreeNode* pPlace, const QList<T
     lNode->PlaceAddress = lRow.Address;
     lNode->Flags = {sitIsFolder};
     lNode->Leaf = pPlace->Rows->LeafRows;
+    lNode->Hidden = pPlace->Rows->Sorted && lRow.Caption.startsWith(QLatin1Char('.')); // drawn dimmed
     if (pPlace->Rows->RowsBelow)
       lNode->Rows = pPlace->Rows->RowsBelow(lRow);
     lNode->Id = fNextId++;

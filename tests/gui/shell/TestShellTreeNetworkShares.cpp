@@ -457,3 +457,37 @@ TEST(ShellTreeNetworkShares, ATreeClosedWhileAFolderIsListedDoesNotWaitForIt)
   lFolders->WaitUntilReturned(1);
   QCoreApplication::processEvents(); // an answer queued would arrive now, for nothing
 }
+
+// A folder of a share with a dot name is hidden as a local one is: shown (dimmed) only while
+// the tree shows hidden items, in every level open below the share when that changes.
+TEST(ShellTreeNetworkShares, AFolderWithADotNameShowsOnlyWithHiddenItems)
+{
+  TNetworkTree lTree({{QStringLiteral("nas"), cNas}});
+  lTree.Shares->Answers[cNas].Rows = {{QStringLiteral("data"), cData}};
+  const QString lDocs = cData + QStringLiteral("\\docs");
+  lTree.Folders->Answers[cData].Rows = {FolderRow(cData, QStringLiteral(".cache")),
+                                        FolderRow(cData, QStringLiteral("docs"))};
+  lTree.Folders->Answers[lDocs].Rows = {FolderRow(lDocs, QStringLiteral(".git")),
+                                        FolderRow(lDocs, QStringLiteral("draft"))};
+  const QModelIndex lNetwork = lTree.OpenNetwork();
+  const QModelIndex lNas = lTree.OpenComputer(lNetwork, QStringLiteral("nas"));
+  lTree.WaitForListings();
+  const QModelIndex lData = ChildNamed(lTree.Model(), lNas, QStringLiteral("data"));
+  ASSERT_NO_FATAL_FAILURE(lTree.Open(lData));
+  const QModelIndex lDocsIndex = ChildNamed(lTree.Model(), lData, QStringLiteral("docs"));
+  ASSERT_NO_FATAL_FAILURE(lTree.Open(lDocsIndex));
+  EXPECT_EQ(Captions(lTree.Model(), lData), QStringList{QStringLiteral("docs")});
+  EXPECT_EQ(Captions(lTree.Model(), lDocsIndex), QStringList{QStringLiteral("draft")});
+  EXPECT_FALSE(lTree.Model().NodeOf(lDocsIndex)->Hidden);
+
+  lTree.Model().SetShowHidden(true);
+  lTree.WaitForListings();
+  EXPECT_EQ(Captions(lTree.Model(), lData), (QStringList{QStringLiteral(".cache"), QStringLiteral("docs")}));
+  EXPECT_EQ(Captions(lTree.Model(), lDocsIndex), (QStringList{QStringLiteral(".git"), QStringLiteral("draft")}));
+  EXPECT_TRUE(lTree.Model().NodeOf(ChildNamed(lTree.Model(), lDocsIndex, QStringLiteral(".git")))->Hidden);
+
+  lTree.Model().SetShowHidden(false);
+  lTree.WaitForListings();
+  EXPECT_EQ(Captions(lTree.Model(), lData), QStringList{QStringLiteral("docs")});
+  EXPECT_EQ(Captions(lTree.Model(), lDocsIndex), QStringList{QStringLiteral("draft")});
+}
