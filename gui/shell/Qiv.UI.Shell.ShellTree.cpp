@@ -101,6 +101,20 @@ bool CaptionLess(const QString& pLeft, const QString& pRight)
   return CaptionCompare(pLeft, pRight) < 0;
 }
 
+// A folder of a share as SMB names one (no delimiter, none of the characters SMB keeps out
+// of names, no control character, not "." or "..") whose address is pFolder's and the
+// name: a server's answer can reach no other folder through the tree.
+bool IsShareFolderRow(const QString& pFolder, const TShellPlaceRow& pRow)
+{
+  const QString& lName = pRow.Caption;
+  if (lName.isEmpty() || lName == QLatin1String(".") || lName == QLatin1String(".."))
+    return false;
+  for (const QChar lChar : lName)
+    if (lChar.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(lChar))
+      return false;
+  return pRow.Address == pFolder + QLatin1Char('\\') + lName;
+}
+
 QIcon ThemeIcon(const char* pName, QStyle::StandardPixmap pFallback)
 {
   return QIcon::fromTheme(QString::fromLatin1(pName), QApplication::style()->standardIcon(pFallback));
@@ -370,7 +384,9 @@ void TQivShellTreeModel::RelistShareFolders(TQivShellTreeNode* pPlace)
 
 bool TQivShellTreeModel::ShowsPlaceRow(const TQivShellTreeNode* pPlace, const TShellPlaceRow& pRow) const
 {
-  return fShowHidden || !pPlace->Rows->Sorted || !pRow.Caption.startsWith(QLatin1Char('.'));
+  if (!pPlace->Rows->Sorted)
+    return true;
+  return IsShareFolderRow(pPlace->PlaceAddress, pRow) && (fShowHidden || !pRow.Caption.startsWith(QLatin1Char('.')));
 }
 
 void TQivShellTreeModel::SetShowHidden(bool pValue)

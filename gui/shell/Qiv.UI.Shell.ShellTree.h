@@ -440,8 +440,8 @@ private:
   // The listed levels of the shares' folders below the place pPlace read again (a place is
   // listed again without what is open below it).
   void RelistShareFolders(TQivShellTreeNode* pPlace);
-  // Whether the place pPlace shows the row pRow now (a folder of a share with a dot name
-  // only with ShowHidden).
+  // Whether the place pPlace shows the row pRow now: a folder of a share only with a name
+  // SMB allows and its address below pPlace's, one with a dot name only with ShowHidden.
   bool ShowsPlaceRow(const TQivShellTreeNode* pPlace, const TShellPlaceRow& pRow) const;
   // The node takes pItem, renamed in the same folder: caption and sorted place, and the
   // paths of the listed nodes below it follow; expansion and selection stay.

@@ -491,3 +491,32 @@ TEST(ShellTreeNetworkShares, AFolderWithADotNameShowsOnlyWithHiddenItems)
   EXPECT_EQ(Captions(lTree.Model(), lData), QStringList{QStringLiteral("docs")});
   EXPECT_EQ(Captions(lTree.Model(), lDocsIndex), QStringList{QStringLiteral("draft")});
 }
+
+// What a server answers is taken only as SMB names a folder: a name with a delimiter or a
+// character SMB keeps out of names, a control character, "." and "..", or an address that
+// is not the folder's own below the share, is left out (hidden items shown, so that the
+// dot names go for their names); the folders named rightly stay.
+TEST(ShellTreeNetworkShares, NamesNoFolderOfAShareCanHaveAreLeftOut)
+{
+  TNetworkTree lTree({{QStringLiteral("nas"), cNas}});
+  lTree.Shares->Answers[cNas].Rows = {{QStringLiteral("data"), cData}};
+  QList<TShellPlaceRow> lRows;
+  for (const QString& lBad :
+       {QStringLiteral("a\\b"), QStringLiteral("x/y"), QStringLiteral(".."), QStringLiteral("."), QString(),
+        QStringLiteral("c:d"), QStringLiteral("q?"), QStringLiteral("st*r"), QStringLiteral("say \"hi\""),
+        QStringLiteral("<in>"), QStringLiteral("pi|pe"), QStringLiteral("tab\there")})
+    lRows.append(FolderRow(cData, lBad));
+  lRows.append({QStringLiteral("elsewhere"), QStringLiteral("\\\\other\\share\\elsewhere")});
+  lRows.append({QStringLiteral("up"), cData + QStringLiteral("\\..\\up")});
+  lRows.append(FolderRow(cData, QStringLiteral("it's fine #1 %20 ü")));
+  lRows.append(FolderRow(cData, QStringLiteral(".dot")));
+  lTree.Folders->Answers[cData].Rows = lRows;
+  lTree.Model().SetShowHidden(true);
+  const QModelIndex lNetwork = lTree.OpenNetwork();
+  const QModelIndex lNas = lTree.OpenComputer(lNetwork, QStringLiteral("nas"));
+  lTree.WaitForListings();
+  const QModelIndex lData = ChildNamed(lTree.Model(), lNas, QStringLiteral("data"));
+  ASSERT_NO_FATAL_FAILURE(lTree.Open(lData));
+  EXPECT_EQ(Captions(lTree.Model(), lData),
+            (QStringList{QStringLiteral(".dot"), QStringLiteral("it's fine #1 %20 ü")}));
+}
