@@ -101,6 +101,20 @@ bool CaptionLess(const QString& pLeft, const QString& pRight)
   return CaptionCompare(pLeft, pRight) < 0;
 }
 
+// A folder of a share as SMB names one (no delimiter, none of the characters SMB keeps out
+// of names, no control character, not "." or "..") whose address is pFolder's and the
+// name: a server's answer can reach no other folder through the tree.
+bool IsShareFolderRow(const QString& pFolder, const TShellPlaceRow& pRow)
+{
+  const QString& lName = pRow.Caption;
+  if (lName.isEmpty() || lName == QLatin1String(".") || lName == QLatin1String(".."))
+    return false;
+  for (const QChar lChar : lName)
+    if (lChar.unicode() < 0x20 || QStringView(u"\\/:*?\"<>|").contains(lChar))
+      return false;
+  return pRow.Address == pFolder + QLatin1Char('\\') + lName;
+}
+
 QIcon ThemeIcon(const char* pName, QStyle::StandardPixmap pFallback)
 {
   return QIcon::fromTheme(QString::fromLatin1(pName), QApplication::style()->standardIcon(pFallback));
@@ -246,7 +260,7 @@ std::unique_ptr<TQivShellTreeNode> TQivShellTreeModel::MakeRootNode(const TQivSh
   lNode->SpecialFolder = pRoot.SpecialFolder;
   lNode->Flags = {sitIsFolder, sitIsRoot};
   lNode->Id = fNextId++;
-  lNode->Rows = MakePlaceRows(pRoot.SpecialFolder, fNetworkLister, fShareLister);
+  lNode->Rows = MakePlaceRows(pRoot.SpecialFolder, fNetworkLister, fShareLister, fShareFolderLister);
   return lNode;
 }
 
@@ -352,6 +366,27 @@ void TQivShellTreeModel::RelistAll(TQivShellTreeNode* pNode)
   for (auto& lChild : pNode->Children)
     if (lChild->Listed)
       RefreshNode(lChild.get());
+  for (auto& lChild : pNode->Children)
+    if (lChild->Rows)
+      RelistShareFolders(lChild.get());
+}
+
+void TQivShellTreeModel::RelistShareFolders(TQivShellTreeNode* pPlace)
+{
+  // The answers come queued: the levels walked stay as they are meanwhile.
+  for (auto& lChild : pPlace->Children)
+    if (lChild->Rows) {
+      if (lChild->Listed && lChild->Rows->Sorted)
+        FillPlace(lChild.get());
+      RelistShareFolders(lChild.get());
+    }
+}
+
+bool TQivShellTreeModel::ShowsPlaceRow(const TQivShellTreeNode* pPlace, const TShellPlaceRow& pRow) const
+{
+  if (!pPlace->Rows->Sorted)
+    return true;
+  return IsShareFolderRow(pPlace->PlaceAddress, pRow) && (fShowHidden || !pRow.Caption.startsWith(QLatin1Char('.')));
 }
 
 void TQivShellTreeModel::SetShowHidden(bool pValue)
@@ -903,7 +938,7 @@ void TQivShellTreeModel::FillPlace(TQivShellTreeNode* pPlace)
         try {
           lListed = lRows->List();
         } catch (const std::exception& lException) {
-          // A computer that refuses or does not answer: its level says why.
+          // A computer or a folder that refuses or does not answer: its level says why.
           lError = ExceptionMessage(lException);
           if (lError.isEmpty())
             lError = ResStr("The listing failed.");
@@ -937,8 +972,11 @@ void TQivShellTreeModel::PlaceListed(uint64_t pId, const QList<TShellPlaceRow>& 
   TQivShellTreeNode* lPlace = lFound->second;
   lPlace->Flags.Exclude(sitFilledAsync);
   MergePlaceRows(lPlace, pRows);
-  if (pError.isEmpty())
+  if (pError.isEmpty()) {
+    if (lPlace->Rows->Sorted)
+      SortChildren(lPlace);
     return;
+  }
   // What was listed before goes with the busy row: the level holds the reason alone.
   auto lFailed = std::make_unique<TQivShellTreeNode>();
   lFailed->Parent = lPlace;
@@ -963,7 +1001,8 @@ void TQivShellTreeModel::MergePlaceRows(TQivShellTreeNode* pPlace, const QList<T
   // row and the rows gone go, new ones come after the others in the place's order.
   QSet<QString> lWanted;
   for (const TShellPlaceRow& lRow : pRows)
-    lWanted.insert(lRow.Address);
+    if (ShowsPlaceRow(pPlace, lRow))
+      lWanted.insert(lRow.Address);
   for (int lRow = int(pPlace->Children.size()) - 1; lRow >= 0; --lRow) {
     const TQivShellTreeNode& lChild = *pPlace->Children[size_t(lRow)];
     if (lChild.Busy || lChild.Failed || !lWanted.contains(lChild.PlaceAddress))
@@ -974,7 +1013,7 @@ void TQivShellTreeModel::MergePlaceRows(TQivShellTreeNode* pPlace, const QList<T
     lShown.insert(lChild->PlaceAddress);
   std::vector<std::unique_ptr<TQivShellTreeNode>> lNew;
   for (const TShellPlaceRow& lRow : pRows) {
-    if (lShown.contains(lRow.Address))
+    if (lShown.contains(lRow.Address) || !ShowsPlaceRow(pPlace, lRow))
       continue;
     lShown.insert(lRow.Address);
     auto lNode = std::make_unique<TQivShellTreeNode>();
@@ -984,6 +1023,7 @@ void TQivShellTreeModel::MergePlaceRows(TQivShellTreeNode* pPlace, const QList<T
     lNode->PlaceAddress = lRow.Address;
     lNode->Flags = {sitIsFolder};
     lNode->Leaf = pPlace->Rows->LeafRows;
+    lNode->Hidden = pPlace->Rows->Sorted && lRow.Caption.startsWith(QLatin1Char('.')); // drawn dimmed
     if (pPlace->Rows->RowsBelow)
       lNode->Rows = pPlace->Rows->RowsBelow(lRow);
     lNode->Id = fNextId++;
@@ -1454,6 +1494,8 @@ QIcon TQivShellTreeModel::IconOf(TQivShellTreeNode* pNode) const
   if (pNode->Parent && pNode->Parent->Parent && pNode->Parent->Parent->SpecialFolder == SF_NETWORK &&
       pNode->Parent->Parent->Rows)
     return ThemeIcon("folder-remote", QStyle::SP_DriveNetIcon); // a computer's share
+  if (pNode->Rows && pNode->Rows->Sorted)                       // a folder of a share
+    return pNode->Opened ? ThemeIcon("folder-open", QStyle::SP_DirOpenIcon) : ThemeIcon("folder", QStyle::SP_DirIcon);
   if (pNode->Rows)
     return pNode->SpecialFolder == SF_NETWORK     ? ThemeIcon("network-workgroup", QStyle::SP_DriveNetIcon)
            : pNode->SpecialFolder == SF_LIBRARIES ? ThemeIcon("folder-documents", QStyle::SP_DirIcon)
@@ -2320,6 +2362,11 @@ void TQivShellTree::SetNetworkLister(TShellPlacesModel::TNetworkLister pLister)
 void TQivShellTree::SetShareLister(TShellPlacesModel::TShareLister pLister)
 {
   fModel->SetShareLister(std::move(pLister));
+}
+
+void TQivShellTree::SetShareFolderLister(TShellPlacesModel::TFolderLister pLister)
+{
+  fModel->SetShareFolderLister(std::move(pLister));
 }
 
 void TQivShellTree::SetShowPlaces(bool pValue)

@@ -23,12 +23,13 @@
 // SF_DESKTOP, SF_DRIVES).
 //
 // The places (Quick Access, Libraries, Network) are roots whose level comes from their row
-// source (TQivShellTreeRowSource) instead of a folder: Quick Access's entries and the
-// shares of the network's computers have no level of their own, Libraries' folders are
-// browsed as any; the network, and the shares of a computer when it is opened, are listed
-// on the worker pool with a busy row meanwhile. A computer that refuses or does not answer
-// (within the SMB settings' time-out) shows the reason as its one entry; a share stands for
-// its address ("\\name\share"), what a scan of it reads. The places are not
+// source (TQivShellTreeRowSource) instead of a folder: Quick Access's entries have no level
+// of their own, Libraries' folders are browsed as any; the network, the shares of a
+// computer and the folders of a share or of its folders (folders only, in the order of
+// local folders) are listed on the worker pool when opened, with a busy row meanwhile. A
+// computer or folder that refuses, cannot be read or does not answer (within the SMB
+// settings' time-out) shows the reason as its one entry; a share or a folder of one stands
+// for its address ("\\name\share\folder"), what a scan of it reads. The places are not
 // watched, checked, dropped on or renamed, and the shell link is not sent to them.
 //
 // The top level (MultipleRoots): mrAuto the roots of Qiv.UI.Shell.TreeRoots; mrSingleRoot
@@ -276,6 +277,8 @@ public:
   void SetNetworkLister(TShellPlacesModel::TNetworkLister pLister) { fNetworkLister = std::move(pLister); }
   // Lists the shares of the network's computers below a Network root made from then on.
   void SetShareLister(TShellPlacesModel::TShareLister pLister) { fShareLister = std::move(pLister); }
+  // Lists the folders of the shares below a Network root made from then on.
+  void SetShareFolderLister(TShellPlacesModel::TFolderLister pLister) { fShareFolderLister = std::move(pLister); }
   // Lists a listed level again on the worker pool and brings it in line with the folder:
   // entries listed but not shown are added, shown ones not listed removed, each checked
   // against the disk when the answer arrives, so that changes reported meanwhile stand. For
@@ -434,6 +437,12 @@ private:
   static void ForgetIcons(TQivShellTreeNode* pNode);
   TQivShellTreeNode* ChildByName(TQivShellTreeNode* pParent, const QString& pName) const;
   void RelistAll(TQivShellTreeNode* pNode);
+  // The listed levels of the shares' folders below the place pPlace read again (a place is
+  // listed again without what is open below it).
+  void RelistShareFolders(TQivShellTreeNode* pPlace);
+  // Whether the place pPlace shows the row pRow now: a folder of a share only with a name
+  // SMB allows and its address below pPlace's, one with a dot name only with ShowHidden.
+  bool ShowsPlaceRow(const TQivShellTreeNode* pPlace, const TShellPlaceRow& pRow) const;
   // The node takes pItem, renamed in the same folder: caption and sorted place, and the
   // paths of the listed nodes below it follow; expansion and selection stay.
   void TakeItem(TQivShellTreeNode* pNode, const Ref<IItemIdList>& pItem);
@@ -452,6 +461,7 @@ private:
   TDriveSource fDriveSource;
   TShellPlacesModel::TNetworkLister fNetworkLister;
   TShellPlacesModel::TShareLister fShareLister;
+  TShellPlacesModel::TFolderLister fShareFolderLister;
   uint64_t fListingOptions = 0; // counts the changes of what a listing shows
   TQivSelectionList* fSelectionList = nullptr;
   bool fFirstRootRule = false;
@@ -539,6 +549,9 @@ public:
   // Lists the shares of the computers below Network (samples, tests); empty:
   // TShellPlacesModel::ListComputerShares. For the roots built from then on.
   void SetShareLister(TShellPlacesModel::TShareLister pLister);
+  // Lists the folders of the shares below Network and of their folders (samples, tests);
+  // empty: TShellPlacesModel::ListShareFolders. For the roots built from then on.
+  void SetShareFolderLister(TShellPlacesModel::TFolderLister pLister);
   // The first show leaves a tree without roots empty; by default (false) it builds them as
   // MultipleRoots says. Roots given before the first show stay either way.
   bool NoFillOnStartup() const { return fNoFillOnStartup; }
@@ -603,7 +616,8 @@ public:
   void SetSelectedItemIdList(const Ref<IItemIdList>& pItemIdList);
   QString SelectedFolder() const;
   // The address a scan of the selected node reads: its folder's path, or a place entry's
-  // address where it has no path here (a computer "\\name", a share "\\name\share").
+  // address where it has no path here (a computer "\\name", a share "\\name\share", a
+  // folder of a share "\\name\share\folder").
   QString SelectedAddress() const;
   // The selected node's special folder (SF_FILESYSTEMFOLDER for a plain folder); SF_INVALID
   // without a selection.

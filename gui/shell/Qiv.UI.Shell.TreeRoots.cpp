@@ -170,22 +170,38 @@ TQivShellTreeRoot MakePlaceRoot(TShellPlacesModel::TTopRow pPlace)
   return {lTop.Caption, Ref<IItemIdList>(Make<TQivItemIdList>(lTop.Address)), lFolder};
 }
 
+std::shared_ptr<const TQivShellTreeRowSource> MakeShareFolderRows(const QString& pFolder,
+                                                                  TShellPlacesModel::TFolderLister pLister)
+{
+  auto lRows = std::make_shared<TQivShellTreeRowSource>();
+  const TShellPlacesModel::TFolderLister lLister =
+      pLister ? std::move(pLister) : TShellPlacesModel::TFolderLister(&TShellPlacesModel::ListShareFolders);
+  lRows->List = [lLister, pFolder] { return lLister(pFolder); };
+  lRows->Slow = true;
+  lRows->Sorted = true;
+  lRows->BusyCaption = ResStr("Listing the folders...");
+  lRows->RowsBelow = [lLister](const TShellPlaceRow& pRow) { return MakeShareFolderRows(pRow.Address, lLister); };
+  return lRows;
+}
+
 std::shared_ptr<const TQivShellTreeRowSource> MakeShareRows(const QString& pComputer,
-                                                            TShellPlacesModel::TShareLister pLister)
+                                                            TShellPlacesModel::TShareLister pLister,
+                                                            TShellPlacesModel::TFolderLister pFolders)
 {
   auto lRows = std::make_shared<TQivShellTreeRowSource>();
   const TShellPlacesModel::TShareLister lLister =
       pLister ? std::move(pLister) : TShellPlacesModel::TShareLister(&TShellPlacesModel::ListComputerShares);
   lRows->List = [lLister, pComputer] { return lLister(pComputer); };
   lRows->Slow = true;
-  lRows->LeafRows = true;
   lRows->BusyCaption = ResStr("Listing the shares...");
+  lRows->RowsBelow = [pFolders](const TShellPlaceRow& pRow) { return MakeShareFolderRows(pRow.Address, pFolders); };
   return lRows;
 }
 
 std::shared_ptr<const TQivShellTreeRowSource> MakePlaceRows(TQivShellFolder pFolder,
                                                             TShellPlacesModel::TNetworkLister pLister,
-                                                            TShellPlacesModel::TShareLister pShares)
+                                                            TShellPlacesModel::TShareLister pShares,
+                                                            TShellPlacesModel::TFolderLister pFolders)
 {
   auto lRows = std::make_shared<TQivShellTreeRowSource>();
   switch (pFolder) {
@@ -199,7 +215,9 @@ std::shared_ptr<const TQivShellTreeRowSource> MakePlaceRows(TQivShellFolder pFol
         pLister ? std::move(pLister) : TShellPlacesModel::TNetworkLister(&TShellPlacesModel::ListNetworkComputers);
     lRows->Slow = true;
     lRows->BusyCaption = ResStr("Searching the network...");
-    lRows->RowsBelow = [pShares](const TShellPlaceRow& pRow) { return MakeShareRows(pRow.Address, pShares); };
+    lRows->RowsBelow = [pShares, pFolders](const TShellPlaceRow& pRow) {
+      return MakeShareRows(pRow.Address, pShares, pFolders);
+    };
     break;
   default: return nullptr;
   }

@@ -36,12 +36,16 @@ struct TQivShellTreeRowSource
   std::function<QList<TShellPlaceRow>()> List;
   // Listed on the worker pool (the network): a busy row shows meanwhile.
   bool Slow = false;
-  // The rows show no level of their own (Quick Access entries, the shares of a computer).
+  // The rows show no level of their own (Quick Access entries).
   bool LeafRows = false;
+  // The rows go in the tree's order of folders (the folders of a share), not in the order
+  // the source lists them.
+  bool Sorted = false;
   // The caption of the busy row (Slow).
   QString BusyCaption;
   // Where the level of each row comes from, when the rows have one that is no folder (the
-  // network's computers: their shares); nil: none such.
+  // network's computers: their shares; a share and its folders: their folders); nil: none
+  // such.
   std::function<std::shared_ptr<const TQivShellTreeRowSource>(const TShellPlaceRow& pRow)> RowsBelow;
 };
 
@@ -60,19 +64,30 @@ struct TQivShellTreeRoot
 // entries without a level of their own), Libraries (the user folders, browsed as folders)
 // and Network (the computers the network enumerators find, listed on a worker; pLister in
 // place of TShellPlacesModel::ListNetworkComputers when given). A computer's level is its
-// shares (MakeShareRows), entries without a level of their own.
+// shares (MakeShareRows), a share's and each of its folders' their folders
+// (MakeShareFolderRows).
 TQivShellTreeRoot MakePlaceRoot(TShellPlacesModel::TTopRow pPlace);
 // The rows of the place a root of pFolder is (above); nil for any other folder. pShares
 // lists the shares below the network's computers (TShellPlacesModel::ListComputerShares
+// when empty), pFolders the folders below the shares (TShellPlacesModel::ListShareFolders
 // when empty).
 std::shared_ptr<const TQivShellTreeRowSource> MakePlaceRows(TQivShellFolder pFolder,
                                                             TShellPlacesModel::TNetworkLister pLister = {},
-                                                            TShellPlacesModel::TShareLister pShares = {});
+                                                            TShellPlacesModel::TShareLister pShares = {},
+                                                            TShellPlacesModel::TFolderLister pFolders = {});
 // The shares of the computer pComputer ("\\name"), listed on a worker with pLister
-// (TShellPlacesModel::ListComputerShares when empty); a listing that raises shows its
-// message as the level's one entry.
+// (TShellPlacesModel::ListComputerShares when empty), each opening to its folders
+// (MakeShareFolderRows with pFolders); a listing that raises shows its message as the
+// level's one entry.
 std::shared_ptr<const TQivShellTreeRowSource> MakeShareRows(const QString& pComputer,
-                                                            TShellPlacesModel::TShareLister pLister = {});
+                                                            TShellPlacesModel::TShareLister pLister = {},
+                                                            TShellPlacesModel::TFolderLister pFolders = {});
+// The folders of a share or of a folder of one (pFolder "\\name\share[\folder...]"),
+// listed on a worker with pLister (TShellPlacesModel::ListShareFolders when empty) in the
+// tree's order, each opening to its own the same way; a listing that raises (a folder
+// that cannot be read, a server gone) shows its message as the level's one entry.
+std::shared_ptr<const TQivShellTreeRowSource> MakeShareFolderRows(const QString& pFolder,
+                                                                  TShellPlacesModel::TFolderLister pLister = {});
 
 // The root for an item: "Computer" for SF_DRIVES, "Home" for SF_PROFILE, a trash's caption
 // for SF_BITBUCKET, else the folder's name ("/" for the top folder).

@@ -121,6 +121,42 @@ QList<TShellPlaceRow> TShellPlacesModel::ListComputerShares(const QString& pComp
   return lRows;
 }
 
+namespace {
+
+std::mutex gShareFolderSourceLock;
+TShellPlacesModel::TFolderLister gShareFolderSource;
+
+} // namespace
+
+TShellPlacesModel::TFolderLister TShellPlacesModel::ReplaceShareFolderSource(TFolderLister pSource)
+{
+  std::lock_guard lGuard(gShareFolderSourceLock);
+  return std::exchange(gShareFolderSource, std::move(pSource));
+}
+
+QList<TShellPlaceRow> TShellPlacesModel::ListShareFolders(const QString& pFolder)
+{
+  TFolderLister lSource;
+  {
+    std::lock_guard lGuard(gShareFolderSourceLock);
+    lSource = gShareFolderSource;
+  }
+  if (lSource)
+    return lSource(pFolder);
+  QList<TShellPlaceRow> lRows;
+  // A folder found on the server: "*" or "?" in it are no pattern.
+  const Ref<IHierarchicalEnumerator> lItems =
+      THierarchicalEnumeratorFactory::CreateForLiteralPath(pFolder, THierarchicalEnumeratorOptions::Create({}));
+  while (lItems && lItems->Next()) {
+    if (!lItems->IsFolder())
+      continue;
+    const QString lAddress = lItems->GetFullPath();
+    if (!lAddress.isEmpty())
+      lRows.append({lItems->GetObjectName(), lAddress});
+  }
+  return lRows;
+}
+
 void TShellPlacesModel::Reload()
 {
   beginResetModel();

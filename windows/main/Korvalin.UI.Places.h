@@ -5,8 +5,8 @@
 // - Libraries: the user folders Documents, Music, Pictures and Videos ("shell:Libraries");
 // - Network: the computers the network enumerators find ("\\*"), listed on a worker the
 //   first time the entry is opened, so the window never waits for the network. The shares
-//   of one computer ("\\name\share") are listed the same way (ListComputerShares), for the
-//   folder tree that opens a computer.
+//   of one computer ("\\name\share") are listed the same way (ListComputerShares), and so
+//   are the folders of a share (ListShareFolders), for the folder tree that opens them.
 // Every row carries the address that scans it (TShellPlacesModel::AddressRole): the place's
 // address for the three entries, the folder's path or the computer's "\\name" below them.
 // Rows are read from the places afresh by Reload.
@@ -63,6 +63,16 @@ public:
   static QList<TShellPlaceRow> ListComputerShares(const QString& pComputer);
   // As ReplaceNetworkSource, for ListComputerShares.
   static TShareLister ReplaceShareSource(TShareLister pSource);
+  // The folders of one folder of a share ("\\name\share" or "\\name\share\folder..."),
+  // each with the address that scans it; runs on a worker and may take long. Raises (an
+  // EOSError with the reason) when the folder cannot be read.
+  using TFolderLister = std::function<QList<TShellPlaceRow>(const QString& pFolder)>;
+  // The items of pFolder that are folders, as the enumerator factory lists the address
+  // (the SMB folder enumerator, the names taken as they are), within the time-out of the
+  // SMB settings. Raises what the enumeration raises.
+  static QList<TShellPlaceRow> ListShareFolders(const QString& pFolder);
+  // As ReplaceNetworkSource, for ListShareFolders.
+  static TFolderLister ReplaceShareFolderSource(TFolderLister pSource);
   // Lists the network with pLister from now on (samples; tests pass theirs when they make
   // the model).
   void SetNetworkLister(TNetworkLister pLister) { fNetworkLister = std::move(pLister); }

@@ -83,7 +83,8 @@
 // - "shell-tree-places": the folder tree's roots of the desktop with its places: Quick
 //   Access and Libraries open, Network open over two sample computers.
 // - "shell-tree-network": the folder tree's Network open over three sample computers: one
-//   opened to its shares, one that did not answer showing why, one closed.
+//   opened to its shares and one share to its folders (one that cannot be read showing
+//   why), one that did not answer showing why, one closed.
 // - "properties": the Properties window of a sample folder, its contents counted.
 // - "path-label-menu": path labels of a file and a folder, the file's menu open.
 // - "rounded-folder-combo": the folder combo box in its rounded panel, its list open.

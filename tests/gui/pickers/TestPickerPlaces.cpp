@@ -244,8 +244,9 @@ TEST(PickerPlaces, TheCardHandsTheChosenAddressOn)
   scantargettest::WaitUntilDrivesRead(lWindow.findChild<TQivDriveList*>(QStringLiteral("DriveList")));
 }
 
-// The Directory card's folder tree: a computer of the network opened lists its shares, and
-// the computer or a share chosen is the address the picker hands on.
+// The Directory card's folder tree: a computer of the network opened lists its shares, a
+// share its folders, and the computer, a share or a folder of one chosen is the address
+// the picker hands on.
 TEST(PickerPlaces, AComputerOrShareChosenInTheFolderTreeIsTheScanTarget)
 {
   TPlacesHome lHome;
@@ -259,6 +260,13 @@ TEST(PickerPlaces, AComputerOrShareChosenInTheFolderTreeIsTheScanTarget)
         return QList<TShellPlaceRow>{{QStringLiteral("data"), pComputer + QStringLiteral("\\data")}};
       });
   const auto lRestoreShares = qScopeGuard([&] { TShellPlacesModel::ReplaceShareSource(lSharesBefore); });
+  const TShellPlacesModel::TFolderLister lFoldersBefore =
+      TShellPlacesModel::ReplaceShareFolderSource([](const QString& pFolder) {
+        return pFolder.endsWith(QStringLiteral("\\data"))
+                   ? QList<TShellPlaceRow>{{QStringLiteral("it's 50%"), pFolder + QStringLiteral("\\it's 50%")}}
+                   : QList<TShellPlaceRow>();
+      });
+  const auto lRestoreFolders = qScopeGuard([&] { TShellPlacesModel::ReplaceShareFolderSource(lFoldersBefore); });
   scantargettest::RegisterRemotePrefixes();
   TScanTargetPopup lWindow;
   lWindow.ClipboardText = [] { return QString(); };
@@ -297,5 +305,10 @@ TEST(PickerPlaces, AComputerOrShareChosenInTheFolderTreeIsTheScanTarget)
   lTree->setCurrentIndex(lData);
   EXPECT_EQ(lWindow.ScanTarget().Path, QStringLiteral("\\\\nas\\data"));
   EXPECT_EQ(TScanTargetPopupBrowser::ScanPathOf(lWindow.ScanTarget()), QStringLiteral("\\\\nas\\data"));
+  ASSERT_NO_FATAL_FAILURE(lOpen(lData));
+  ASSERT_EQ(lModel->rowCount(lData), 1);
+  lTree->setCurrentIndex(lModel->index(0, 0, lData));
+  EXPECT_EQ(lWindow.ScanTarget().Path, QStringLiteral("\\\\nas\\data\\it's 50%"));
+  EXPECT_EQ(TScanTargetPopupBrowser::ScanPathOf(lWindow.ScanTarget()), QStringLiteral("\\\\nas\\data\\it's 50%"));
   scantargettest::WaitUntilDrivesRead(lWindow.findChild<TQivDriveList*>(QStringLiteral("DriveList")));
 }

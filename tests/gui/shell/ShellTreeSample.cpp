@@ -112,19 +112,41 @@ std::unique_ptr<QDialog> SampleShellTreeNetwork()
       lShares.append({QLatin1String(lShare), pComputer + QLatin1Char('\\') + QLatin1String(lShare)});
     return lShares;
   });
+  const QString lProjects = QStringLiteral("\\\\fileserver\\projects");
+  lTree->SetShareFolderLister([lProjects](const QString& pFolder) {
+    if (pFolder == lProjects + QStringLiteral("\\locked"))
+      throw EOSError(QStringLiteral("Unable to list \\\\fileserver\\projects\\locked: Access denied."));
+    QList<TShellPlaceRow> lFolders;
+    if (pFolder == lProjects)
+      for (const QString& lFolder : {QStringLiteral("locked"), QStringLiteral("it's 100% #1"),
+                                     QStringLiteral("Café Ünïcode"), QStringLiteral("2026 budget")})
+        lFolders.append({lFolder, pFolder + QLatin1Char('\\') + lFolder});
+    return lFolders;
+  });
   lTree->SetRoots({MakePlaceRoot(TShellPlacesModel::trNetwork)});
   TQivShellTreeModel* lModel = lTree->ShellModel();
   const QModelIndex lNetwork = lModel->index(0, 0);
-  // Once the computers are in, the file server and the silent one are opened.
+  // Once the computers are in, the file server and the silent one are opened, then the file
+  // server's projects share and its folder that cannot be read.
   QObject::connect(lModel, &TQivShellTreeModel::BackgroundListingsDone, lTree, [lTree, lModel, lNetwork] {
-    for (int lRow = 0; lRow < lModel->rowCount(lNetwork); ++lRow) {
-      const QModelIndex lComputer = lModel->index(lRow, 0, lNetwork);
-      const QString lName = lComputer.data().toString();
-      if ((lName == QStringLiteral("fileserver") || lName == QStringLiteral("oldbox")) && !lTree->isExpanded(lComputer))
-        lTree->expand(lComputer);
-    }
+    const auto lOpen = [lTree, lModel](const QModelIndex& pParent, const QString& pName) {
+      for (int lRow = 0; lRow < lModel->rowCount(pParent); ++lRow) {
+        const QModelIndex lChild = lModel->index(lRow, 0, pParent);
+        if (lChild.data().toString() == pName) {
+          if (!lTree->isExpanded(lChild))
+            lTree->expand(lChild);
+          return lChild;
+        }
+      }
+      return QModelIndex();
+    };
+    lOpen(lNetwork, QStringLiteral("oldbox"));
+    const QModelIndex lServer = lOpen(lNetwork, QStringLiteral("fileserver"));
+    const QModelIndex lShare = lServer.isValid() ? lOpen(lServer, QStringLiteral("projects")) : QModelIndex();
+    if (lShare.isValid())
+      lOpen(lShare, QStringLiteral("locked"));
   });
   lTree->expand(lNetwork);
-  lPage->resize(560, 320);
+  lPage->resize(560, 420);
   return lPage;
 }

@@ -732,6 +732,7 @@ TEST(ShellTreePlaces, ThePlacesAreRootsWithTheirOwnRowsAndTheNetworkIsListedOnAW
   lTested.Tree.SetShareLister([](const QString& pComputer) {
     return QList<TShellPlaceRow>{{QStringLiteral("data"), pComputer + QStringLiteral("\\data")}};
   });
+  lTested.Tree.SetShareFolderLister([](const QString&) { return QList<TShellPlaceRow>(); });
   auto lSelection = std::make_shared<TQivSelectionList>();
   lModel.SetSelectionList(lSelection.get());
   lTested.Tree.SetRoots({MakePlaceRoot(TShellPlacesModel::trQuickAccess), MakePlaceRoot(TShellPlacesModel::trLibraries),
