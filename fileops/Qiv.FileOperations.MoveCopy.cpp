@@ -114,6 +114,12 @@ TMoveCopyOperation::TMoveCopyOperation(const TOperationWorkItemSettings& pSettin
   fWalkedTarget.ShareThrough(fSettings.TargetFolders.get());
 }
 
+void TMoveCopyOperation::SetFlushBounds(qsizetype pItems, int64_t pBytes)
+{
+  fFlushItems = std::max<qsizetype>(pItems, 1);
+  fFlushBytes = std::max<int64_t>(pBytes, 1);
+}
+
 bool TMoveCopyOperation::NeedsSerializedTransfer(const TFileOperationOptions& pOptions)
 {
   return pOptions.PreserveDirLevel == -1 && pOptions.CollisionBehavior != ReplaceExisting;
@@ -382,7 +388,7 @@ void TMoveCopyOperation::RemoveTemporary(const QString& pTemporary) const
 }
 
 void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTarget, bool pIsMove, bool pReplace,
-                                      bool pIsLink, TLinkType& pLinkLeft)
+                                      bool pIsLink, TLinkType& pLinkLeft, TDeferredMove* pDeferred)
 {
   const TFileOperationOptions& lOptions = fSettings.FileOperationOptions;
   const bool lKeepOwner = lOptions.Flags.Contains(PreservePermissions);
@@ -399,6 +405,10 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
     std::lock_guard lLookUp(fLinkedNames->Lock);
     lLinked = fLinkedNames->Copies.count(InodeKeyOf(lSourceStat)) != 0;
   }
+  // A further name is linked to an earlier copy that must be durable first; the names of
+  // such a file are moved one by one.
+  if (lLinked && pIsMove)
+    FlushPendingMoves();
   std::unique_lock<std::mutex> lLinkGuard;
   if (lLinked)
     lLinkGuard = std::unique_lock(fLinkedNames->Lock);
@@ -421,7 +431,18 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
     TFileMoveOptions lMove =
         TFileMoveOptions::Create(lKeepOwner, lKeepTimes, lOptions.GetLinkType(), false, true, true,
                                  pReplace ? uint32_t(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) : 0u);
-    TFile::Move(pSource, pTarget, lMove);
+    if (!lLinked && lMove.LinkType == TLinkType::ltNone)
+      lMove.DeferSourceRemoval = pDeferred;
+    try {
+      TFile::Move(pSource, pTarget, lMove);
+    } catch (const EFileSecurityApplyError&) {
+      // The copy is in place without its owner: the move is made all the same.
+      if (pDeferred && pDeferred->Pending) {
+        pDeferred->Pending = false;
+        FinishMoveAtOnce(*pDeferred);
+      }
+      throw;
+    }
     pLinkLeft = lMove.LinkType;
     lRecordCopy();
     return;
@@ -645,10 +666,19 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
           fUndoScript->WriteMoveAhead(lSource, lTarget);
         const int lSourceHeld = lThroughHeld ? fWalkedSource.HeldFor(lSourceFolder) : -1;
         const int lTargetHeld = lThroughHeld ? fWalkedTarget.HeldFor(lTargetFolder) : -1;
+        TDeferredMove lDeferred;
         if (lSourceHeld >= 0 && lTargetHeld >= 0)
           CopyInHeldFolders(lSourceHeld, lSource, lTargetHeld, lTarget, lReplace);
         else
-          TransferFile(lSource, lTarget, pIsMove, lReplace, lIsLink, lLinkLeft);
+          TransferFile(lSource, lTarget, pIsMove, lReplace, lIsLink, lLinkLeft, pIsMove ? &lDeferred : nullptr);
+        if (lDeferred.Pending) {
+          // Reported once the batch is durable and the source gone.
+          fPendingBytes += lDeferred.Size;
+          fPending.push_back({std::move(lDeferred), pItem, lSource, lTarget, lRenamed, lMoveAhead, lTaken});
+          if (qsizetype(fPending.size()) >= fFlushItems || fPendingBytes >= fFlushBytes)
+            FlushPendingMoves();
+          return 0;
+        }
         if (fUndoScript && !lMoveAhead)
           fUndoScript->WriteResult(lOptions.OperationType, lSource, lTarget, true, lLinkLeft, false);
       }
@@ -672,6 +702,54 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
         fUndoScript->WriteResult(lOptions.OperationType, lSource, lTarget, true, TLinkType::ltNone, false);
       ReportError(fSettings, pItem, lTarget, GetErrorText(lError), lError.ErrorCode);
       return 0;
+    }
+  }
+}
+
+void TMoveCopyOperation::FinishMoveAtOnce(const TDeferredMove& pMove)
+{
+  if (const uint32_t lCode = TFile::FlushFileSystem(TPath::GetParentFolder(pMove.To))) {
+    QString lMessage = EOSError::CreateFromCodeWithInfo(lCode, pMove.To).Message();
+    const QString lLeft = TFile::TakeBackDeferredMove(pMove);
+    if (!lLeft.isEmpty())
+      lMessage += u' ' + ResStr("The copy made at the target stays there:") + u' ' + lLeft;
+    throw EOSError(lMessage, lCode);
+  }
+  TFile::FinishDeferredMove(pMove);
+}
+
+void TMoveCopyOperation::FlushPendingMoves()
+{
+  if (fPending.empty())
+    return;
+  std::vector<TPendingMove> lPending = std::exchange(fPending, {});
+  fPendingBytes = 0;
+  // One flush for each target file system (the batch's first folder on it names it).
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> lFlushed;
+  for (const TPendingMove& lMove : lPending) {
+    const std::pair<uint32_t, uint32_t> lDevice{lMove.Move.DeviceMajor, lMove.Move.DeviceMinor};
+    if (lFlushed.count(lDevice) == 0)
+      lFlushed[lDevice] = TFile::FlushFileSystem(TPath::GetParentFolder(lMove.Target));
+  }
+  for (const TPendingMove& lMove : lPending) {
+    try {
+      if (const uint32_t lCode = lFlushed[{lMove.Move.DeviceMajor, lMove.Move.DeviceMinor}]) {
+        // Not durable: the source stays, and the copy goes again.
+        QString lMessage = EOSError::CreateFromCodeWithInfo(lCode, lMove.Target).Message();
+        const QString lLeft = TFile::TakeBackDeferredMove(lMove.Move);
+        if (!lLeft.isEmpty())
+          lMessage += u' ' + ResStr("The copy made at the target stays there:") + u' ' + lLeft;
+        throw EOSError(lMessage, lCode);
+      }
+      TFile::FinishDeferredMove(lMove.Move);
+      ReportSuccess(fSettings, lMove.Item, lMove.Target,
+                    lMove.Renamed ? ResStr("Renamed: another item of this operation has the same target.") : QString());
+    } catch (const EOSError& lError) {
+      if (lMove.MoveAhead)
+        fUndoScript->WriteMoveNotMade(lMove.Source, lMove.Target);
+      ReleaseTargets(lMove.Taken);
+      fPendingFailed = true;
+      ReportError(fSettings, lMove.Item, lMove.Target, GetErrorText(lError), lError.ErrorCode);
     }
   }
 }
@@ -820,6 +898,23 @@ void TMoveCopyOperation::TransferItems(const THierarchicalObjects& pItems, qsize
 {
   const bool lIsMove = fSettings.FileOperationOptions.OperationType == MoveOperation;
   const Ref<IQivProgressControl>& lProgress = fSettings.Logging.Progress;
+  // The moves whose copies wait for their batch's flush end with the range, however it ends.
+  fPendingFailed = false;
+  struct TFlushAtEnd
+  {
+    TMoveCopyOperation& Operation;
+    bool& RemoveSourceFolder;
+    ~TFlushAtEnd()
+    {
+      try {
+        Operation.FlushPendingMoves();
+      } catch (...) {
+        Operation.fPendingFailed = true;
+      }
+      if (Operation.fPendingFailed)
+        RemoveSourceFolder = false;
+    }
+  } lFlushAtEnd{*this, pRemoveSourceFolder};
   for (qsizetype lIndex = pBegin; lIndex < pEnd && !pStopped.load(std::memory_order_relaxed); ++lIndex) {
     const Ref<IHierarchicalObject>& lItem = pItems[lIndex];
     if (lProgress && lProgress->IsCancellationRequested()) {
@@ -1059,6 +1154,8 @@ struct TMoveCopyOperation::TSpread
   std::atomic<bool> RemoveSourceFolder{false}; // cleared by any batch that leaves something behind
   std::atomic<bool> Stopped{false};            // the rest of the source is not to be tried
   std::atomic<qsizetype> Pending{0};           // batches not yet ended
+  qsizetype FlushItems = 0;                    // the bounds of the operation's flushes
+  int64_t FlushBytes = 0;
 };
 
 void TMoveCopyBatchWorkItem::DoWork()
@@ -1067,6 +1164,7 @@ void TMoveCopyBatchWorkItem::DoWork()
     return;
   TMoveCopyOperation lOperation(fSpread->Settings, fSpread->UndoScript);
   lOperation.fLinkedNames = fSpread->LinkedNames;
+  lOperation.SetFlushBounds(fSpread->FlushItems, fSpread->FlushBytes);
   bool lRemoveSourceFolder = true;
   // The last batch to end, whatever way it ends, settles the source folders.
   struct TEnd
@@ -1105,6 +1203,8 @@ void TMoveCopyOperation::SpreadItems(const Ref<IHierarchicalObject>& pSource, TH
   lSpread->Settings = fSettings;
   lSpread->UndoScript = fUndoScript;
   lSpread->LinkedNames = fLinkedNames;
+  lSpread->FlushItems = fFlushItems;
+  lSpread->FlushBytes = fFlushBytes;
   lSpread->Source = pSource;
   lSpread->Items = std::move(pItems);
   lSpread->RemoveSourceFolder.store(pRemoveSourceFolder);
