@@ -817,14 +817,20 @@ void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>&
   }
 
   const bool lSourceFileSystem = !pSource->GetRoot() || TFileOperation::IsFileSystemRoot(pSource->GetRoot());
+  // The folders a move of a folder makes take their source folders' times, read before the
+  // files go (those of a copy are read once it is written, below).
+  TFolderTimes lMadeFolderTimes;
+  if (lIsMove && lSourceFileSystem && lSourceIsFolder && KeepsMadeFolderTimes(fSettings))
+    CollectMadeFolderTimes(fSettings, lItems, lMadeFolderTimes);
   if (fSpreadPool && lSourceFileSystem && DestinationIsFileSystem() && !NeedsSerializedTransfer(lOptions) &&
       lItems.size() > 2 * cMoveCopyMinBatchItems) {
-    SpreadItems(pSource, std::move(lItems), lRemoveSourceFolder);
+    SpreadItems(pSource, std::move(lItems), lRemoveSourceFolder, std::move(lMadeFolderTimes));
     return;
   }
   std::atomic<bool> lStopped{false};
   TransferItems(lItems, 0, lItems.size(), lSourceFileSystem, lRemoveSourceFolder, lStopped);
   FinishSource(pSource, lItems, lSourceFileSystem, lRemoveSourceFolder);
+  ApplyFolderTimes(lOptions.Destination, lMadeFolderTimes);
   // The folders of a selected folder are all written now; those of a found file may take
   // further files of other items, and keep the times the writes leave.
   if (lSourceFileSystem && lSourceIsFolder) {
@@ -865,15 +871,42 @@ void TMoveCopyOperation::CollectFolderTimes(const THierarchicalObjects& pItems,
   }
 }
 
+namespace {
+
+// The access and modification times of the folder pPath (a link is not followed); false
+// when it is no folder or cannot be read.
+bool ReadFolderTimes(const QString& pPath, std::array<timespec, 2>& pTimes)
+{
+  struct statx lStat;
+  if (StatPath(pPath, TFollowLinks::No, STATX_TYPE | STATX_ATIME | STATX_MTIME, lStat) != 0 || !S_ISDIR(lStat.stx_mode))
+    return false;
+  pTimes = {timespec{lStat.stx_atime.tv_sec, lStat.stx_atime.tv_nsec},
+            timespec{lStat.stx_mtime.tv_sec, lStat.stx_mtime.tv_nsec}};
+  return true;
+}
+
+} // namespace
+
 void TMoveCopyOperation::ApplyFolderTimes(const QString& pDestination, const std::map<QString, QString>& pFolders)
+{
+  TFolderTimes lTimes;
+  try {
+    for (const auto& [lTarget, lSource] : pFolders) {
+      std::array<timespec, 2> lRead;
+      if (ReadFolderTimes(lSource, lRead))
+        lTimes.emplace(lTarget, lRead);
+    }
+  } catch (...) {
+    // Times are kept where they can be; nothing of the transfer depends on them.
+  }
+  ApplyFolderTimes(pDestination, lTimes);
+}
+
+void TMoveCopyOperation::ApplyFolderTimes(const QString& pDestination, const TFolderTimes& pFolders)
 {
   try {
     const QString lDestination = TPath::ExcludeTrailingPathDelimiter(pDestination);
-    for (const auto& [lTarget, lSource] : pFolders) {
-      struct statx lStat;
-      if (StatPath(lSource, TFollowLinks::No, STATX_TYPE | STATX_ATIME | STATX_MTIME, lStat) != 0 ||
-          !S_ISDIR(lStat.stx_mode))
-        continue;
+    for (const auto& [lTarget, lTimes] : pFolders) {
       // The folder as a walk from the destination without a link finds it; its times are set
       // through that descriptor's own name, so no link put there since is followed.
       TFileOperation::TWalkedFolder lWalked;
@@ -883,10 +916,50 @@ void TMoveCopyOperation::ApplyFolderTimes(const QString& pDestination, const std
       const int lHeld = lWalked.HeldFor(lTarget);
       if (lHeld < 0)
         continue;
-      const timespec lTimes[2] = {{lStat.stx_atime.tv_sec, lStat.stx_atime.tv_nsec},
-                                  {lStat.stx_mtime.tv_sec, lStat.stx_mtime.tv_nsec}};
       const QByteArray lName = "/proc/self/fd/" + QByteArray::number(lHeld);
-      ::utimensat(AT_FDCWD, lName.constData(), lTimes, 0);
+      ::utimensat(AT_FDCWD, lName.constData(), lTimes.data(), 0);
+    }
+  } catch (...) {
+    // Times are kept where they can be; nothing of the transfer depends on them.
+  }
+}
+
+bool TMoveCopyOperation::KeepsMadeFolderTimes(const TOperationWorkItemSettings& pSettings)
+{
+  const TFileOperationOptions& lOptions = pSettings.FileOperationOptions;
+  const bool lKind = lOptions.OperationType == MoveOperation ||
+                     (lOptions.OperationType == CopyOperation && lOptions.Flags.Contains(PreserveTimestamps));
+  return lKind && !lOptions.Destination.isEmpty() &&
+         (!lOptions.DestinationRoot || TFileOperation::IsFileSystemRoot(lOptions.DestinationRoot));
+}
+
+void TMoveCopyOperation::CollectMadeFolderTimes(const TOperationWorkItemSettings& pSettings,
+                                                const THierarchicalObjects& pItems, TFolderTimes& pFolders)
+{
+  try {
+    const QString lDestination = TPath::ExcludeTrailingPathDelimiter(pSettings.FileOperationOptions.Destination);
+    // The folders looked at: those that are there are no folder of this operation's making.
+    QSet<QString> lSeen;
+    for (const Ref<IHierarchicalObject>& lItem : pItems) {
+      const bool lFolder = lItem->IsFolder() && !TFileOperation::IsLink(lItem);
+      QString lSource = TPath::ExcludeTrailingPathDelimiter(lItem->GetFullPath());
+      QString lTarget = TPath::ExcludeTrailingPathDelimiter(TFileOperation::CombinePath(lItem, pSettings));
+      if (!lFolder) {
+        lSource = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lSource));
+        lTarget = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lTarget));
+      }
+      while (!lSource.isEmpty() && TPath::IsSubPathOf(lDestination, lTarget) &&
+             !TPath::Equals(lTarget, lDestination, true) && !lSeen.contains(lTarget)) {
+        lSeen.insert(lTarget);
+        // A folder that is there, and so each one above it, keeps its own times.
+        if (PathExists(lTarget, TItemKind::Any, TFollowLinks::No))
+          break;
+        std::array<timespec, 2> lTimes;
+        if (ReadFolderTimes(lSource, lTimes))
+          pFolders.try_emplace(lTarget, lTimes);
+        lSource = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lSource));
+        lTarget = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lTarget));
+      }
     }
   } catch (...) {
     // Times are kept where they can be; nothing of the transfer depends on them.
@@ -1151,10 +1224,11 @@ struct TMoveCopyOperation::TSpread
   std::shared_ptr<TOperationLinkedNames> LinkedNames;
   Ref<IHierarchicalObject> Source;
   THierarchicalObjects Items;
-  std::atomic<bool> RemoveSourceFolder{false}; // cleared by any batch that leaves something behind
-  std::atomic<bool> Stopped{false};            // the rest of the source is not to be tried
-  std::atomic<qsizetype> Pending{0};           // batches not yet ended
-  qsizetype FlushItems = 0;                    // the bounds of the operation's flushes
+  std::atomic<bool> RemoveSourceFolder{false};      // cleared by any batch that leaves something behind
+  std::atomic<bool> Stopped{false};                 // the rest of the source is not to be tried
+  std::atomic<qsizetype> Pending{0};                // batches not yet ended
+  TMoveCopyOperation::TFolderTimes MadeFolderTimes; // given once the last batch ends
+  qsizetype FlushItems = 0;                         // the bounds of the operation's flushes
   int64_t FlushBytes = 0;
 };
 
@@ -1182,6 +1256,8 @@ void TMoveCopyBatchWorkItem::DoWork()
         std::map<QString, QString> lFolders;
         Operation.CollectFolderTimes(lSpread.Items, lFolders);
         TMoveCopyOperation::ApplyFolderTimes(lSpread.Settings.FileOperationOptions.Destination, lFolders);
+        TMoveCopyOperation::ApplyFolderTimes(lSpread.Settings.FileOperationOptions.Destination,
+                                             lSpread.MadeFolderTimes);
       }
     }
   } lEnd{this, lOperation, lRemoveSourceFolder};
@@ -1197,7 +1273,7 @@ void TMoveCopyBatchWorkItem::DoWork()
 }
 
 void TMoveCopyOperation::SpreadItems(const Ref<IHierarchicalObject>& pSource, THierarchicalObjects pItems,
-                                     bool pRemoveSourceFolder)
+                                     bool pRemoveSourceFolder, TFolderTimes pMadeFolderTimes)
 {
   const auto lSpread = std::make_shared<TSpread>();
   lSpread->Settings = fSettings;
@@ -1207,6 +1283,7 @@ void TMoveCopyOperation::SpreadItems(const Ref<IHierarchicalObject>& pSource, TH
   lSpread->FlushBytes = fFlushBytes;
   lSpread->Source = pSource;
   lSpread->Items = std::move(pItems);
+  lSpread->MadeFolderTimes = std::move(pMadeFolderTimes);
   lSpread->RemoveSourceFolder.store(pRemoveSourceFolder);
   const qsizetype lCount = lSpread->Items.size();
   const qsizetype lWorkers = std::max(1, fSpreadPool->MaxRunningThreads());

@@ -44,7 +44,10 @@
 #include "model/Qiv.RootOperations.Interfaces.h"
 
 #include <QSet>
+#include <array>
 #include <atomic>
+#include <ctime>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -82,6 +85,22 @@ public:
   // there afterwards.
   bool CreateDestinationFolder(const QString& pFolderPath, const Ref<IHierarchicalObject>& pSourceFolder);
 
+  // Folders with the access and modification times they are to be given.
+  using TFolderTimes = std::map<QString, std::array<timespec, 2>>;
+  // Whether the folders the operation makes below its destination get their source
+  // folders' times: a move's always (as a rename of the folder keeps them), a copy's with
+  // PreserveTimestamps; only into the file system.
+  static bool KeepsMadeFolderTimes(const TOperationWorkItemSettings& pSettings);
+  // Adds to pFolders each folder below the destination that an item of pItems (of the
+  // settings' source) is written into and that is not there yet, with the times its source
+  // folder has now (before a move takes the files away); a folder that is there keeps its
+  // own. Raises nothing.
+  static void CollectMadeFolderTimes(const TOperationWorkItemSettings& pSettings, const THierarchicalObjects& pItems,
+                                     TFolderTimes& pFolders);
+  // Gives each folder of pFolders its times once every write into it is done, through the
+  // folder a walk from pDestination without a link finds. Raises nothing.
+  static void ApplyFolderTimes(const QString& pDestination, const TFolderTimes& pFolders);
+
   // True when PreserveDirLevel is -1 and the rule is not ReplaceExisting.
   static bool NeedsSerializedTransfer(const TFileOperationOptions& pOptions);
 
@@ -118,7 +137,9 @@ private:
   void CollectFolderTimes(const THierarchicalObjects& pItems, std::map<QString, QString>& pFolders) const;
   static void ApplyFolderTimes(const QString& pDestination, const std::map<QString, QString>& pFolders);
   // The items of pSource in batches on fSpreadPool.
-  void SpreadItems(const Ref<IHierarchicalObject>& pSource, THierarchicalObjects pItems, bool pRemoveSourceFolder);
+  // pMadeFolderTimes: given to the folders once the last batch ends.
+  void SpreadItems(const Ref<IHierarchicalObject>& pSource, THierarchicalObjects pItems, bool pRemoveSourceFolder,
+                   TFolderTimes pMadeFolderTimes);
   // The destination is of file-system kind: no root, or a root of that kind.
   bool DestinationIsFileSystem() const;
   Ref<IRootOperations> DestinationOperations() const;
