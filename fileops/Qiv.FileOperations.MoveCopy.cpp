@@ -708,7 +708,10 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
 
 void TMoveCopyOperation::FinishMoveAtOnce(const TDeferredMove& pMove)
 {
-  if (const uint32_t lCode = TFile::FlushFileSystem(TPath::GetParentFolder(pMove.To))) {
+  uint32_t lCode = TFile::FlushItem(pMove.To, false);
+  if (lCode == 0)
+    lCode = TFile::FlushItem(TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(pMove.To)), true);
+  if (lCode != 0) {
     QString lMessage = EOSError::CreateFromCodeWithInfo(lCode, pMove.To).Message();
     const QString lLeft = TFile::TakeBackDeferredMove(pMove);
     if (!lLeft.isEmpty())
@@ -724,12 +727,19 @@ void TMoveCopyOperation::FlushPendingMoves()
     return;
   std::vector<TPendingMove> lPending = std::exchange(fPending, {});
   fPendingBytes = 0;
-  // One flush for each target file system (the batch's first folder on it names it).
+  // One flush for each target file system (the batch's first folder on it names it); a
+  // batch of one (a found file is a work item of its own) flushes the copy and its folder
+  // only, as the rest of the file system may hold much else to write.
   std::map<std::pair<uint32_t, uint32_t>, uint32_t> lFlushed;
   for (const TPendingMove& lMove : lPending) {
     const std::pair<uint32_t, uint32_t> lDevice{lMove.Move.DeviceMajor, lMove.Move.DeviceMinor};
-    if (lFlushed.count(lDevice) == 0)
-      lFlushed[lDevice] = TFile::FlushFileSystem(TPath::GetParentFolder(lMove.Target));
+    if (lFlushed.count(lDevice) != 0)
+      continue;
+    uint32_t& lCode = lFlushed[lDevice];
+    if (lPending.size() > 1)
+      lCode = TFile::FlushFileSystem(TPath::GetParentFolder(lMove.Target));
+    else if ((lCode = TFile::FlushItem(lMove.Target, false)) == 0)
+      lCode = TFile::FlushItem(TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lMove.Target)), true);
   }
   for (const TPendingMove& lMove : lPending) {
     try {
@@ -938,7 +948,8 @@ void TMoveCopyOperation::CollectMadeFolderTimes(const TOperationWorkItemSettings
 {
   try {
     const QString lDestination = TPath::ExcludeTrailingPathDelimiter(pSettings.FileOperationOptions.Destination);
-    // The folders looked at: those that are there are no folder of this operation's making.
+    // The folders looked at (with those pFolders holds, and so the ones above them): those
+    // that are there are no folder of this operation's making.
     QSet<QString> lSeen;
     for (const Ref<IHierarchicalObject>& lItem : pItems) {
       const bool lFolder = lItem->IsFolder() && !TFileOperation::IsLink(lItem);
@@ -949,7 +960,7 @@ void TMoveCopyOperation::CollectMadeFolderTimes(const TOperationWorkItemSettings
         lTarget = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lTarget));
       }
       while (!lSource.isEmpty() && TPath::IsSubPathOf(lDestination, lTarget) &&
-             !TPath::Equals(lTarget, lDestination, true) && !lSeen.contains(lTarget)) {
+             !TPath::Equals(lTarget, lDestination, true) && !lSeen.contains(lTarget) && pFolders.count(lTarget) == 0) {
         lSeen.insert(lTarget);
         // A folder that is there, and so each one above it, keeps its own times.
         if (PathExists(lTarget, TItemKind::Any, TFollowLinks::No))

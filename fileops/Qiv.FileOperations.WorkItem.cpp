@@ -563,6 +563,7 @@ void TFileOperationWorkItem::DoWork()
   // source folders' times once the whole operation has written them (a folder source sees
   // to its own).
   TMoveCopyOperation::TFolderTimes lMadeFolderTimes;
+  QHash<QString, bool> lTimedFolders; // the source folders whose files' target folders were looked at
   THierarchicalObjects lRootObjects;
   Ref<IHierarchicalRoot> lRootItemRoot;
   for (const TRootShare& lShare : fRootDictionary) {
@@ -596,8 +597,10 @@ void TFileOperationWorkItem::DoWork()
       }
       TOperationWorkItemSettings lItemSettings = lSettings;
       lItemSettings.SetSource(lObject);
+      // The files of one folder go into one folder: the first of them stands for all.
       if (!lObject->IsFolder() && TMoveCopyOperation::KeepsMadeFolderTimes(lItemSettings) &&
-          (!lObject->GetRoot() || TFileOperation::IsFileSystemRoot(lObject->GetRoot())))
+          (!lObject->GetRoot() || TFileOperation::IsFileSystemRoot(lObject->GetRoot())) &&
+          !std::exchange(lTimedFolders[TPath::GetParentFolder(lObject->GetFullPath())], true))
         TMoveCopyOperation::CollectMadeFolderTimes(lItemSettings, {lObject}, lMadeFolderTimes);
       lPending.push_back(Make<TInvokeOperationWorkItem>(lItemSettings, lUndoStreamWriter, lContainer));
       lPendingFolders.append(TPath::GetParentFolder(lObject->GetFullPath()));

@@ -781,6 +781,21 @@ uint32_t TFile::FlushFileSystem(const QString& pFolder)
   return 0;
 }
 
+uint32_t TFile::FlushItem(const QString& pPath, bool pFolder)
+{
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Flush, pPath)) {
+    SetLastError(lInjected);
+    return lInjected;
+  }
+  // A link's entry is its folder's to flush.
+  struct statx lStat;
+  if (!pFolder && StatDeepPath(pPath, TFollowLinks::No, STATX_TYPE, lStat) == 0 && S_ISLNK(lStat.stx_mode))
+    return 0;
+  if (const int lErrno = SyncPath(pPath, pFolder))
+    return SetLastErrorFromErrno(lErrno);
+  return 0;
+}
+
 void TFile::FinishDeferredMove(const TDeferredMove& pMove)
 {
   tLeftTemporaries.clear();

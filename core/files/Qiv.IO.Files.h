@@ -287,6 +287,10 @@ public:
   // Makes everything written to the file system of pFolder durable (syncfs through the
   // folder, opened without following a link). Returns 0 or the Windows code, the last error set.
   static uint32_t FlushFileSystem(const QString& pFolder);
+  // Makes one file's data (or one folder's entries) durable: fsync of pPath, opened without
+  // following a link (a link or special file has nothing to flush). The same fault point as
+  // FlushFileSystem. Returns 0 or the Windows code, the last error set.
+  static uint32_t FlushItem(const QString& pPath, bool pFolder);
   // The end of a deferred move whose copy is durable: the source is removed. When it cannot
   // be, the move did not happen: the copy goes again where it took a free name (while it is
   // still that copy), and EOSError is raised as Move raises it, naming a copy that stays.
