@@ -114,6 +114,12 @@ TMoveCopyOperation::TMoveCopyOperation(const TOperationWorkItemSettings& pSettin
   fWalkedTarget.ShareThrough(fSettings.TargetFolders.get());
 }
 
+void TMoveCopyOperation::SetFlushBounds(qsizetype pItems, int64_t pBytes)
+{
+  fFlushItems = std::max<qsizetype>(pItems, 1);
+  fFlushBytes = std::max<int64_t>(pBytes, 1);
+}
+
 bool TMoveCopyOperation::NeedsSerializedTransfer(const TFileOperationOptions& pOptions)
 {
   return pOptions.PreserveDirLevel == -1 && pOptions.CollisionBehavior != ReplaceExisting;
@@ -382,7 +388,7 @@ void TMoveCopyOperation::RemoveTemporary(const QString& pTemporary) const
 }
 
 void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTarget, bool pIsMove, bool pReplace,
-                                      bool pIsLink, TLinkType& pLinkLeft)
+                                      bool pIsLink, TLinkType& pLinkLeft, TDeferredMove* pDeferred)
 {
   const TFileOperationOptions& lOptions = fSettings.FileOperationOptions;
   const bool lKeepOwner = lOptions.Flags.Contains(PreservePermissions);
@@ -399,6 +405,10 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
     std::lock_guard lLookUp(fLinkedNames->Lock);
     lLinked = fLinkedNames->Copies.count(InodeKeyOf(lSourceStat)) != 0;
   }
+  // A further name is linked to an earlier copy that must be durable first; the names of
+  // such a file are moved one by one.
+  if (lLinked && pIsMove)
+    FlushPendingMoves();
   std::unique_lock<std::mutex> lLinkGuard;
   if (lLinked)
     lLinkGuard = std::unique_lock(fLinkedNames->Lock);
@@ -421,7 +431,18 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
     TFileMoveOptions lMove =
         TFileMoveOptions::Create(lKeepOwner, lKeepTimes, lOptions.GetLinkType(), false, true, true,
                                  pReplace ? uint32_t(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) : 0u);
-    TFile::Move(pSource, pTarget, lMove);
+    if (!lLinked && lMove.LinkType == TLinkType::ltNone)
+      lMove.DeferSourceRemoval = pDeferred;
+    try {
+      TFile::Move(pSource, pTarget, lMove);
+    } catch (const EFileSecurityApplyError&) {
+      // The copy is in place without its owner: the move is made all the same.
+      if (pDeferred && pDeferred->Pending) {
+        pDeferred->Pending = false;
+        FinishMoveAtOnce(*pDeferred);
+      }
+      throw;
+    }
     pLinkLeft = lMove.LinkType;
     lRecordCopy();
     return;
@@ -645,10 +666,19 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
           fUndoScript->WriteMoveAhead(lSource, lTarget);
         const int lSourceHeld = lThroughHeld ? fWalkedSource.HeldFor(lSourceFolder) : -1;
         const int lTargetHeld = lThroughHeld ? fWalkedTarget.HeldFor(lTargetFolder) : -1;
+        TDeferredMove lDeferred;
         if (lSourceHeld >= 0 && lTargetHeld >= 0)
           CopyInHeldFolders(lSourceHeld, lSource, lTargetHeld, lTarget, lReplace);
         else
-          TransferFile(lSource, lTarget, pIsMove, lReplace, lIsLink, lLinkLeft);
+          TransferFile(lSource, lTarget, pIsMove, lReplace, lIsLink, lLinkLeft, pIsMove ? &lDeferred : nullptr);
+        if (lDeferred.Pending) {
+          // Reported once the batch is durable and the source gone.
+          fPendingBytes += lDeferred.Size;
+          fPending.push_back({std::move(lDeferred), pItem, lSource, lTarget, lRenamed, lMoveAhead, lTaken});
+          if (qsizetype(fPending.size()) >= fFlushItems || fPendingBytes >= fFlushBytes)
+            FlushPendingMoves();
+          return 0;
+        }
         if (fUndoScript && !lMoveAhead)
           fUndoScript->WriteResult(lOptions.OperationType, lSource, lTarget, true, lLinkLeft, false);
       }
@@ -672,6 +702,64 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
         fUndoScript->WriteResult(lOptions.OperationType, lSource, lTarget, true, TLinkType::ltNone, false);
       ReportError(fSettings, pItem, lTarget, GetErrorText(lError), lError.ErrorCode);
       return 0;
+    }
+  }
+}
+
+void TMoveCopyOperation::FinishMoveAtOnce(const TDeferredMove& pMove)
+{
+  uint32_t lCode = TFile::FlushItem(pMove.To, false);
+  if (lCode == 0)
+    lCode = TFile::FlushItem(TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(pMove.To)), true);
+  if (lCode != 0) {
+    QString lMessage = EOSError::CreateFromCodeWithInfo(lCode, pMove.To).Message();
+    const QString lLeft = TFile::TakeBackDeferredMove(pMove);
+    if (!lLeft.isEmpty())
+      lMessage += u' ' + ResStr("The copy made at the target stays there:") + u' ' + lLeft;
+    throw EOSError(lMessage, lCode);
+  }
+  TFile::FinishDeferredMove(pMove);
+}
+
+void TMoveCopyOperation::FlushPendingMoves()
+{
+  if (fPending.empty())
+    return;
+  std::vector<TPendingMove> lPending = std::exchange(fPending, {});
+  fPendingBytes = 0;
+  // One flush for each target file system (the batch's first folder on it names it); a
+  // batch of one (a found file is a work item of its own) flushes the copy and its folder
+  // only, as the rest of the file system may hold much else to write.
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> lFlushed;
+  for (const TPendingMove& lMove : lPending) {
+    const std::pair<uint32_t, uint32_t> lDevice{lMove.Move.DeviceMajor, lMove.Move.DeviceMinor};
+    if (lFlushed.count(lDevice) != 0)
+      continue;
+    uint32_t& lCode = lFlushed[lDevice];
+    if (lPending.size() > 1)
+      lCode = TFile::FlushFileSystem(TPath::GetParentFolder(lMove.Target));
+    else if ((lCode = TFile::FlushItem(lMove.Target, false)) == 0)
+      lCode = TFile::FlushItem(TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lMove.Target)), true);
+  }
+  for (const TPendingMove& lMove : lPending) {
+    try {
+      if (const uint32_t lCode = lFlushed[{lMove.Move.DeviceMajor, lMove.Move.DeviceMinor}]) {
+        // Not durable: the source stays, and the copy goes again.
+        QString lMessage = EOSError::CreateFromCodeWithInfo(lCode, lMove.Target).Message();
+        const QString lLeft = TFile::TakeBackDeferredMove(lMove.Move);
+        if (!lLeft.isEmpty())
+          lMessage += u' ' + ResStr("The copy made at the target stays there:") + u' ' + lLeft;
+        throw EOSError(lMessage, lCode);
+      }
+      TFile::FinishDeferredMove(lMove.Move);
+      ReportSuccess(fSettings, lMove.Item, lMove.Target,
+                    lMove.Renamed ? ResStr("Renamed: another item of this operation has the same target.") : QString());
+    } catch (const EOSError& lError) {
+      if (lMove.MoveAhead)
+        fUndoScript->WriteMoveNotMade(lMove.Source, lMove.Target);
+      ReleaseTargets(lMove.Taken);
+      fPendingFailed = true;
+      ReportError(fSettings, lMove.Item, lMove.Target, GetErrorText(lError), lError.ErrorCode);
     }
   }
 }
@@ -739,14 +827,20 @@ void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>&
   }
 
   const bool lSourceFileSystem = !pSource->GetRoot() || TFileOperation::IsFileSystemRoot(pSource->GetRoot());
+  // The folders a move of a folder makes take their source folders' times, read before the
+  // files go (those of a copy are read once it is written, below).
+  TFolderTimes lMadeFolderTimes;
+  if (lIsMove && lSourceFileSystem && lSourceIsFolder && KeepsMadeFolderTimes(fSettings))
+    CollectMadeFolderTimes(fSettings, lItems, lMadeFolderTimes);
   if (fSpreadPool && lSourceFileSystem && DestinationIsFileSystem() && !NeedsSerializedTransfer(lOptions) &&
       lItems.size() > 2 * cMoveCopyMinBatchItems) {
-    SpreadItems(pSource, std::move(lItems), lRemoveSourceFolder);
+    SpreadItems(pSource, std::move(lItems), lRemoveSourceFolder, std::move(lMadeFolderTimes));
     return;
   }
   std::atomic<bool> lStopped{false};
   TransferItems(lItems, 0, lItems.size(), lSourceFileSystem, lRemoveSourceFolder, lStopped);
   FinishSource(pSource, lItems, lSourceFileSystem, lRemoveSourceFolder);
+  ApplyFolderTimes(lOptions.Destination, lMadeFolderTimes);
   // The folders of a selected folder are all written now; those of a found file may take
   // further files of other items, and keep the times the writes leave.
   if (lSourceFileSystem && lSourceIsFolder) {
@@ -787,15 +881,42 @@ void TMoveCopyOperation::CollectFolderTimes(const THierarchicalObjects& pItems,
   }
 }
 
+namespace {
+
+// The access and modification times of the folder pPath (a link is not followed); false
+// when it is no folder or cannot be read.
+bool ReadFolderTimes(const QString& pPath, std::array<timespec, 2>& pTimes)
+{
+  struct statx lStat;
+  if (StatPath(pPath, TFollowLinks::No, STATX_TYPE | STATX_ATIME | STATX_MTIME, lStat) != 0 || !S_ISDIR(lStat.stx_mode))
+    return false;
+  pTimes = {timespec{lStat.stx_atime.tv_sec, lStat.stx_atime.tv_nsec},
+            timespec{lStat.stx_mtime.tv_sec, lStat.stx_mtime.tv_nsec}};
+  return true;
+}
+
+} // namespace
+
 void TMoveCopyOperation::ApplyFolderTimes(const QString& pDestination, const std::map<QString, QString>& pFolders)
+{
+  TFolderTimes lTimes;
+  try {
+    for (const auto& [lTarget, lSource] : pFolders) {
+      std::array<timespec, 2> lRead;
+      if (ReadFolderTimes(lSource, lRead))
+        lTimes.emplace(lTarget, lRead);
+    }
+  } catch (...) {
+    // Times are kept where they can be; nothing of the transfer depends on them.
+  }
+  ApplyFolderTimes(pDestination, lTimes);
+}
+
+void TMoveCopyOperation::ApplyFolderTimes(const QString& pDestination, const TFolderTimes& pFolders)
 {
   try {
     const QString lDestination = TPath::ExcludeTrailingPathDelimiter(pDestination);
-    for (const auto& [lTarget, lSource] : pFolders) {
-      struct statx lStat;
-      if (StatPath(lSource, TFollowLinks::No, STATX_TYPE | STATX_ATIME | STATX_MTIME, lStat) != 0 ||
-          !S_ISDIR(lStat.stx_mode))
-        continue;
+    for (const auto& [lTarget, lTimes] : pFolders) {
       // The folder as a walk from the destination without a link finds it; its times are set
       // through that descriptor's own name, so no link put there since is followed.
       TFileOperation::TWalkedFolder lWalked;
@@ -805,10 +926,51 @@ void TMoveCopyOperation::ApplyFolderTimes(const QString& pDestination, const std
       const int lHeld = lWalked.HeldFor(lTarget);
       if (lHeld < 0)
         continue;
-      const timespec lTimes[2] = {{lStat.stx_atime.tv_sec, lStat.stx_atime.tv_nsec},
-                                  {lStat.stx_mtime.tv_sec, lStat.stx_mtime.tv_nsec}};
       const QByteArray lName = "/proc/self/fd/" + QByteArray::number(lHeld);
-      ::utimensat(AT_FDCWD, lName.constData(), lTimes, 0);
+      ::utimensat(AT_FDCWD, lName.constData(), lTimes.data(), 0);
+    }
+  } catch (...) {
+    // Times are kept where they can be; nothing of the transfer depends on them.
+  }
+}
+
+bool TMoveCopyOperation::KeepsMadeFolderTimes(const TOperationWorkItemSettings& pSettings)
+{
+  const TFileOperationOptions& lOptions = pSettings.FileOperationOptions;
+  const bool lKind = lOptions.OperationType == MoveOperation ||
+                     (lOptions.OperationType == CopyOperation && lOptions.Flags.Contains(PreserveTimestamps));
+  return lKind && !lOptions.Destination.isEmpty() &&
+         (!lOptions.DestinationRoot || TFileOperation::IsFileSystemRoot(lOptions.DestinationRoot));
+}
+
+void TMoveCopyOperation::CollectMadeFolderTimes(const TOperationWorkItemSettings& pSettings,
+                                                const THierarchicalObjects& pItems, TFolderTimes& pFolders)
+{
+  try {
+    const QString lDestination = TPath::ExcludeTrailingPathDelimiter(pSettings.FileOperationOptions.Destination);
+    // The folders looked at (with those pFolders holds, and so the ones above them): those
+    // that are there are no folder of this operation's making.
+    QSet<QString> lSeen;
+    for (const Ref<IHierarchicalObject>& lItem : pItems) {
+      const bool lFolder = lItem->IsFolder() && !TFileOperation::IsLink(lItem);
+      QString lSource = TPath::ExcludeTrailingPathDelimiter(lItem->GetFullPath());
+      QString lTarget = TPath::ExcludeTrailingPathDelimiter(TFileOperation::CombinePath(lItem, pSettings));
+      if (!lFolder) {
+        lSource = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lSource));
+        lTarget = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lTarget));
+      }
+      while (!lSource.isEmpty() && TPath::IsSubPathOf(lDestination, lTarget) &&
+             !TPath::Equals(lTarget, lDestination, true) && !lSeen.contains(lTarget) && pFolders.count(lTarget) == 0) {
+        lSeen.insert(lTarget);
+        // A folder that is there, and so each one above it, keeps its own times.
+        if (PathExists(lTarget, TItemKind::Any, TFollowLinks::No))
+          break;
+        std::array<timespec, 2> lTimes;
+        if (ReadFolderTimes(lSource, lTimes))
+          pFolders.try_emplace(lTarget, lTimes);
+        lSource = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lSource));
+        lTarget = TPath::ExcludeTrailingPathDelimiter(TPath::GetParentFolder(lTarget));
+      }
     }
   } catch (...) {
     // Times are kept where they can be; nothing of the transfer depends on them.
@@ -820,6 +982,23 @@ void TMoveCopyOperation::TransferItems(const THierarchicalObjects& pItems, qsize
 {
   const bool lIsMove = fSettings.FileOperationOptions.OperationType == MoveOperation;
   const Ref<IQivProgressControl>& lProgress = fSettings.Logging.Progress;
+  // The moves whose copies wait for their batch's flush end with the range, however it ends.
+  fPendingFailed = false;
+  struct TFlushAtEnd
+  {
+    TMoveCopyOperation& Operation;
+    bool& RemoveSourceFolder;
+    ~TFlushAtEnd()
+    {
+      try {
+        Operation.FlushPendingMoves();
+      } catch (...) {
+        Operation.fPendingFailed = true;
+      }
+      if (Operation.fPendingFailed)
+        RemoveSourceFolder = false;
+    }
+  } lFlushAtEnd{*this, pRemoveSourceFolder};
   for (qsizetype lIndex = pBegin; lIndex < pEnd && !pStopped.load(std::memory_order_relaxed); ++lIndex) {
     const Ref<IHierarchicalObject>& lItem = pItems[lIndex];
     if (lProgress && lProgress->IsCancellationRequested()) {
@@ -1056,9 +1235,12 @@ struct TMoveCopyOperation::TSpread
   std::shared_ptr<TOperationLinkedNames> LinkedNames;
   Ref<IHierarchicalObject> Source;
   THierarchicalObjects Items;
-  std::atomic<bool> RemoveSourceFolder{false}; // cleared by any batch that leaves something behind
-  std::atomic<bool> Stopped{false};            // the rest of the source is not to be tried
-  std::atomic<qsizetype> Pending{0};           // batches not yet ended
+  std::atomic<bool> RemoveSourceFolder{false};      // cleared by any batch that leaves something behind
+  std::atomic<bool> Stopped{false};                 // the rest of the source is not to be tried
+  std::atomic<qsizetype> Pending{0};                // batches not yet ended
+  TMoveCopyOperation::TFolderTimes MadeFolderTimes; // given once the last batch ends
+  qsizetype FlushItems = 0;                         // the bounds of the operation's flushes
+  int64_t FlushBytes = 0;
 };
 
 void TMoveCopyBatchWorkItem::DoWork()
@@ -1067,6 +1249,7 @@ void TMoveCopyBatchWorkItem::DoWork()
     return;
   TMoveCopyOperation lOperation(fSpread->Settings, fSpread->UndoScript);
   lOperation.fLinkedNames = fSpread->LinkedNames;
+  lOperation.SetFlushBounds(fSpread->FlushItems, fSpread->FlushBytes);
   bool lRemoveSourceFolder = true;
   // The last batch to end, whatever way it ends, settles the source folders.
   struct TEnd
@@ -1084,6 +1267,8 @@ void TMoveCopyBatchWorkItem::DoWork()
         std::map<QString, QString> lFolders;
         Operation.CollectFolderTimes(lSpread.Items, lFolders);
         TMoveCopyOperation::ApplyFolderTimes(lSpread.Settings.FileOperationOptions.Destination, lFolders);
+        TMoveCopyOperation::ApplyFolderTimes(lSpread.Settings.FileOperationOptions.Destination,
+                                             lSpread.MadeFolderTimes);
       }
     }
   } lEnd{this, lOperation, lRemoveSourceFolder};
@@ -1099,14 +1284,17 @@ void TMoveCopyBatchWorkItem::DoWork()
 }
 
 void TMoveCopyOperation::SpreadItems(const Ref<IHierarchicalObject>& pSource, THierarchicalObjects pItems,
-                                     bool pRemoveSourceFolder)
+                                     bool pRemoveSourceFolder, TFolderTimes pMadeFolderTimes)
 {
   const auto lSpread = std::make_shared<TSpread>();
   lSpread->Settings = fSettings;
   lSpread->UndoScript = fUndoScript;
   lSpread->LinkedNames = fLinkedNames;
+  lSpread->FlushItems = fFlushItems;
+  lSpread->FlushBytes = fFlushBytes;
   lSpread->Source = pSource;
   lSpread->Items = std::move(pItems);
+  lSpread->MadeFolderTimes = std::move(pMadeFolderTimes);
   lSpread->RemoveSourceFolder.store(pRemoveSourceFolder);
   const qsizetype lCount = lSpread->Items.size();
   const qsizetype lWorkers = std::max(1, fSpreadPool->MaxRunningThreads());

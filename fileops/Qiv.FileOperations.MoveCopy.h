@@ -24,6 +24,12 @@
 // item ends, so the pool's all-done handler runs after the last of them; the last batch to
 // end removes the source folders the move emptied.
 //
+// A move to another file system makes its copies durable in batches: a batch's copies are
+// put in place, then flushed with one flush of the target file system, and only then are
+// their sources removed and the items reported. A failed copy or flush removes no source
+// whose copy is not durable (a copy not flushed goes again); the undo script has each
+// move's line before the copy is made, so a run cut off at any point is undone.
+//
 // Hard links within a source stay links: a further name of a file whose data this operation
 // copied (a copy, or a move to another file system) is made a hard link to that copy, once
 // the copy is checked through a descriptor to be the inode that was made. The batches of a
@@ -31,14 +37,19 @@
 // serialised among them.
 #pragma once
 
+#include "core/files/Qiv.IO.Files.h"
 #include "fileops/Qiv.FileOperations.UndoScript.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "model/Qiv.RemoteStorage.Interfaces.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 
 #include <QSet>
+#include <array>
 #include <atomic>
+#include <ctime>
+#include <map>
 #include <memory>
+#include <vector>
 
 class TWorkerThreadPool;
 class TMoveCopyBatchWorkItem;
@@ -54,6 +65,9 @@ public:
   // The pool the calling work item runs on (not owned; it outlives the operation), whose
   // workers then share the items of a folder source; nil (default): all on this thread.
   void SetSpreadPool(TWorkerThreadPool* pPool) { fSpreadPool = pPool; }
+  // The bounds of a batch of moves to another file system that is made durable at once:
+  // a batch is flushed once it holds pItems copies or pBytes bytes (at least one each).
+  void SetFlushBounds(qsizetype pItems, int64_t pBytes);
   // Each source of the settings in order; once the progress is cancelled, each further
   // source (and each further item of a source) is reported failed as aborted.
   void InvokeMoveCopyAll();
@@ -70,6 +84,22 @@ public:
   // owner, access list and times when the flags ask); problems go to the log only. True when the folder is
   // there afterwards.
   bool CreateDestinationFolder(const QString& pFolderPath, const Ref<IHierarchicalObject>& pSourceFolder);
+
+  // Folders with the access and modification times they are to be given.
+  using TFolderTimes = std::map<QString, std::array<timespec, 2>>;
+  // Whether the folders the operation makes below its destination get their source
+  // folders' times: a move's always (as a rename of the folder keeps them), a copy's with
+  // PreserveTimestamps; only into the file system.
+  static bool KeepsMadeFolderTimes(const TOperationWorkItemSettings& pSettings);
+  // Adds to pFolders each folder below the destination that an item of pItems (of the
+  // settings' source) is written into and that is not there yet, with the times its source
+  // folder has now (before a move takes the files away); a folder that is there keeps its
+  // own. Raises nothing.
+  static void CollectMadeFolderTimes(const TOperationWorkItemSettings& pSettings, const THierarchicalObjects& pItems,
+                                     TFolderTimes& pFolders);
+  // Gives each folder of pFolders its times once every write into it is done, through the
+  // folder a walk from pDestination without a link finds. Raises nothing.
+  static void ApplyFolderTimes(const QString& pDestination, const TFolderTimes& pFolders);
 
   // True when PreserveDirLevel is -1 and the rule is not ReplaceExisting.
   static bool NeedsSerializedTransfer(const TFileOperationOptions& pOptions);
@@ -107,7 +137,9 @@ private:
   void CollectFolderTimes(const THierarchicalObjects& pItems, std::map<QString, QString>& pFolders) const;
   static void ApplyFolderTimes(const QString& pDestination, const std::map<QString, QString>& pFolders);
   // The items of pSource in batches on fSpreadPool.
-  void SpreadItems(const Ref<IHierarchicalObject>& pSource, THierarchicalObjects pItems, bool pRemoveSourceFolder);
+  // pMadeFolderTimes: given to the folders once the last batch ends.
+  void SpreadItems(const Ref<IHierarchicalObject>& pSource, THierarchicalObjects pItems, bool pRemoveSourceFolder,
+                   TFolderTimes pMadeFolderTimes);
   // The destination is of file-system kind: no root, or a root of that kind.
   bool DestinationIsFileSystem() const;
   Ref<IRootOperations> DestinationOperations() const;
@@ -155,8 +187,10 @@ private:
   // that turned read-only) is named in the log.
   void RemoveTemporary(const QString& pTemporary) const;
   // The transfer itself; raises EOSError. pLinkLeft: what a move left at the old place.
+  // pDeferred (a move only): a move to another file system may stop once its copy is in
+  // place (pDeferred->Pending), for FlushPendingMoves.
   void TransferFile(const QString& pSource, const QString& pTarget, bool pIsMove, bool pReplace, bool pIsLink,
-                    TLinkType& pLinkLeft);
+                    TLinkType& pLinkLeft, TDeferredMove* pDeferred = nullptr);
   // TransferFile's copy of the regular file pSource to pTarget made through pSourceFolder
   // and pTargetFolder, the descriptors held for their folders: nothing walks either path.
   void CopyInHeldFolders(int pSourceFolder, const QString& pSource, int pTargetFolder, const QString& pTarget,
@@ -172,8 +206,35 @@ private:
   void WriteLogLine(const QString& pOperation, const QString& pSource, const QString& pDestination,
                     const QString& pInformation) const;
 
+  // A move to another file system whose copy is in place, not yet durable; its source
+  // stays until the batch is flushed, and the item is reported then.
+  struct TPendingMove
+  {
+    TDeferredMove Move;
+    Ref<IHierarchicalObject> Item;
+    QString Source;
+    QString Target;
+    bool Renamed = false;
+    bool MoveAhead = false; // its undo line was written before the move
+    QStringList Taken;
+  };
+  // Makes the pending copies durable (one flush per target file system) and ends their
+  // moves; each item is reported once. A failure sets fPendingFailed.
+  void FlushPendingMoves();
+  // A pending move's copy that must be durable now (its owner could not be applied): it is
+  // flushed and its source removed at once; raises EOSError.
+  void FinishMoveAtOnce(const TDeferredMove& pMove);
+
   TOperationWorkItemSettings fSettings;
   Ref<IUndoStreamWriter> fUndoScript;
+  std::vector<TPendingMove> fPending;
+  int64_t fPendingBytes = 0;
+  bool fPendingFailed = false; // a pending move failed since the last TransferItems began
+  // The default bounds of a batch: few flushes, and little left to copy again after a crash.
+  static constexpr qsizetype cFlushItems = 1024;
+  static constexpr int64_t cFlushBytes = int64_t(128) << 20;
+  qsizetype fFlushItems = cFlushItems;
+  int64_t fFlushBytes = cFlushBytes;
   TWorkerThreadPool* fSpreadPool = nullptr;
   std::shared_ptr<TOperationLinkedNames> fLinkedNames; // shared with the batches of a spread source
   // The target folder the last file of this operation went into, there at that time: the

@@ -559,6 +559,11 @@ void TFileOperationWorkItem::DoWork()
   const bool lSingleThreaded = SingleThreadedFileOperationsSetting();
   IWorkItems lPending;
   QStringList lPendingFolders; // the folder of each per-object item
+  // The folders that the moves and copies of single files (found files) make take their
+  // source folders' times once the whole operation has written them (a folder source sees
+  // to its own).
+  TMoveCopyOperation::TFolderTimes lMadeFolderTimes;
+  QHash<QString, bool> lTimedFolders; // the source folders whose files' target folders were looked at
   THierarchicalObjects lRootObjects;
   Ref<IHierarchicalRoot> lRootItemRoot;
   for (const TRootShare& lShare : fRootDictionary) {
@@ -592,6 +597,11 @@ void TFileOperationWorkItem::DoWork()
       }
       TOperationWorkItemSettings lItemSettings = lSettings;
       lItemSettings.SetSource(lObject);
+      // The files of one folder go into one folder: the first of them stands for all.
+      if (!lObject->IsFolder() && TMoveCopyOperation::KeepsMadeFolderTimes(lItemSettings) &&
+          (!lObject->GetRoot() || TFileOperation::IsFileSystemRoot(lObject->GetRoot())) &&
+          !std::exchange(lTimedFolders[TPath::GetParentFolder(lObject->GetFullPath())], true))
+        TMoveCopyOperation::CollectMadeFolderTimes(lItemSettings, {lObject}, lMadeFolderTimes);
       lPending.push_back(Make<TInvokeOperationWorkItem>(lItemSettings, lUndoStreamWriter, lContainer));
       lPendingFolders.append(TPath::GetParentFolder(lObject->GetFullPath()));
     }
@@ -619,7 +629,17 @@ void TFileOperationWorkItem::DoWork()
     InvokeFinishEvent(false);
     return;
   }
-  lPool->SetOnOperationFinished(std::exchange(fOnOperationFinished, nullptr));
+  TOnOperationFinishedEvent lOnFinished = std::exchange(fOnOperationFinished, nullptr);
+  if (!lMadeFolderTimes.empty())
+    lOnFinished = [lTimes = std::move(lMadeFolderTimes), lDestination = lSettings.FileOperationOptions.Destination,
+                   lThen = std::move(lOnFinished)](const TFileOperationOptions& pOptions,
+                                                   const THierarchicalObjects& pHandled,
+                                                   const THierarchicalObjects& pFailed, bool pCancelled) {
+      TMoveCopyOperation::ApplyFolderTimes(lDestination, lTimes);
+      if (lThen)
+        lThen(pOptions, pHandled, pFailed, pCancelled);
+    };
+  lPool->SetOnOperationFinished(lOnFinished);
   lPool->AddWorkItems(lPending, TPriority::Highest);
   lPending.clear();
   lContainer = nullptr;

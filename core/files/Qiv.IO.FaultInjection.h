@@ -22,6 +22,7 @@ enum class TFaultPoint : uint8_t {
   ChangeOwner,   // TFile::SetOwnerSid and TakeOwnership
   Write,         // TZipArchiveUpdate::Commit, before the archive is written
   Transfer,      // the start of one file's transfer: TFile::Copy, TZipArchiveUpdate::AddFile
+  Flush,         // TFile::FlushFileSystem (the path is the folder given) and TFile::FlushItem
 };
 
 class TFaultInjection

@@ -327,11 +327,56 @@ void RemoveTemporary(const QString& pTemporary)
     tLeftTemporaries.append(pTemporary);
 }
 
+// Where the copy of a move that did not happen took a free name, it goes again (while the
+// target is still that copy), so that the file is in one place, the source's; a copy that
+// replaced a file, or that cannot be removed, stays and is named (tLeftCopies).
+void TakeBackCopy(const QString& pTo, bool pReplace, const struct statx& pCopy)
+{
+  struct statx lPlaced;
+  const TAtPath lTarget(pTo);
+  const bool lStillOurs = lTarget.Error() == 0 &&
+                          StatAt(lTarget.Dir(), lTarget.Name(), TFollowLinks::No, STATX_INO, lPlaced) == 0 &&
+                          lPlaced.stx_ino == pCopy.stx_ino && lPlaced.stx_dev_major == pCopy.stx_dev_major &&
+                          lPlaced.stx_dev_minor == pCopy.stx_dev_minor;
+  if (lStillOurs && (pReplace || TFile::TryDelete(pTo, false) != 0))
+    tLeftCopies.append(pTo);
+}
+
+// The copy's identity as TakeBackCopy compares it.
+struct statx CopyIdentity(const TDeferredMove& pMove)
+{
+  struct statx lCopy
+  {
+  };
+  lCopy.stx_ino = pMove.Inode;
+  lCopy.stx_dev_major = pMove.DeviceMajor;
+  lCopy.stx_dev_minor = pMove.DeviceMinor;
+  return lCopy;
+}
+
+// The failure of a move raised with the copies it left named, so that the log tells of them.
+[[noreturn]] void RaiseMoveFailure(uint32_t pCode, const QString& pFileName)
+{
+  const QStringList lTemporaries = std::exchange(tLeftTemporaries, {});
+  const QStringList lCopies = std::exchange(tLeftCopies, {});
+  if (!lTemporaries.isEmpty() || !lCopies.isEmpty()) {
+    QString lMessage = EOSError::CreateFromCodeWithInfo(pCode, pFileName).Message();
+    if (!lTemporaries.isEmpty())
+      lMessage +=
+          u' ' + ResStr("The temporary file could not be removed:") + u' ' + lTemporaries.join(QStringLiteral(", "));
+    if (!lCopies.isEmpty())
+      lMessage += u' ' + ResStr("The copy made at the target stays there:") + u' ' + lCopies.join(QStringLiteral(", "));
+    throw EOSError(lMessage, pCode);
+  }
+  RaiseCode(pCode, pFileName);
+}
+
 // The move of a file or link to another file system: the copy is made under a fresh name
 // beside the target (never through what is at the target), flushed, renamed into place
-// (over the target only with pReplace), and only then is the source removed. Returns 0
-// or the Windows code.
-uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pReplace)
+// (over the target only with pReplace), and only then is the source removed. With
+// pDeferred, the move stops once the copy is in place, unflushed, and *pDeferred describes
+// it. Returns 0 or the Windows code.
+uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pReplace, TDeferredMove* pDeferred)
 {
   QString lTemporary;
   // A regular file's copy stays locked until it is in place (TTemporaryFiles::CreateBeside),
@@ -350,14 +395,15 @@ uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pR
         TFile::CopyInto(pFrom, lTemporary, lHold.Get(), true, true);
       else
         TFile::Copy(pFrom, lTemporary, true, true, true);
-      if (const int lErrno = SyncPath(lTemporary, false))
-        RaiseCode(WindowsErrorFromErrno(lErrno), lTemporary);
+      if (!pDeferred)
+        if (const int lErrno = SyncPath(lTemporary, false))
+          RaiseCode(WindowsErrorFromErrno(lErrno), lTemporary);
     }
     TAtPath lSource(lTemporary), lTarget(pTo);
     if (lSource.Error() != 0 || lTarget.Error() != 0)
       RaiseCode(WindowsErrorFromErrno(lSource.Error() ? lSource.Error() : lTarget.Error()), pTo);
     // The copy's identity, so that only this copy is ever taken back from the target.
-    if (const int lErrno = StatAt(lSource.Dir(), lSource.Name(), TFollowLinks::No, STATX_INO, lCopy))
+    if (const int lErrno = StatAt(lSource.Dir(), lSource.Name(), TFollowLinks::No, STATX_INO | STATX_SIZE, lCopy))
       RaiseCode(WindowsErrorFromErrno(lErrno), lTemporary);
     // The rename into place is a move step of its own.
     if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Move, lTemporary))
@@ -371,19 +417,15 @@ uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pR
     return lError.ErrorCode;
   }
   lHold.Close();
+  if (pDeferred) {
+    *pDeferred = TDeferredMove{
+        true, pFrom, pTo, pReplace, lCopy.stx_dev_major, lCopy.stx_dev_minor, lCopy.stx_ino, int64_t(lCopy.stx_size)};
+    return 0;
+  }
   SyncPath(ParentOf(pTo), true);
   if (const uint32_t lCode = TFile::TryDelete(pFrom, false)) {
-    // The move did not happen. Where the copy took a free name, it goes again (while the
-    // target is still this copy), so that the file is in one place, the source's; a copy
-    // that replaced a file, or that cannot be removed, stays and is named.
-    struct statx lPlaced;
-    const TAtPath lTarget(pTo);
-    const bool lStillOurs = lTarget.Error() == 0 &&
-                            StatAt(lTarget.Dir(), lTarget.Name(), TFollowLinks::No, STATX_INO, lPlaced) == 0 &&
-                            lPlaced.stx_ino == lCopy.stx_ino && lPlaced.stx_dev_major == lCopy.stx_dev_major &&
-                            lPlaced.stx_dev_minor == lCopy.stx_dev_minor;
-    if (lStillOurs && (pReplace || TFile::TryDelete(pTo, false) != 0))
-      tLeftCopies.append(pTo);
+    // The move did not happen.
+    TakeBackCopy(pTo, pReplace, lCopy);
     SetLastError(lCode);
     return lCode;
   }
@@ -408,7 +450,7 @@ int RenameWithoutReplacing(int pFromDir, const char* pFrom, int pToDir, const ch
 
 // Moves one item; returns 0 or the Windows code. An injected ERROR_NOT_SAME_DEVICE stands
 // for a rename that met another file system, so that way can be tried on one.
-uint32_t MoveOnce(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags)
+uint32_t MoveOnce(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags, TDeferredMove* pDeferred)
 {
   const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Move, pFrom);
   if (lInjected != 0 && lInjected != ERROR_NOT_SAME_DEVICE) {
@@ -434,19 +476,20 @@ uint32_t MoveOnce(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags)
   // The plain move and the copy-allowed form move files across file systems.
   if (lErrno == EXDEV && (pMoveFlags == 0 || (pMoveFlags & MOVEFILE_COPY_ALLOWED)) &&
       (TFile::Exists(pFrom) || TPathUtils::IsReparsePoint(pFrom)))
-    return MoveAcrossFileSystems(pFrom, pTo, lReplace);
+    return MoveAcrossFileSystems(pFrom, pTo, lReplace, pDeferred);
   return SetLastErrorFromErrno(lErrno, lErrno == EEXIST ? TErrnoContext::Directory : TErrnoContext::File);
 }
 
-uint32_t MoveWithRetries(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags, int pRetryCount)
+uint32_t MoveWithRetries(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags, int pRetryCount,
+                         TDeferredMove* pDeferred)
 {
   for (;;) {
-    uint32_t lCode = MoveOnce(pFrom, pTo, pMoveFlags);
+    uint32_t lCode = MoveOnce(pFrom, pTo, pMoveFlags, pDeferred);
     // A link in the way of a replacing move is removed, and the move made once more.
     if (lCode == ERROR_SHARING_VIOLATION && (pMoveFlags & MOVEFILE_REPLACE_EXISTING) &&
         (TFile::GetAttributes(pTo) & FILE_ATTRIBUTE_REPARSE_POINT) &&
         TFile::GetAttributes(pTo) != INVALID_FILE_ATTRIBUTES && TFile::TryDelete(pTo, false) == 0)
-      lCode = MoveOnce(pFrom, pTo, pMoveFlags);
+      lCode = MoveOnce(pFrom, pTo, pMoveFlags, pDeferred);
     if (lCode != ERROR_SHARING_VIOLATION || pRetryCount <= 0)
       return lCode;
     // The placeholders are numbered ones: filled here, not by the manager's Format.
@@ -690,27 +733,16 @@ void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMov
                                             : TFileTimeStamps();
   tLeftTemporaries.clear();
   tLeftCopies.clear();
-  uint32_t lCode = MoveWithRetries(pFileName, pNewFileName, pOptions.MoveFlags, 4);
+  if (pOptions.DeferSourceRemoval)
+    pOptions.DeferSourceRemoval->Pending = false;
+  uint32_t lCode = MoveWithRetries(pFileName, pNewFileName, pOptions.MoveFlags, 4, pOptions.DeferSourceRemoval);
   if (lCode == ERROR_ACCESS_DENIED && pOptions.TakeOwnershipOnAccessDenied && !lTargetFolder.isEmpty()) {
     TakeOwnership(lTargetFolder);
-    lCode = MoveWithRetries(pFileName, pNewFileName, pOptions.MoveFlags, 4);
+    lCode = MoveWithRetries(pFileName, pNewFileName, pOptions.MoveFlags, 4, pOptions.DeferSourceRemoval);
   }
-  if (lCode != 0) {
-    // A copy left beside the target is named, so that the log tells of it.
-    const QStringList lTemporaries = std::exchange(tLeftTemporaries, {});
-    const QStringList lCopies = std::exchange(tLeftCopies, {});
-    if (!lTemporaries.isEmpty() || !lCopies.isEmpty()) {
-      QString lMessage = EOSError::CreateFromCodeWithInfo(lCode, pFileName).Message();
-      if (!lTemporaries.isEmpty())
-        lMessage +=
-            u' ' + ResStr("The temporary file could not be removed:") + u' ' + lTemporaries.join(QStringLiteral(", "));
-      if (!lCopies.isEmpty())
-        lMessage +=
-            u' ' + ResStr("The copy made at the target stays there:") + u' ' + lCopies.join(QStringLiteral(", "));
-      throw EOSError(lMessage, lCode);
-    }
-    RaiseCode(lCode, pFileName);
-  }
+  // A copy left beside the target is named, so that the log tells of it.
+  if (lCode != 0)
+    RaiseMoveFailure(lCode, pFileName);
   if (pOptions.LinkType != TLinkType::ltNone)
     CreateLink(pFileName, pNewFileName, pOptions.LinkType, pOptions.Flags & TFileMoveOptions::KeepTimeStamps);
   else if (pOptions.RemoveEmptiedFolders)
@@ -735,6 +767,52 @@ void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMov
     throw;
   }
   lRestoreTimes();
+}
+
+uint32_t TFile::FlushFileSystem(const QString& pFolder)
+{
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Flush, pFolder)) {
+    SetLastError(lInjected);
+    return lInjected;
+  }
+  const TDescriptor lFolder(OpenAt(pFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+  if (lFolder.Get() < 0 || ::syncfs(lFolder.Get()) != 0)
+    return SetLastErrorFromErrno(errno);
+  return 0;
+}
+
+uint32_t TFile::FlushItem(const QString& pPath, bool pFolder)
+{
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Flush, pPath)) {
+    SetLastError(lInjected);
+    return lInjected;
+  }
+  // A link's entry is its folder's to flush.
+  struct statx lStat;
+  if (!pFolder && StatDeepPath(pPath, TFollowLinks::No, STATX_TYPE, lStat) == 0 && S_ISLNK(lStat.stx_mode))
+    return 0;
+  if (const int lErrno = SyncPath(pPath, pFolder))
+    return SetLastErrorFromErrno(lErrno);
+  return 0;
+}
+
+void TFile::FinishDeferredMove(const TDeferredMove& pMove)
+{
+  tLeftTemporaries.clear();
+  tLeftCopies.clear();
+  if (const uint32_t lCode = TryDelete(pMove.From, false)) {
+    // The move did not happen.
+    TakeBackCopy(pMove.To, pMove.Replace, CopyIdentity(pMove));
+    SetLastError(lCode);
+    RaiseMoveFailure(lCode, pMove.From);
+  }
+}
+
+QString TFile::TakeBackDeferredMove(const TDeferredMove& pMove)
+{
+  tLeftCopies.clear();
+  TakeBackCopy(pMove.To, pMove.Replace, CopyIdentity(pMove));
+  return std::exchange(tLeftCopies, {}).value(0);
 }
 
 void TFile::MoveWithDefaults(const QString& pFileName, const QString& pNewFileName)

@@ -99,6 +99,22 @@ struct TFileTimeStamps
 
 enum class TLinkType : uint8_t { ltHardLink, ltSymbolicLink, ltShortCut, ltAuto, ltNone };
 
+// A move to another file system whose copy is in place but neither flushed nor its source
+// removed yet (TFileMoveOptions::DeferSourceRemoval): the caller makes many such copies
+// durable at once (TFile::FlushFileSystem) and then ends each move (TFile::FinishDeferredMove).
+struct TDeferredMove
+{
+  bool Pending = false; // set by TFile::Move when the move took this way
+  QString From;
+  QString To;
+  bool Replace = false;
+  // The copy's identity: only this copy is ever taken back from the target.
+  uint32_t DeviceMajor = 0;
+  uint32_t DeviceMinor = 0;
+  uint64_t Inode = 0;
+  int64_t Size = 0;
+};
+
 // Move flags of the Windows move call.
 enum : uint32_t { MOVEFILE_REPLACE_EXISTING = 1, MOVEFILE_COPY_ALLOWED = 2 };
 
@@ -113,6 +129,8 @@ struct TFileMoveOptions
   int32_t RemovedFolderCount = 0;
   // 0 means the plain move, which may copy across file systems.
   uint32_t MoveFlags = 0;
+  // Not nil: a move across file systems places its copy and stops there (see TDeferredMove).
+  TDeferredMove* DeferSourceRemoval = nullptr;
 
   static TFileMoveOptions Create(bool pKeepOwnerAndACL, bool pKeepTimeStamps, TLinkType pLinkType,
                                  bool pRemoveEmptiedFolders, bool pCreateTargetFolder, bool pTakeOwnership,
@@ -262,7 +280,25 @@ public:
   // name beside the target, flushed, renamed into place (replacing only with
   // MOVEFILE_REPLACE_EXISTING, and then never through a link at the target), and only
   // then is the source deleted.
+  // With DeferSourceRemoval, a move that goes across file systems ends once the copy is in
+  // place (with its owner and times): the copy is not flushed and the source stays, as
+  // *DeferSourceRemoval (Pending) says; FinishDeferredMove ends it once it is durable.
   static void Move(const QString& pFileName, const QString& pNewFileName, TFileMoveOptions& pOptions);
+  // Makes everything written to the file system of pFolder durable (syncfs through the
+  // folder, opened without following a link). Returns 0 or the Windows code, the last error set.
+  static uint32_t FlushFileSystem(const QString& pFolder);
+  // Makes one file's data (or one folder's entries) durable: fsync of pPath, opened without
+  // following a link (a link or special file has nothing to flush). The same fault point as
+  // FlushFileSystem. Returns 0 or the Windows code, the last error set.
+  static uint32_t FlushItem(const QString& pPath, bool pFolder);
+  // The end of a deferred move whose copy is durable: the source is removed. When it cannot
+  // be, the move did not happen: the copy goes again where it took a free name (while it is
+  // still that copy), and EOSError is raised as Move raises it, naming a copy that stays.
+  static void FinishDeferredMove(const TDeferredMove& pMove);
+  // The end of a deferred move that is given up (its copy was not made durable): the copy
+  // goes again as above; one that replaced a file or cannot be removed stays, and its path
+  // is returned (empty when it went).
+  static QString TakeBackDeferredMove(const TDeferredMove& pMove);
   static void MoveWithDefaults(const QString& pFileName, const QString& pNewFileName);
   static void CreateLink(const QString& pLinkPath, const QString& pTargetPath, TLinkType& pLinkType,
                          bool pCopyTimeStamps);

@@ -1250,3 +1250,69 @@ TEST_F(FileOperationEngine, TheOperationPoolStartsItsWorkersWithTheWork)
   lPool->WaitForOperationFinished();
   EXPECT_TRUE(TMeetingWorkItem::Met());
 }
+
+// The folders a move makes, and those a copy of found files that keeps times makes (a
+// search's /COPY with its levels), get their source folders' times once everything is
+// written into them; a folder that was there before keeps the times its writes leave, and
+// a copy that keeps no times leaves them all alone.
+TEST_F(FileOperationEngine, FoldersAMoveOrACopyOfFoundFilesMakesGetTheirSourceFoldersTimes)
+{
+  struct TCase
+  {
+    const char* Name;
+    TFileOperationType Type;
+    bool FoundFiles; // each file a source of its own, below the levels of src; else the folders a and d
+    bool KeepTimes;
+  };
+  const TCase cCases[] = {
+      {"a move of folders", MoveOperation, false, false},
+      {"a move of found files", MoveOperation, true, false},
+      {"a copy of found files that keeps times", CopyOperation, true, true},
+      {"a copy of found files", CopyOperation, true, false},
+  };
+  // The source folders' modification times; d's target is there before the operation.
+  const std::pair<const char*, time_t> cFolders[] = {{"a", 1100000000}, {"a/b", 1200000000}, {"d", 1300000000}};
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    StartAfresh();
+    QDir().mkpath(In(QStringLiteral("src/d")));
+    QDir().mkpath(In(QStringLiteral("dst/d")));
+    QFile lThird(In(QStringLiteral("src/d/3.txt")));
+    ASSERT_TRUE(lThird.open(QIODevice::WriteOnly));
+    lThird.close();
+    for (const auto& [lName, lSeconds] : cFolders) {
+      const timespec lTimes[2] = {{lSeconds, 0}, {lSeconds, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, EncodeFileName(In(QStringLiteral("src/") + QLatin1String(lName))).constData(),
+                            lTimes, 0),
+                0);
+    }
+    THierarchicalObjects lSelection;
+    TFileOperationOptions lOptions = Options(lCase.Type, QStringLiteral("dst"));
+    if (lCase.FoundFiles) {
+      for (const char* lFile : {"src/a/1.txt", "src/a/b/2.txt", "src/d/3.txt"})
+        lSelection.append(ItemAt(fRoot, In(QString::fromLatin1(lFile))));
+      lOptions.PreserveDirLevel = int(In(QStringLiteral("src")).split(u'/', Qt::SkipEmptyParts).size());
+    } else {
+      lSelection = {ItemAt(fRoot, In(QStringLiteral("src/a")), true), ItemAt(fRoot, In(QStringLiteral("src/d")), true)};
+    }
+    if (lCase.KeepTimes)
+      lOptions.Flags.Include(PreserveTimestamps);
+    TFinishRecord lRecord;
+    TFileOperation::Execute(lSelection, lOptions, lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    EXPECT_TRUE(lRecord.Failed.isEmpty()) << qPrintable(lRecord.Failed.join(u' '));
+    ASSERT_TRUE(Exists(QStringLiteral("dst/d/3.txt")));
+    for (const auto& [lName, lSeconds] : cFolders) {
+      struct stat lStat;
+      ASSERT_EQ(::lstat(EncodeFileName(In(QStringLiteral("dst/") + QLatin1String(lName))).constData(), &lStat), 0)
+          << lName;
+      const bool lMadeHere = QLatin1String(lName) != QLatin1String("d");
+      const bool lKept = lMadeHere && (lCase.Type == MoveOperation || lCase.KeepTimes);
+      EXPECT_EQ(lStat.st_mtim.tv_sec == lSeconds, lKept) << lName;
+      // A source folder that the operation listed has the access time its listing left.
+      if (lCase.FoundFiles) {
+        EXPECT_EQ(lStat.st_atim.tv_sec == lSeconds, lKept) << lName;
+      }
+    }
+  }
+}

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <sys/file.h>
@@ -130,9 +131,12 @@ struct TTransferRun
 // The same with several selected objects in one operation, as found files are given.
 // pCutOff: the undo script is left as a killed run leaves it (no footer, the writer only
 // dropped), and Undo is what it held before that.
+// pProgress: the run's progress (none when nil); pFlushItems: when not 0, the copies of a
+// move to another file system are made durable in batches of that many.
 TTransferRun RunTransfer(const TTransferFolder& pFolder, const QStringList& pSelected, bool pFolderSource,
                          TFileOperationType pType, TFileCollisionBehavior pRule, int pLevel,
-                         TFileOperationFlags pFlags = {}, bool pCutOff = false)
+                         TFileOperationFlags pFlags = {}, bool pCutOff = false,
+                         const Ref<IQivProgressControl>& pProgress = nullptr, qsizetype pFlushItems = 0)
 {
   TTransferRun lRun;
   const Ref<IHierarchicalRoot> lRoot = LocalRoot(pFolder.Path(QStringLiteral("src")));
@@ -144,8 +148,11 @@ TTransferRun RunTransfer(const TTransferFolder& pFolder, const QStringList& pSel
   lSettings.Logging.AffectedElements = lRun.Affected;
   lSettings.Logging.Errors = lRun.Errors;
   lSettings.Logging.Logfile = TTextLog::Open(pFolder.Path(QStringLiteral("log.csv")));
+  lSettings.Logging.Progress = pProgress;
   Ref<IUndoStreamWriter> lUndo = TFileOperationsUndoStreamWriter::Open(pFolder.Path(QStringLiteral("undo.sh")), true);
   TMoveCopyOperation lOperation(lSettings, lUndo);
+  if (pFlushItems > 0)
+    lOperation.SetFlushBounds(pFlushItems, std::numeric_limits<int64_t>::max());
   lOperation.InvokeMoveCopyAll();
   lSettings.Logging.Logfile->Finish(false, QString(), lRun.Affected->GetCount(), lRun.Errors->GetCount());
   const auto lReadScript = [&] {
@@ -1081,5 +1088,133 @@ TEST(MoveCopyOperation, TheNextTransferIntoAFolderRemovesAKilledRunsLeftoversOnl
       const QByteArray lPath = EncodeFileName(lFolder.Path(QStringLiteral("dst/") + BesideName(lCase.Name)));
       EXPECT_EQ(::lstat(lPath.constData(), &lStat) == 0, lCase.Stays);
     }
+  }
+}
+
+namespace {
+
+// A progress that asks to stop from the step of the pAtStep-th item on (that item is still
+// transferred; the next one sees the stop).
+class TStopAtStep : public TStepProgress
+{
+public:
+  explicit TStopAtStep(int pAtStep)
+      : TStepProgress([this] { fStopped = true; }, pAtStep)
+  {
+  }
+  bool IsCancellationRequested() override { return fStopped; }
+
+private:
+  bool fStopped = false;
+};
+
+// Five files of "src/sel", each of whose moves meets another file system.
+struct TBatchedMoveFolder
+{
+  QStringList Files{QStringLiteral("f1"), QStringLiteral("f2"), QStringLiteral("f3"), QStringLiteral("f4"),
+                    QStringLiteral("f5")};
+  TTransferFolder Folder{{QStringLiteral("src/sel/f1=1"), QStringLiteral("src/sel/f2=2"),
+                          QStringLiteral("src/sel/f3=3"), QStringLiteral("src/sel/f4=4"),
+                          QStringLiteral("src/sel/f5=5"), QStringLiteral("dst/")}};
+  void ArmOtherFileSystem() const
+  {
+    for (const QString& lFile : Files)
+      TFaultInjection::Arm(TFaultPoint::Move, Folder.Path(QStringLiteral("src/sel/") + lFile), ERROR_NOT_SAME_DEVICE,
+                           1);
+  }
+  // The files that are still at their source; every file is in exactly one place, whole.
+  QStringList AtSource() const
+  {
+    QStringList lAtSource;
+    const QStringList lListing = Folder.Listing();
+    for (qsizetype lIndex = 0; lIndex < Files.size(); ++lIndex) {
+      const QString lEntry = Files[lIndex] + QLatin1Char('=') + QString::number(lIndex + 1);
+      const bool lSource = lListing.contains(QStringLiteral("src/sel/") + lEntry);
+      const bool lTarget = lListing.contains(QStringLiteral("dst/sel/") + lEntry);
+      EXPECT_NE(lSource, lTarget) << qPrintable(Files[lIndex]) << " " << qPrintable(lListing.join(u' '));
+      if (lSource)
+        lAtSource << Files[lIndex];
+    }
+    return lAtSource;
+  }
+};
+
+} // namespace
+
+// A move to another file system flushes its copies in batches, and only then removes their
+// sources: a copy that fails, a flush that fails, a source that cannot be removed or a stop
+// keeps every source whose copy is not durable (its copy goes again), each item is reported
+// once, and the undo script puts back what moved.
+TEST(MoveCopyOperation, ABatchedMoveToAnotherFileSystemRemovesNoSourceWhoseCopyIsNotDurable)
+{
+  struct TCase
+  {
+    const char* Name;
+    std::function<void(const TTransferFolder&)> Arm;
+    int StopAtStep;      // 0: no stop
+    qsizetype StayCount; // the files that stay at their source
+    const char* Stays;   // the one that stays, where the fault names it
+    bool CutOff = false; // the undo script is left as a killed run leaves it
+  };
+  // Batches of two (the order of a folder's files is the listing's).
+  const TCase cCases[] = {
+      {"no fault", [](const TTransferFolder&) {}, 0, 0, nullptr},
+      {"the copy of one file fails",
+       [](const TTransferFolder& pFolder) {
+         TFaultInjection::Arm(TFaultPoint::Transfer, pFolder.Path(QStringLiteral("src/sel/f3")), ERROR_WRITE_PROTECT,
+                              1);
+       },
+       0, 1, "f3"},
+      {"the second flush fails",
+       [](const TTransferFolder&) { TFaultInjection::Arm(TFaultPoint::Flush, QString(), ERROR_IO_DEVICE, 1, 1); }, 0, 2,
+       nullptr},
+      {"a source cannot be removed once its batch is durable",
+       [](const TTransferFolder& pFolder) {
+         TFaultInjection::Arm(TFaultPoint::Delete, pFolder.Path(QStringLiteral("src/sel/f2")), ERROR_WRITE_PROTECT, 1);
+       },
+       0, 1, "f2"},
+      // The stop comes while the third file's copy waits for its batch: that batch still
+      // ends, the rest stays.
+      {"a stop between the copy and the removal", [](const TTransferFolder&) {}, 3, 2, nullptr},
+      {"a stop, and the flush of the waiting copy fails",
+       [](const TTransferFolder&) { TFaultInjection::Arm(TFaultPoint::Flush, QString(), ERROR_IO_DEVICE, 1, 1); }, 3, 3,
+       nullptr},
+      // Its undo script still puts back what moved, and says that it is incomplete.
+      {"a stop, and the run is cut off after it", [](const TTransferFolder&) {}, 3, 2, nullptr, true},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    TBatchedMoveFolder lBatched;
+    const QStringList lBefore = lBatched.Folder.Listing();
+    lBatched.ArmOtherFileSystem();
+    lCase.Arm(lBatched.Folder);
+    const Ref<IQivProgressControl> lProgress =
+        lCase.StopAtStep > 0 ? Ref<IQivProgressControl>(Make<TStopAtStep>(lCase.StopAtStep)) : nullptr;
+    const TTransferRun lRun = RunTransfer(lBatched.Folder, {QStringLiteral("src/sel")}, true, MoveOperation,
+                                          KeepExisting, -1, {}, lCase.CutOff, lProgress, 2);
+    TFaultInjection::Clear();
+    const QStringList lAtSource = lBatched.AtSource();
+    EXPECT_EQ(lAtSource.size(), lCase.StayCount) << qPrintable(lRun.Log);
+    if (lCase.Stays) {
+      EXPECT_EQ(lAtSource, QStringList{QLatin1String(lCase.Stays)}) << qPrintable(lRun.Log);
+    }
+    EXPECT_EQ(lRun.Errors->GetCount(), lCase.StayCount) << qPrintable(lRun.Log);
+    EXPECT_EQ(lRun.Affected->GetCount(), lBatched.Files.size() - lCase.StayCount) << qPrintable(lRun.Log);
+    // Nothing else is left at the target: no copy of a source that stayed, no temporary.
+    for (const QString& lEntry : lBatched.Folder.Listing()) {
+      if (lEntry.startsWith(QStringLiteral("dst/sel/")) && lEntry != QStringLiteral("dst/sel/")) {
+        EXPECT_TRUE(lBatched.Files.contains(lEntry.mid(8).section(u'=', 0, 0))) << qPrintable(lEntry);
+      }
+    }
+    EXPECT_EQ(QProcess::execute(QStringLiteral("sh"), {lBatched.Folder.Path(QStringLiteral("undo.sh"))}),
+              lCase.CutOff ? 1 : 0)
+        << qPrintable(lRun.Undo);
+    // The folder the run made stays when its removal, the footer's, is missing.
+    QStringList lExpected = lBefore;
+    if (lCase.CutOff) {
+      lExpected << QStringLiteral("dst/sel/");
+      lExpected.sort();
+    }
+    EXPECT_EQ(lBatched.Folder.Listing(), lExpected) << qPrintable(lRun.Undo);
   }
 }
