@@ -3,13 +3,15 @@
 // tree must equal the fixture folder's (names, kinds, sizes, Rock Ridge modes, times and
 // links - a link is listed with its target, never followed); an empty image, deep folders,
 // folder addresses inside the volume; a cut-short image, a file that is no image and an
-// image whose folders lead back into each other each fail with an error naming the file.
+// image whose folders lead back into each other each fail with an error naming the file; so
+// does any of 200 copies damaged in the image's descriptors and folders, or it scans.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
 #include "platform/Platform.Errors.h"
 #include "targets/vdisk/Qiv.Enumerators.IsoImage.h"
 #include "targets/vdisk/Qiv.Enumerators.VirtualDisk.h"
 #include "targets/vdisk/Qiv.IsoImage.h"
+#include "tests/support/ByteMutations.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -359,6 +361,33 @@ TEST_F(IsoImageTarget, DamagedImagesGiveAnErrorNamingTheFile)
   const QString lError = ErrorOf(lLoop);
   EXPECT_TRUE(lError.startsWith(lLoop + S(": "))) << lError.toStdString();
   EXPECT_TRUE(lError.contains(S("leads back"))) << lError.toStdString();
+}
+
+// Copies of an image damaged where its descriptors, path tables and folders lie (the same
+// copies on every run) each scan or fail with an error naming the file; none crashes or
+// hangs.
+TEST_F(IsoImageTarget, DamagedCopiesScanOrFailNamingTheFile)
+{
+  const QString lSource = PathOf(S("source"));
+  ASSERT_TRUE(QDir().mkpath(lSource + S("/a/b/c")));
+  ASSERT_TRUE(QDir().mkpath(lSource + S("/Ünïcode folder")));
+  ASSERT_TRUE(Write(lSource + S("/a/b/c/deep.txt"), QByteArray(3000, 'd')));
+  ASSERT_TRUE(Write(lSource + S("/Ünïcode folder/file with a long name.txt"), "u"));
+  ASSERT_EQ(::symlink("a/b", QFile::encodeName(lSource + S("/link")).constData()), 0);
+  QFile lGood(MakeImage(lSource, {S("-J"), S("-R")}, S("good.iso")));
+  ASSERT_TRUE(lGood.open(QIODevice::ReadOnly));
+  const QByteArray lBytes = lGood.readAll();
+  const QByteArray lHead = lBytes.left(48 * 2048);
+  std::mt19937 lRandom(9660);
+  for (int i = 0; i < 200; ++i) {
+    const QByteArray lMutated = MutatedCopy(lHead, lRandom);
+    const QByteArray lCopy = lMutated.size() < lHead.size() ? lMutated : lMutated + lBytes.mid(lHead.size());
+    const QString lPath = PathOf(S("copy-%1.iso").arg(i));
+    ASSERT_TRUE(Write(lPath, lCopy));
+    const QString lError = ErrorOf(lPath);
+    EXPECT_TRUE(lError.isEmpty() || lError.startsWith(lPath + S(": "))) << i << ": " << lError.toStdString();
+    QFile::remove(lPath);
+  }
 }
 
 // A link to an image is not followed.
