@@ -26,7 +26,7 @@
 namespace IsoImageTest {
 
 // What one item shows: kind ('d' folder, 'f' file, 'l' link), size, permission bits (-1
-// when not compared), the last change in seconds (-1 when not compared), a link's target.
+// when not compared), a file's last change in seconds (-1 for others), a link's target.
 struct TItem
 {
   char Kind = 'f';
@@ -69,10 +69,9 @@ void ReadFolder(const QString& pRoot, const QString& pPrefix, bool pModes, TTree
     TItem lItem;
     lItem.Kind = S_ISDIR(lStat.st_mode) ? 'd' : S_ISLNK(lStat.st_mode) ? 'l' : 'f';
     lItem.Size = S_ISREG(lStat.st_mode) ? lStat.st_size : 0;
-    if (pModes) {
+    if (pModes)
       lItem.Mode = lItem.Kind == 'l' ? -1 : int(lStat.st_mode & 07777);
-      lItem.Changed = lItem.Kind == 'f' ? lStat.st_mtime : -1;
-    }
+    lItem.Changed = lItem.Kind == 'f' ? lStat.st_mtime : -1;
     if (lItem.Kind == 'l') {
       char lBuffer[4096];
       const ssize_t lLength = ::readlink(QFile::encodeName(pRoot + u'/' + lPath).constData(), lBuffer, sizeof(lBuffer));
@@ -108,8 +107,8 @@ void ReadLevel(const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPrefi
         EXPECT_EQ(lText.size(), 9) << lPath.toStdString();
         lItem.Mode = lMode;
       }
-      lItem.Changed = lItem.Kind == 'f' ? int64_t(pLevel->GetLastChangeDate().ToUnixTime().tv_sec) : -1;
     }
+    lItem.Changed = lItem.Kind == 'f' ? int64_t(pLevel->GetLastChangeDate().ToUnixTime().tv_sec) : -1;
     if (lLink)
       lItem.Target = pLevel->GetFormattedString(Own(vt_LinkTarget));
     const Ref<IHierarchicalEnumerator> lChild = pLevel->GetChildHierarchicalEnumerator();
@@ -193,7 +192,7 @@ struct TCase
 {
   const char* Name;
   QStringList Options;
-  bool Modes;                                     // Rock Ridge: modes, times and links compared
+  bool Modes;                                     // Rock Ridge: modes and links compared
   std::function<void(const QString& pRoot)> Fill; // writes the fixture folder
 };
 
@@ -210,6 +209,8 @@ TEST_F(IsoImageTarget, EachImageScansAsItsFixtureFolder)
          ASSERT_TRUE(Write(pRoot + S("/docs/report.pdf"), QByteArray(70000, 'p')));
          ASSERT_TRUE(Write(pRoot + S("/docs/old/a.bin"), QByteArray(2048, 'a')));
          ASSERT_TRUE(Write(pRoot + S("/empty"), QByteArray()));
+         const struct timespec lTimes[2] = {{1262304000, 0}, {1262304000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(pRoot + S("/docs/report.pdf")).constData(), lTimes, 0), 0);
        }},
       {"Joliet long and non-ASCII names",
        {S("-J"), S("--norock")},
