@@ -13,6 +13,7 @@
 #include <cdio/logging.h>
 #include <cerrno>
 #include <ctime>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,15 +141,103 @@ struct TFileList
   }
 };
 
+// The Rock Ridge relocation marks of a folder's records, in their order: a record with "CL"
+// stands for a folder that was moved elsewhere (to keep the plain tree within eight
+// levels), the block given; a record with "RE" is such a moved folder.
+struct TRelocationMark
+{
+  bool Placeholder = false;
+  uint32_t Block = 0;
+  bool Moved = false;
+};
+
+// The marks of the records of a folder's bytes; empty when a record runs over its block.
+std::vector<TRelocationMark> RelocationMarks(const QByteArray& pFolder)
+{
+  std::vector<TRelocationMark> lMarks;
+  const auto* lBytes = reinterpret_cast<const uint8_t*>(pFolder.constData());
+  const qsizetype lSize = pFolder.size();
+  qsizetype lAt = 0;
+  while (lAt < lSize) {
+    const qsizetype lLength = lBytes[lAt];
+    if (lLength == 0) { // the rest of the block is padding
+      lAt = (lAt / TIsoImage::cBlockSize + 1) * TIsoImage::cBlockSize;
+      continue;
+    }
+    if (lLength < 34 || lAt + lLength > lSize)
+      return {};
+    const qsizetype lNameLength = lBytes[lAt + 32];
+    TRelocationMark lMark;
+    qsizetype lEntry = lAt + 33 + lNameLength + (lNameLength % 2 == 0 ? 1 : 0);
+    while (lEntry + 4 <= lAt + lLength) {
+      const qsizetype lEntryLength = lBytes[lEntry + 2];
+      if (lEntryLength < 4 || lEntry + lEntryLength > lAt + lLength)
+        break;
+      if (lBytes[lEntry] == 'C' && lBytes[lEntry + 1] == 'L' && lEntryLength >= 12) {
+        lMark.Placeholder = true;
+        lMark.Block = qFromLittleEndian<uint32_t>(lBytes + lEntry + 4);
+      } else if (lBytes[lEntry] == 'R' && lBytes[lEntry + 1] == 'E')
+        lMark.Moved = true;
+      else if (lBytes[lEntry] == 'S' && lBytes[lEntry + 1] == 'T')
+        break;
+      lEntry += lEntryLength;
+    }
+    lMarks.push_back(lMark);
+    lAt += lLength;
+  }
+  return lMarks;
+}
+
 class TTreeReader
 {
 public:
-  TTreeReader(iso9660_t* pIso, bool pRock, uint8_t pJoliet, TIsoTree& pTree)
+  // The largest folder whose records are read for relocation marks.
+  static constexpr uint32_t cMaxMarkedFolder = 16 << 20;
+
+  TTreeReader(iso9660_t* pIso, bool pRock, uint8_t pJoliet, TIsoImage& pImage, TIsoTree& pTree)
       : fIso(pIso)
       , fRock(pRock)
       , fJoliet(pJoliet)
+      , fImage(pImage)
       , fTree(pTree)
   {
+  }
+
+  // Puts each folder that Rock Ridge moved back in the place its stand-in holds, and drops
+  // the folder that held only moved folders.
+  void PutMovedFoldersBack()
+  {
+    std::vector<int> lEmptied;
+    for (const auto& [lPlaceholder, lBlock] : fPlaceholders) {
+      const auto lMoved = fMoved.find(lBlock);
+      if (lMoved == fMoved.end())
+        continue;
+      const auto [lFolder, lParent] = lMoved->second;
+      fMoved.erase(lMoved); // a moved folder has one place
+      TIsoEntry& lStandIn = fTree.Entries[size_t(lPlaceholder)];
+      const TIsoEntry& lReal = fTree.Entries[size_t(lFolder)];
+      lStandIn.Folder = true;
+      lStandIn.Link = false;
+      lStandIn.Size = 0;
+      lStandIn.Allocated = 0;
+      lStandIn.Mode = lReal.Mode;
+      lStandIn.LastChange = lReal.LastChange;
+      lStandIn.LastAccess = lReal.LastAccess;
+      lStandIn.Creation = lReal.Creation;
+      lStandIn.Children = lReal.Children;
+      lStandIn.Error = lReal.Error;
+      std::vector<int>& lSiblings = fTree.Entries[size_t(lParent)].Children;
+      lSiblings.erase(std::remove(lSiblings.begin(), lSiblings.end(), lFolder), lSiblings.end());
+      if (lSiblings.empty())
+        lEmptied.push_back(lParent);
+    }
+    for (const int lEmpty : lEmptied)
+      for (TIsoEntry& lEntry : fTree.Entries)
+        if (fTree.Entries[size_t(lEmpty)].Children.empty())
+          lEntry.Children.erase(std::remove(lEntry.Children.begin(), lEntry.Children.end(), lEmpty),
+                                lEntry.Children.end());
+    if (!fPlaceholders.empty())
+      KeepATree();
   }
 
   // Reads the folder at pPath ("/" or "/a/b/") into entry pIndex and its sub-folders; a
@@ -164,11 +253,14 @@ public:
         fTree.Entries[size_t(pIndex)].Error = QStringLiteral("the folder cannot be read from the image");
         return;
       }
+      const std::vector<TRelocationMark> lMarks = fRock ? Marks(lList.List) : std::vector<TRelocationMark>();
+      size_t lRecord = 0;
       for (CdioListNode_t* lNode = lLibrary.Cdio->ListBegin(lList.List); lNode;
-           lNode = lLibrary.Cdio->ListNext(lNode)) {
+           lNode = lLibrary.Cdio->ListNext(lNode), ++lRecord) {
         const auto* lStat = static_cast<const iso9660_stat_t*>(lLibrary.Cdio->ListData(lNode));
         if (!lStat)
           continue;
+        const TRelocationMark lMark = lRecord < lMarks.size() ? lMarks[lRecord] : TRelocationMark();
         const QByteArray lRaw(lStat->filename);
         if (lRaw.isEmpty() || lRaw == "." || lRaw == ".." || lRaw.contains('/'))
           continue;
@@ -203,6 +295,10 @@ public:
         const int lIndex = int(fTree.Entries.size());
         fTree.Entries.push_back(std::move(lEntry));
         fTree.Entries[size_t(pIndex)].Children.push_back(lIndex);
+        if (lMark.Placeholder && !fTree.Entries[size_t(lIndex)].Folder)
+          fPlaceholders.emplace_back(lIndex, lMark.Block);
+        if (lMark.Moved && fTree.Entries[size_t(lIndex)].Folder)
+          fMoved.emplace(uint32_t(lStat->lsn), std::pair{lIndex, pIndex});
         if (fTree.Entries[size_t(lIndex)].Folder) {
           // A folder is known by its first block: one met again leads back into the tree.
           if (fSeen.contains(lStat->lsn))
@@ -222,11 +318,63 @@ public:
   }
 
 private:
+  // A damaged image's stand-in may name a folder above itself: every entry keeps one place
+  // below the root, and a folder that would hold an entry a second time loses it and keeps
+  // the error instead.
+  void KeepATree()
+  {
+    std::vector<bool> lPlaced(fTree.Entries.size(), false);
+    std::vector<int> lPending{0};
+    lPlaced[0] = true;
+    while (!lPending.empty()) {
+      const int lFolder = lPending.back();
+      lPending.pop_back();
+      std::vector<int>& lChildren = fTree.Entries[size_t(lFolder)].Children;
+      for (auto lChild = lChildren.begin(); lChild != lChildren.end();) {
+        if (lPlaced[size_t(*lChild)]) {
+          fTree.Entries[size_t(lFolder)].Error = QStringLiteral("the folder leads back into the image's tree");
+          lChild = lChildren.erase(lChild);
+          continue;
+        }
+        lPlaced[size_t(*lChild)] = true;
+        lPending.push_back(*lChild);
+        ++lChild;
+      }
+    }
+  }
+
+  // The relocation marks of a listed folder's records, counting "." and ".." as the list
+  // does; empty when its records cannot be read or do not match the list.
+  std::vector<TRelocationMark> Marks(CdioList_t* pList)
+  {
+    const TIsoLibrary& lLibrary = Iso();
+    size_t lCount = 0;
+    const iso9660_stat_t* lSelf = nullptr;
+    for (CdioListNode_t* lNode = lLibrary.Cdio->ListBegin(pList); lNode; lNode = lLibrary.Cdio->ListNext(lNode)) {
+      const auto* lStat = static_cast<const iso9660_stat_t*>(lLibrary.Cdio->ListData(lNode));
+      if (lCount++ == 0 && lStat && QByteArray(lStat->filename) == ".")
+        lSelf = lStat;
+    }
+    if (!lSelf || lSelf->size == 0 || lSelf->size > cMaxMarkedFolder)
+      return {};
+    QByteArray lBytes(qsizetype(lSelf->size), '\0');
+    if (fImage.ReadAt(lBytes.data(), size_t(lBytes.size()), uint64_t(lSelf->lsn) * TIsoImage::cBlockSize) !=
+        ssize_t(lBytes.size()))
+      return {};
+    std::vector<TRelocationMark> lMarks = RelocationMarks(lBytes);
+    if (lMarks.size() != lCount)
+      return {};
+    return lMarks;
+  }
+
   iso9660_t* fIso;
   bool fRock;
   uint8_t fJoliet;
+  TIsoImage& fImage;
   TIsoTree& fTree;
   QSet<lsn_t> fSeen;
+  std::vector<std::pair<int, uint32_t>> fPlaceholders; // entry, block of the folder it stands for
+  std::map<uint32_t, std::pair<int, int>> fMoved;      // block → moved folder's entry, its parent
 };
 
 // Whether the root's entries carry Rock Ridge.
@@ -353,7 +501,8 @@ std::shared_ptr<TIsoTree> TIsoImage::ReadTree() const
   lTree->Names = lRock ? QStringLiteral("Rock Ridge") : lJoliet ? QStringLiteral("Joliet") : QStringLiteral("ISO 9660");
   lTree->Entries.emplace_back();
   lTree->Entries.front().Folder = true;
-  TTreeReader lReader(lOpened.Handle, lRock, lJoliet, *lTree);
+  TTreeReader lReader(lOpened.Handle, lRock, lJoliet, const_cast<TIsoImage&>(*this), *lTree);
   lReader.ReadFolder(0, "/", 0);
+  lReader.PutMovedFoldersBack();
   return lTree;
 }

@@ -10,7 +10,9 @@
 // The tree: Rock Ridge names, modes, links and times when the image carries them (as the
 // kernel's mount prefers them), else the Joliet names, else the plain ISO 9660 names as the
 // kernel shows them (lower case, without the version ";1"). A symbolic link is an entry of
-// its own with its target's text; nothing follows it. A folder met twice (a damaged image
+// its own with its target's text; nothing follows it. Folders that Rock Ridge moved out of
+// levels deeper than eight (into a folder such as "rr_moved") are put back where their
+// stand-ins are, and the folder that held only them is dropped. A folder met twice (a damaged image
 // whose folders lead back into each other) or deeper than cMaxDepth is not read again; a
 // folder the library cannot read keeps its error, and the others are read on.
 //

@@ -1,7 +1,8 @@
 // ISO images through the "vdisk:" target: fixture folders made in the test's own folder and
 // written by xorriso (plain ISO 9660, Joliet, Rock Ridge), each scanned as one volume whose
 // tree must equal the fixture folder's (names, kinds, sizes, Rock Ridge modes, times and
-// links - a link is listed with its target, never followed); an empty image, deep folders,
+// links - a link is listed with its target, never followed); an empty image, deep folders
+// (Rock Ridge's moved folders put back, and moved folders that name each other),
 // folder addresses inside the volume; a cut-short image, a file that is no image and an
 // image whose folders lead back into each other each fail with an error naming the file; so
 // does any of 200 copies damaged in the image's descriptors and folders, or it scans.
@@ -258,6 +259,19 @@ TEST_F(IsoImageTarget, EachImageScansAsItsFixtureFolder)
          ASSERT_TRUE(Write(pRoot + lPath + S("/bottom.txt"), QByteArray(4097, 'b')));
          ASSERT_TRUE(Write(pRoot + S("/level 0 ä/middle"), QByteArray(1, 'm')));
        }},
+      // Folders below the eighth level moved aside (to "rr_moved") by Rock Ridge: back in
+      // their places.
+      {"Rock Ridge folders moved from deep levels",
+       {S("-R"), S("-rr_reloc_dir"), S("rr_moved")},
+       true,
+       [](const QString& pRoot) {
+         const QString lPath = S("/1/2/3/4/5/6/7/eight/nine/ten ü/eleven");
+         ASSERT_TRUE(QDir(pRoot).mkpath(lPath.mid(1)));
+         ASSERT_TRUE(QDir(pRoot).mkpath(S("1/2/3/4/5/6/7/other/deeper")));
+         ASSERT_TRUE(Write(pRoot + lPath + S("/bottom.txt"), QByteArray(4097, 'b')));
+         ASSERT_TRUE(Write(pRoot + S("/1/2/3/4/5/6/7/eight/nine/file"), QByteArray(9, 'n')));
+         ASSERT_EQ(::chmod(QFile::encodeName(pRoot + S("/1/2/3/4/5/6/7/eight")).constData(), 0750), 0);
+       }},
       // xorriso writes an image without files only when it has something else to write.
       {"an empty image", {S("-J"), S("-R"), S("-V"), S("EMPTY")}, true, [](const QString&) {}},
   };
@@ -356,6 +370,28 @@ TEST_F(IsoImageTarget, DamagedImagesGiveAnErrorNamingTheFile)
     ASSERT_TRUE(Write(lPath, lContent));
     const QString lError = ErrorOf(lPath);
     EXPECT_TRUE(lError.startsWith(lPath + S(": "))) << lError.toStdString();
+  }
+  // Two moved folders, one inside the other, whose stand-ins name each other's folder: the
+  // listing ends, and names the image when it fails.
+  {
+    const QString lDeep = PathOf(S("deep"));
+    ASSERT_TRUE(QDir().mkpath(lDeep + S("/1/2/3/4/5/6/7/8/9/10/11/12/13/14/15")));
+    const QString lMade = MakeImage(lDeep, {S("-R"), S("-rr_reloc_dir"), S("rr_moved")}, S("moved.iso"));
+    QFile lMadeFile(lMade);
+    ASSERT_TRUE(lMadeFile.open(QIODevice::ReadOnly));
+    QByteArray lMoved = lMadeFile.readAll();
+    const QByteArray lSignature("CL\x0c\x01", 4);
+    const qsizetype lFirst = lMoved.indexOf(lSignature);
+    const qsizetype lSecond = lMoved.indexOf(lSignature, lFirst + 1);
+    ASSERT_GT(lFirst, 0);
+    ASSERT_GT(lSecond, 0);
+    const QByteArray lFirstBlock = lMoved.mid(lFirst + 4, 8);
+    lMoved.replace(lFirst + 4, 8, lMoved.mid(lSecond + 4, 8));
+    lMoved.replace(lSecond + 4, 8, lFirstBlock);
+    const QString lCyclic = PathOf(S("cyclic.iso"));
+    ASSERT_TRUE(Write(lCyclic, lMoved));
+    const QString lError = ErrorOf(lCyclic);
+    EXPECT_TRUE(lError.isEmpty() || lError.startsWith(lCyclic + S(": "))) << lError.toStdString();
   }
   const QString lLoop = PathOf(S("loop.iso"));
   ASSERT_TRUE(Write(lLoop, lLooping));
