@@ -411,7 +411,9 @@ TEST_F(IsoImageTarget, DamagedCopiesScanOrFailNamingTheFile)
   ASSERT_TRUE(Write(lSource + S("/a/b/c/deep.txt"), QByteArray(3000, 'd')));
   ASSERT_TRUE(Write(lSource + S("/Ünïcode folder/file with a long name.txt"), "u"));
   ASSERT_EQ(::symlink("a/b", QFile::encodeName(lSource + S("/link")).constData()), 0);
-  QFile lGood(MakeImage(lSource, {S("-J"), S("-R")}, S("good.iso")));
+  // Deep enough for Rock Ridge to move two folders aside.
+  ASSERT_TRUE(QDir().mkpath(lSource + S("/1/2/3/4/5/6/7/8/9/10/11/12/13/14/15")));
+  QFile lGood(MakeImage(lSource, {S("-J"), S("-R"), S("-rr_reloc_dir"), S("rr_moved")}, S("good.iso")));
   ASSERT_TRUE(lGood.open(QIODevice::ReadOnly));
   const QByteArray lBytes = lGood.readAll();
   const QByteArray lHead = lBytes.left(48 * 2048);
