@@ -1,5 +1,5 @@
-// A disk image opened read-only (Qiv.VhdiFile.h: VHD, VHDX; Qiv.VmdkFile.h: VMDK), whose
-// media (the disk the image holds) is read by byte offset.
+// A disk image opened read-only (Qiv.VhdiFile.h: VHD, VHDX; Qiv.VmdkFile.h: VMDK;
+// Qiv.IsoImage.h: ISO), whose media (the disk the image holds) is read by byte offset.
 //
 // Threads: any thread.
 #pragma once

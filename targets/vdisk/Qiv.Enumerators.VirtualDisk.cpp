@@ -8,6 +8,8 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "targets/vdisk/Korvalin.VirtualDisk.h"
+#include "targets/vdisk/Qiv.Enumerators.IsoImage.h"
+#include "targets/vdisk/Qiv.IsoImage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,7 +60,22 @@ int RunElevated(const QStringList& pArguments)
 
 bool IsImageName(QStringView pName)
 {
-  return TVirtualDiskEnumerator::GetDeviceType(pName.toString()) == cFileDeviceDisk;
+  const uint32_t lType = TVirtualDiskEnumerator::GetDeviceType(pName.toString());
+  return lType == cFileDeviceDisk || lType == cFileDeviceCdRom;
+}
+
+bool IsIsoVolume(const TVirtualDiskVolume& pVolume)
+{
+  return pVolume.FileSystem == QStringLiteral("ISO 9660");
+}
+
+// The tree of the ISO image a disk holds.
+std::shared_ptr<const TIsoTree> IsoTreeOf(const TVirtualDisk& pDisk)
+{
+  auto* lImage = dynamic_cast<TIsoImage*>(pDisk.GetImage().get());
+  if (!lImage)
+    throw EInvalidOperation(QStringLiteral("TVirtualDiskEnumerator: no ISO image"));
+  return lImage->GetTree();
 }
 
 bool IsFolderPath(const QString& pPath)
@@ -177,17 +194,8 @@ Ref<IHierarchicalEnumerator> TVirtualDiskEnumerator::CreateForPath(QString& pPat
     return Make<TVirtualDiskEnumerator>(lPlain, pOptions);
   }
   QString lImage, lInside;
-  if (!SplitAddress(pPath, lImage, lInside)) {
-    QString lIso = pPath;
-    while (lIso.endsWith(u'/'))
-      lIso.chop(1);
-    if (GetDeviceType(lIso) == cFileDeviceCdRom)
-      throw EOSError(QStringLiteral("%1: ISO images are not read by this program; mount the image with the file "
-                                    "manager and scan the mounted folder")
-                         .arg(lIso.mid(ProtocolPrefix().size())),
-                     ERROR_NOT_SUPPORTED);
+  if (!SplitAddress(pPath, lImage, lInside))
     return nullptr;
-  }
   if (lInside.isEmpty())
     return Make<TVirtualDiskEnumerator>(lImage, pOptions);
   // A folder inside a volume: listed from the index the scan's top level keeps.
@@ -202,6 +210,16 @@ Ref<IHierarchicalEnumerator> TVirtualDiskEnumerator::CreateForPath(QString& pPat
   const TVirtualDiskVolume* lVolume = lTop->fDisk->FindVolume(lParts.front());
   if (!lVolume)
     throw EOSError::CreateFromCodeWithInfo(ERROR_PATH_NOT_FOUND, pPath);
+  QString lFolder = pPath;
+  if (!lFolder.endsWith(u'/'))
+    lFolder += u'/';
+  if (IsIsoVolume(*lVolume)) {
+    const std::shared_ptr<const TIsoTree> lTree = IsoTreeOf(*lTop->fDisk);
+    const int lEntry = TIsoFolderEnumerator::FindEntry(*lTree, lParts.mid(1).join(u'/'));
+    if (lEntry < 0 || !lTree->Entries[size_t(lEntry)].Folder)
+      throw EOSError::CreateFromCodeWithInfo(ERROR_PATH_NOT_FOUND, pPath);
+    return Make<TIsoFolderEnumerator>(lTree, lEntry, lImage, lFolder, pOptions);
+  }
   if (!lVolume->IsNtfs())
     throw EOSError(QStringLiteral("%1: %2 is read only where it is mounted").arg(pPath, lVolume->Name),
                    ERROR_NOT_SUPPORTED);
@@ -218,9 +236,6 @@ Ref<IHierarchicalEnumerator> TVirtualDiskEnumerator::CreateForPath(QString& pPat
       throw EOSError::CreateFromCodeWithInfo(ERROR_PATH_NOT_FOUND, pPath);
     lRecord = lFound;
   }
-  QString lFolder = pPath;
-  if (!lFolder.endsWith(u'/'))
-    lFolder += u'/';
   if (lRecord == cNtfsRootFolderRecord)
     return Make<TVolumeRootEnumerator>(lIndex, lFolder, pOptions);
   return Make<THierarchicalMftEnumerator>(lIndex, lFolder, pOptions, lRecord, false);
@@ -297,6 +312,9 @@ Ref<THierarchicalMftRoot> TVirtualDiskEnumerator::IndexOf(const TVirtualDiskVolu
 Ref<IHierarchicalEnumerator> TVirtualDiskEnumerator::GetChildHierarchicalEnumerator()
 {
   const TVirtualDiskVolume& lVolume = Current();
+  // An ISO image's tree is read by the image itself, once, for all levels of the scan.
+  if (IsIsoVolume(lVolume))
+    return Make<TIsoFolderEnumerator>(IsoTreeOf(*fDisk), 0, fImagePath, GetFullPath(), GetOptions());
   if (!lVolume.IsNtfs())
     return MountedChild(lVolume);
   // The index of a child of the top level stays with the top level (the scan's root

@@ -1,4 +1,4 @@
-// The "vdisk:" target: the volumes of a VHD, VHDX or VMDK image scanned without mounting. An
+// The "vdisk:" target: the volumes of a VHD, VHDX, VMDK or ISO image scanned without mounting. An
 // address is "vdisk:" followed by the image's path ("vdisk:/home/ann/disk.vhdx"); below it
 // each volume is a folder ("vdisk:/home/ann/disk.vhdx/Volume 1/").
 //
@@ -14,10 +14,12 @@
 //   dynamic, differencing, VHDX or VMDK image, the volume's child fails with EOSError 50 giving
 //   the reason; the scan keeps it as that folder's error. A mount stays until the user
 //   unmounts it.
-// - A plain path of an image file ("/home/ann/disk.vhd") is taken as its "vdisk:" address;
-//   a relative path after "vdisk:" is taken against the working folder.
-// - ISO images are not read by this target: a "vdisk:" address of one is refused with
-//   EOSError 50.
+// - An ISO image (".iso") is one volume, "Volume 1", whose ISO 9660 file system (with
+//   Joliet or Rock Ridge names) the image's own tree lists (Qiv.Enumerators.IsoImage.h):
+//   no mount, no library but libiso9660, read once per scan. An image that is cut short or
+//   holds no ISO 9660 volume fails the first Next with EOSError 13 naming it.
+// - A plain path of an image file ("/home/ann/disk.vhd", "/home/ann/cd.iso") is taken as
+//   its "vdisk:" address; a relative path after "vdisk:" is taken against the working folder.
 #pragma once
 
 #include "enumerators/Qiv.Enumerators.Base.h"
@@ -46,10 +48,10 @@ public:
   static uint32_t GetDeviceType(const QString& pFileName);
   // Splits an address into the image and the path inside it (the volume, then folders;
   // without leading or trailing "/"); false when it is no "vdisk:" address of a ".vhd",
-  // ".vhdx" or ".vmdk" file.
+  // ".vhdx", ".vmdk" or ".iso" file.
   static bool SplitAddress(const QString& pAddress, QString& pImage, QString& pInside);
   // The factory's entry: the top level of a "vdisk:" address of an image file; an address
-  // inside a volume gives that folder's level (NTFS volumes only); nil for other paths and
+  // inside a volume gives that folder's level (NTFS and ISO volumes); nil for other paths and
   // for an image path that is a folder.
   static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
 

@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "platform/Platform.Errors.h"
+#include "targets/vdisk/Qiv.IsoImage.h"
 #include "targets/vdisk/Qiv.VhdiFile.h"
 #include "targets/vdisk/Qiv.VmdkFile.h"
 
@@ -46,6 +47,8 @@ std::shared_ptr<TVirtualDisk> TVirtualDisk::Get(const QString& pImagePath)
   std::shared_ptr<TDiskImage> lImage;
   if (pImagePath.endsWith(QStringLiteral(".vmdk"), Qt::CaseInsensitive))
     lImage = TVmdkImage::Open(pImagePath);
+  else if (pImagePath.endsWith(QStringLiteral(".iso"), Qt::CaseInsensitive))
+    lImage = TIsoImage::Open(pImagePath);
   else
     lImage = TVhdiImage::Open(pImagePath);
   auto lDisk = std::make_shared<TVirtualDisk>(std::move(lImage));
@@ -106,6 +109,16 @@ QString TVirtualDisk::RecogniseFileSystem(const QByteArray& pStart)
 void TVirtualDisk::FindVolumes()
 {
   const uint64_t lSize = fImage->GetMediaSize();
+  // An ISO image is one volume (a hybrid image's partition table describes the same
+  // file system to a firmware).
+  if (dynamic_cast<const TIsoImage*>(fImage.get())) {
+    TVirtualDiskVolume lVolume;
+    lVolume.Name = QStringLiteral("Volume 1");
+    lVolume.Length = lSize;
+    lVolume.FileSystem = TIsoImage::RecogniseFileSystem(Read(0, size_t(std::min<uint64_t>(lSize, 17 * 2048))));
+    fVolumes.append(lVolume);
+    return;
+  }
   auto lAdd = [&](uint64_t pFirst, uint64_t pLength) {
     if (pFirst >= lSize || pLength == 0)
       return;

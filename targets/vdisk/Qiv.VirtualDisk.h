@@ -1,12 +1,12 @@
-// A virtual disk image (VHD, VHDX, VMDK) opened for a scan, and its volumes.
+// A virtual disk image (VHD, VHDX, VMDK, ISO) opened for a scan, and its volumes.
 //
 // TVirtualDisk opens the image through the libvhdi seam (Qiv.VhdiFile.h) or, for a
-// ".vmdk" file, the libvmdk seam (Qiv.VmdkFile.h) and finds its
-// volumes: a file system that fills the whole disk, or the partitions of its MBR or GPT
-// partition table. Each volume is named "Volume N" (N counting from 1 in the table's
-// order) and knows its byte range and the file system it holds. Disks are shared by image
-// path while anything holds them (TVirtualDisk::Get), so all enumerators and NTFS readers
-// of one scan read one opened chain of files.
+// ".vmdk" file, the libvmdk seam (Qiv.VmdkFile.h), for an ".iso" file as the ISO image it
+// is (Qiv.IsoImage.h), and finds its volumes: an ISO image's one file system, a file
+// system that fills the whole disk, or the partitions of its MBR or GPT partition table. Each volume is named "Volume
+// N" (N counting from 1 in the table's order) and knows its byte range and the file system it holds. Disks are shared
+// by image path while anything holds them (TVirtualDisk::Get), so all enumerators and NTFS readers of one scan read one
+// opened chain of files.
 //
 // TVirtualDiskDevice reads one volume's byte range for the NTFS reader (INtfsDevice); the
 // "vdisk:" device source turns a volume's address into one.
@@ -35,7 +35,7 @@ class TVirtualDisk
 {
 public:
   // The disk of pImagePath, opened now or shared with those that hold it. Raises EOSError
-  // naming the image (Qiv.VhdiFile.h, Qiv.VmdkFile.h).
+  // naming the image (Qiv.VhdiFile.h, Qiv.VmdkFile.h, Qiv.IsoImage.h).
   static std::shared_ptr<TVirtualDisk> Get(const QString& pImagePath);
 
   explicit TVirtualDisk(std::shared_ptr<TDiskImage> pImage);

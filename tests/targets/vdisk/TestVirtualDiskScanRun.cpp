@@ -1,13 +1,18 @@
 // The built korvalin scanning a virtual disk from outside, without a display: the CSV
 // report of a dynamic VHD given as "vdisk:" and a relative path lists every folder of its
 // volume with the file counts and sizes the MFT reader finds in the raw image; a damaged
-// disk ends the run with an error naming it.
+// disk ends the run with an error naming it. An ISO image written by xorriso from a fixture
+// folder gives the folder's counts and sizes; a cut-short one, or one whose folders lead back
+// into each other, ends the run with an error naming the image and an exit code that says
+// the scan is incomplete.
 #include "enumerators/ntfs/Qiv.Enumerators.Mft.h"
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/enumerators/NtfsImageSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/targets/vdisk/VhdTestWriter.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -86,6 +91,70 @@ TEST_F(VirtualDiskScanRun, ADamagedDiskEndsTheRunWithAnErrorNamingIt)
   const KorvalinRun::TRun lRun = Run({S("/SCAN"), S("vdisk:") + lDisk, S("/NOGUI"), S("/CSV"), lCsv});
   EXPECT_NE(lRun.ExitCode, 0);
   EXPECT_TRUE(lRun.ErrorText().contains(lDisk.toUtf8())) << lRun.ErrorText().toStdString();
+}
+
+TEST_F(VirtualDiskScanRun, AnIsoImageIsScannedAndADamagedOneEndsTheRunIncomplete)
+{
+  if (!RunProgram(S("xorriso"), {S("-version")}).Succeeded())
+    GTEST_SKIP() << "xorriso is not installed";
+  const QString lSource = InHome(S("source"));
+  ASSERT_TRUE(QDir().mkpath(lSource + S("/sub/inner")));
+  TFolderRows lExpected;
+  for (const auto& [lFile, lSize] : {std::pair{S("top.txt"), 10}, {S("sub/a.bin"), 5000}, {S("sub/inner/b"), 1}}) {
+    QFile lOut(lSource + u'/' + lFile);
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+    ASSERT_EQ(lOut.write(QByteArray(lSize, 'x')), lSize);
+    for (QString lFolder = lFile.section(u'/', 0, -2, QString::SectionSkipEmpty);;
+         lFolder = lFolder.section(u'/', 0, -2)) {
+      lExpected[lFolder].Files += 1;
+      lExpected[lFolder].Size += lSize;
+      if (lFolder.isEmpty())
+        break;
+    }
+  }
+  lExpected[S("sub/inner")];
+  const QString lImage = InHome(S("cd.iso"));
+  const TProgramRun lMade =
+      RunProgram(S("xorriso"), {S("-as"), S("mkisofs"), S("-J"), S("-R"), S("-o"), lImage, lSource});
+  ASSERT_TRUE(lMade.Succeeded()) << lMade.Errors.constData();
+  const QString lCsv = InHome(S("cd.csv"));
+  // Its plain path, relative to the run's working folder.
+  const KorvalinRun::TRun lRun =
+      Run({S("/SCAN"), S("cd.iso"), S("/NOGUI"), S("/NOUNITS"), S("/ExportFiles"), S("/EXPAND"), S("/CSV"), lCsv});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  EXPECT_EQ(KorvalinRun::ReportFolderRows(lCsv, S("vdisk:") + InHome(S("cd.iso/Volume 1/"))), lExpected);
+
+  QFile lIn(lImage);
+  ASSERT_TRUE(lIn.open(QIODevice::ReadOnly));
+  const QByteArray lBytes = lIn.readAll();
+  // "inner" made to point at the folder "sub" itself.
+  auto lRecordOf = [&](const QByteArray& pName) {
+    for (qsizetype lAt = 18 * 2048; lAt + 34 < lBytes.size(); ++lAt)
+      if (lBytes.mid(lAt + 33, pName.size()) == pName && uint8_t(lBytes[lAt + 32]) == pName.size() &&
+          (uint8_t(lBytes[lAt + 25]) & 2) != 0)
+        return lAt;
+    return qsizetype(-1);
+  };
+  const qsizetype lSub = lRecordOf("SUB");
+  const qsizetype lInner = lRecordOf("INNER");
+  ASSERT_GT(lSub, 0);
+  ASSERT_GT(lInner, 0);
+  QByteArray lLooping = lBytes;
+  lLooping.replace(lInner + 2, 16, lBytes.mid(lSub + 2, 16));
+  for (const auto& [lName, lContent] :
+       {std::pair{S("cut.iso"), lBytes.left(lBytes.size() / 2)}, {S("loop.iso"), lLooping}}) {
+    SCOPED_TRACE(lName.toStdString());
+    const QString lDamaged = InHome(lName);
+    QFile lOut(lDamaged);
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+    ASSERT_EQ(lOut.write(lContent), lContent.size());
+    lOut.close();
+    const KorvalinRun::TRun lDamagedRun =
+        Run({S("/SCAN"), S("vdisk:") + lDamaged, S("/NOGUI"), S("/CSV"), InHome(lName + S(".csv"))});
+    EXPECT_NE(lDamagedRun.ExitCode, 0);
+    EXPECT_TRUE(lDamagedRun.ErrorText().contains((lDamaged + S(": ")).toUtf8()))
+        << lDamagedRun.ErrorText().toStdString();
+  }
 }
 
 } // namespace

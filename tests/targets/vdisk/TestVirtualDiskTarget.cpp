@@ -194,18 +194,12 @@ TEST_F(VirtualDiskTarget, AddressesAndDeviceTypes)
   const Ref<IHierarchicalEnumerator> lFromPlain = TVirtualDiskEnumerator::CreateForPath(lPlain, Options());
   ASSERT_TRUE(lFromPlain);
   EXPECT_EQ(Supports<TVirtualDiskEnumerator>(lFromPlain)->GetEnumeratedPath(), QStringLiteral("vdisk:") + lPlain);
-  // An ISO image is refused with the reason; its plain path is left to the others.
+  // An ISO image is taken by its address and by its plain path (its contents: TestIsoImage).
   ASSERT_TRUE(WriteFile(PathOf(QStringLiteral("disc.iso")), QByteArray(4096, 'x')));
   QString lIso = QStringLiteral("vdisk:") + PathOf(QStringLiteral("disc.iso"));
-  try {
-    TVirtualDiskEnumerator::CreateForPath(lIso, Options());
-    ADD_FAILURE() << "no error";
-  } catch (const EOSError& lError) {
-    EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_NOT_SUPPORTED));
-    EXPECT_TRUE(lError.Message().contains(QStringLiteral("ISO images are not read"))) << lError.Message().toStdString();
-  }
+  EXPECT_TRUE(TVirtualDiskEnumerator::CreateForPath(lIso, Options()));
   QString lPlainIso = PathOf(QStringLiteral("disc.iso"));
-  EXPECT_FALSE(TVirtualDiskEnumerator::CreateForPath(lPlainIso, Options()));
+  EXPECT_TRUE(TVirtualDiskEnumerator::CreateForPath(lPlainIso, Options()));
   // A relative address is taken against the working folder.
   const QString lWorking = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(fFolder.path()));
