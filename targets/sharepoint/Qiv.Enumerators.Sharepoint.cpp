@@ -400,6 +400,8 @@ Ref<IHierarchicalEnumerator> TSharepointEnumerator::GetChildHierarchicalEnumerat
 bool TSharepointOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject)
 {
   switch (TShellAction(pCommand)) {
+  case saDefault:
+  case saExplore:
   case saCopy:
   case saCut:
   case saDelete:
@@ -424,6 +426,8 @@ void TSharepointOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObj
 {
   const QString lAddress = pObject ? pObject->GetFullPath() : QString();
   switch (TShellAction(pOperation)) {
+  case saDefault:
+  case saExplore: OpenInBrowser(pObject, TShellAction(pOperation)); return;
   case saRename:
     if (!pObject)
       break;

@@ -6,6 +6,7 @@
 // the server put together, a cancel between chunks that ends the session on the server), all
 // with names that need quote doubling and percent-encoding.
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.Errors.h"
@@ -18,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QUrl>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -398,4 +400,114 @@ TEST_F(SharePointTransferTest, FilesAboveTheWholeUploadLimitGoInChunksOfOneSessi
   ASSERT_EQ(::symlink(EncodeFileName(lLocal).constData(), EncodeFileName(lLink).constData()), 0);
   EXPECT_NE(CodeOf([&] { fService->Upload(lLink, Ref<IHierarchicalBase>(lFolder), false); }), 0u);
   EXPECT_FALSE(fPeer.Tree().Files.contains(S("folder 0000/link")));
+}
+
+namespace {
+
+// A window's dialog host that records the addresses it hands to the desktop's opener.
+class TBrowserHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivWebPageHost
+{
+public:
+  void ShowErrorDialog(const QString& /*pTitle*/, const QString& pMessage) override { Messages.append(pMessage); }
+  void OpenWebPage(const QString& pUrl) override { Opened.append(pUrl); }
+  QStringList Messages;
+  QStringList Opened;
+};
+
+// The dialog host of a run without a window: no opener.
+class TWindowlessHost : public TInterfacedObject, public virtual IQivDialogHost
+{
+public:
+  void ShowErrorDialog(const QString& /*pTitle*/, const QString& /*pMessage*/) override {}
+};
+
+} // namespace
+
+// The address a browser is given: the item with "?web=1", or the folder that holds it; each
+// name encoded once as UTF-8, no credentials, no query of the item's own; only web addresses.
+TEST(SharePointBrowserAddress, IsTheItemsEncodedWebAddress)
+{
+  const QString lOdd = TURL::EncodePath(cOddFile).mid(1);
+  struct TCase
+  {
+    QString Item;
+    TShellAction Action;
+    QString Expected; // empty: refused with 13
+  };
+  const TCase cCases[] = {
+      {S("sharepoint:https://host/sites/t/Docs/a.docx"), saDefault, S("https://host/sites/t/Docs/a.docx?web=1")},
+      {S("sharepoint:https://host/sites/t/Docs/a.docx"), saExplore, S("https://host/sites/t/Docs/")},
+      // "'", "%", "#", "&", "+" and letters beyond ASCII, as the enumerator writes them.
+      {S("sharepoint:https://host/sites/t/Docs/") + lOdd, saDefault,
+       S("https://host/sites/t/Docs/it%27s%2050%25%20%232%20%C3%A9t%C3%A9%20&%20+%20.txt?web=1")},
+      // A folder: its own page, or the one of its parent.
+      {S("sharepoint:https://host/sites/t/Docs/Sub%20%231/"), saDefault,
+       S("https://host/sites/t/Docs/Sub%20%231?web=1")},
+      {S("sharepoint:https://host/sites/t/Docs/Sub%20%231/"), saExplore, S("https://host/sites/t/Docs/")},
+      // The port stays, the login goes, and so does a query of the item's address.
+      {S("sharepoint:http://user:secret@127.0.0.1:8080/sites/t/x.txt?a=1"), saDefault,
+       S("http://127.0.0.1:8080/sites/t/x.txt?web=1")},
+      // An address of the online host suffix, which carries no prefix.
+      {S("https://tenant.example.com/sites/t/Docs/%C3%9C.pdf"), saDefault,
+       S("https://tenant.example.com/sites/t/Docs/%C3%9C.pdf?web=1")},
+      {S("sharepoint:file:///etc/passwd"), saDefault, QString()},
+      {S("sharepoint:ftp://host/sites/t/a.txt"), saDefault, QString()},
+      {S("javascript:alert(1)"), saDefault, QString()},
+      {S("sharepoint:-x /tmp/a"), saExplore, QString()},
+  };
+  for (const TCase& lCase : cCases) {
+    if (lCase.Expected.isEmpty()) {
+      uint32_t lCode = 0;
+      try {
+        (void)TSharepointOperations::BrowserAddress(lCase.Item, lCase.Action);
+      } catch (const EOSError& lError) {
+        lCode = lError.ErrorCode;
+      }
+      EXPECT_EQ(lCode, uint32_t(ERROR_INVALID_DATA)) << lCase.Item.toStdString();
+      continue;
+    }
+    const QString lAddress = TSharepointOperations::BrowserAddress(lCase.Item, lCase.Action);
+    EXPECT_EQ(lAddress, lCase.Expected) << lCase.Item.toStdString();
+    // The opener reads it as a URL: it stays the same address.
+    EXPECT_EQ(QUrl(lAddress).toEncoded(), lCase.Expected.toLatin1()) << lCase.Item.toStdString();
+  }
+}
+
+// The default action and "explore" hand the item's web address to the desktop's opener; a
+// run without a window opens nothing; nothing is asked of the server.
+TEST_F(SharePointTransferTest, OpeningInTheBrowserHandsTheWebAddressToTheOpener)
+{
+  StartFake({S("--names"), S("--folders"), S("1"), S("--files"), S("1")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const Ref<IHierarchicalObject> lFile = Item(cOdd + u'/' + cOddFile, htFile);
+  const Ref<IHierarchicalObject> lFolder = Item(cOdd, htFolder);
+  ASSERT_TRUE(lFile && lFolder);
+  auto& lOperations = dynamic_cast<TSharepointOperations&>(*fOperations);
+  EXPECT_TRUE(fOperations->CanInvoke(TShellCommand(saDefault), lFile));
+  EXPECT_TRUE(fOperations->CanInvoke(TShellCommand(saExplore), lFolder));
+  EXPECT_EQ(lOperations.GetActionCaption(saDefault), S("&Open in browser"));
+  EXPECT_EQ(lOperations.GetActionCaption(saExplore), S("&Navigate to here in browser"));
+
+  const Ref<IQivDialogHost> lBefore = TDialog::Host();
+  const Ref<TBrowserHost> lHost = Make<TBrowserHost>();
+  TDialog::SetHost(lHost);
+  const int lRequests = fPeer.Requests().size();
+  fOperations->InvokeOperation(lFile, TShellCommand(saDefault));
+  fOperations->InvokeOperation(lFile, TShellCommand(saExplore));
+  fOperations->InvokeOperation(lFolder, TShellCommand(saDefault));
+  const QString lSite = S("http://127.0.0.1:%1/sites/team/Docs/").arg(fPeer.Port());
+  const QString lOddFolder = TURL::EncodePath(cOdd).mid(1);
+  EXPECT_EQ(lHost->Opened, (QStringList{lSite + lOddFolder + u'/' + TURL::EncodePath(cOddFile).mid(1) + S("?web=1"),
+                                        lSite + lOddFolder + u'/', lSite + lOddFolder + S("?web=1")}));
+  for (const QString& lOpened : lHost->Opened)
+    EXPECT_FALSE(lOpened.contains(Password())) << lOpened.toStdString();
+  EXPECT_EQ(fPeer.Requests().size(), lRequests);
+
+  // Without a window: no opener, nothing opened, no error.
+  const Ref<TWindowlessHost> lWindowless = Make<TWindowlessHost>();
+  TDialog::SetHost(lWindowless);
+  EXPECT_NO_THROW(fOperations->InvokeOperation(lFile, TShellCommand(saDefault)));
+  EXPECT_EQ(lHost->Opened.size(), 3);
+  TDialog::SetHost(lBefore);
 }
