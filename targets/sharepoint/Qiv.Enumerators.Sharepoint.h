@@ -112,7 +112,8 @@ private:
 // and pasting into a folder the clipboard's local files (uploaded) and the addresses of this
 // target it holds (copied), through the remote-storage base; a cut with a destination on the
 // host moves the item there (the server's move); renaming a file or folder (as a list item,
-// else by moving it); a new folder in a folder. The default action opens the item in the
+// else by moving it); a new folder in a folder; a paste of addresses that were cut moves
+// those items (PasteCut). The default action opens the item in the
 // desktop's browser, and "explore" the folder that holds it (BrowserAddress).
 class TSharepointOperations : public TBaseRemoteStorageRootOperations
 {
@@ -141,6 +142,11 @@ private:
   // Hands BrowserAddress to the desktop's opener (the dialog host's IQivWebPageHost); a run
   // without a window has none, and nothing is opened.
   void OpenInBrowser(const Ref<IHierarchicalObject>& pObject, TShellAction pAction);
+  // A paste of what was cut: the local files uploaded into the folder pFolder, the items at
+  // pAddresses moved into it on the server (MoveItem: what fails stays where it was, and the
+  // paste stops there). An item already in pFolder stays; a folder is never moved into
+  // itself or below (EOSError 87, before any request).
+  void PasteCut(const Ref<IHierarchicalObject>& pFolder, const QStringList& pFiles, const QStringList& pAddresses);
 };
 
 // The root of a SharePoint scan ("sharepoint:"). Stopping its scan also cancels the

@@ -1,4 +1,4 @@
-// TSharepointOperations: opening items in the browser.
+// TSharepointOperations: opening items in the browser, and the paste of what was cut.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -52,4 +52,66 @@ void TSharepointOperations::OpenInBrowser(const Ref<IHierarchicalObject>& pObjec
     return;
   }
   lOpener->OpenWebPage(lAddress);
+}
+
+namespace {
+
+QString PathWithoutTrailingSlashes(QString pPath)
+{
+  while (pPath.size() > 1 && pPath.endsWith(u'/'))
+    pPath.chop(1);
+  return pPath;
+}
+
+QString ParentPathOfPath(const QString& pPath)
+{
+  const qsizetype lSlash = pPath.lastIndexOf(u'/');
+  return lSlash <= 0 ? QStringLiteral("/") : pPath.left(lSlash);
+}
+
+} // namespace
+
+void TSharepointOperations::PasteCut(const Ref<IHierarchicalObject>& pFolder, const QStringList& pFiles,
+                                     const QStringList& pAddresses)
+{
+  const QString lFolderAddress = pFolder ? pFolder->GetFullPath() : QString();
+  if (!pFolder || !pFolder->IsFolder())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED,
+                                           TBaseRemoteStorageService::ShownAddress(lFolderAddress));
+  TSharePointStorageService& lService = Service(lFolderAddress);
+  for (const QString& lLocalFile : pFiles)
+    UploadInto(lLocalFile, pFolder);
+  const TURL lFolder = TURL::Create(TSharePointStorageService::WithoutPrefix(lFolderAddress));
+  const QString lFolderPath = PathWithoutTrailingSlashes(lFolder.Path);
+  const QString lInto = TBaseUnixRemoteStorageService::IncludeTrailingSlash(lFolderAddress);
+  try {
+    for (const QString& lSource : pAddresses) {
+      const TURL lFrom = TURL::Create(TSharePointStorageService::WithoutPrefix(lSource));
+      const QString lFromPath = PathWithoutTrailingSlashes(lFrom.Path);
+      const Ref<IHierarchicalElement> lItem =
+          GetRoot() ? GetRoot()->GetElementByPath(lSource, false, THierarchicalObjectTypes{htFolder, htFile}, nullptr)
+                    : nullptr;
+      const bool lIsFolder = lItem ? lItem->IsFolder() : lSource.endsWith(u'/');
+      const bool lSameServer = lFrom.Host.compare(lFolder.Host, Qt::CaseInsensitive) == 0 && lFrom.Port == lFolder.Port;
+      // Already in the folder: there is nothing to move.
+      if (lSameServer && ParentPathOfPath(lFromPath).compare(lFolderPath, Qt::CaseInsensitive) == 0)
+        continue;
+      if (lIsFolder && lSameServer &&
+          (lFolderPath.compare(lFromPath, Qt::CaseInsensitive) == 0 ||
+           lFolderPath.startsWith(lFromPath + u'/', Qt::CaseInsensitive)))
+        throw EOSError(ResStr("%1 is not moved: a folder cannot be moved into itself or a folder inside it.")
+                           .arg(TBaseRemoteStorageService::ShownAddress(lSource)),
+                       ERROR_INVALID_PARAMETER);
+      const QString lName = TURL::EncodePath(lFromPath.mid(lFromPath.lastIndexOf(u'/') + 1)).mid(1);
+      lService.MoveItem(lSource, lInto + lName, lIsFolder);
+      if (lItem)
+        NotifyViaRoot(Ref<IHierarchicalObject>(lItem), tvoRemove);
+      else
+        NotifyViaRoot(lSource, tvoRemove);
+    }
+  } catch (...) {
+    NotifyViaRoot(pFolder, tvoChanged); // what was moved before the failure
+    throw;
+  }
+  NotifyViaRoot(pFolder, tvoChanged);
 }

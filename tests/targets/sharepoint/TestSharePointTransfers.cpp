@@ -511,3 +511,89 @@ TEST_F(SharePointTransferTest, OpeningInTheBrowserHandsTheWebAddressToTheOpener)
   EXPECT_EQ(lHost->Opened.size(), 3);
   TDialog::SetHost(lBefore);
 }
+
+// A paste of addresses that were cut moves the items on the server (no copy, no delete):
+// a file and a folder with what it holds; what the server refuses stays where it was, a
+// folder is not moved into itself, an item already in the folder and one of another host
+// send nothing.
+TEST_F(SharePointTransferTest, APasteOfWhatWasCutMovesItAndLosesNothingWhenItCannot)
+{
+  StartFake({S("--names"), S("--folders"), S("3"), S("--files"), S("6")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const Ref<IHierarchicalObject> lInto = Item(S("folder 0002"), htFolder);
+  const Ref<IHierarchicalObject> lOddFolder = Item(cOdd, htFolder);
+  ASSERT_TRUE(lInto && lOddFolder);
+  const auto lCut = [](const QStringList& pAddresses) {
+    SetRemoteClipboardSource([pAddresses] { return TRemoteClipboardContent{{}, pAddresses.join(S("\r\n")), true}; });
+  };
+  const TSharePointFakePeer::TTree lBefore = fPeer.Tree();
+  ASSERT_TRUE(lBefore.Files.contains(S("folder 0000/file 00000.bin")));
+  ASSERT_TRUE(lBefore.Files.contains(cOdd + u'/' + cOddFile));
+
+  // A file and a folder, by the addresses the tree puts on the clipboard.
+  lCut({Item(S("folder 0000/file 00000.bin"), htFile)->GetFullPath(), lOddFolder->GetFullPath()});
+  ASSERT_TRUE(fOperations->CanInvoke(TShellCommand(saPaste), lInto));
+  fOperations->InvokeOperation(lInto, TShellCommand::Create(saPaste));
+  TSharePointFakePeer::TTree lTree = fPeer.Tree();
+  EXPECT_FALSE(lTree.Files.contains(S("folder 0000/file 00000.bin")));
+  EXPECT_EQ(lTree.Files.value(S("folder 0002/file 00000.bin"), -1),
+            lBefore.Files.value(S("folder 0000/file 00000.bin")));
+  EXPECT_FALSE(lTree.Folders.contains(cOdd + u'/'));
+  EXPECT_EQ(lTree.Files.value(S("folder 0002/") + cOdd + u'/' + cOddFile, -1), 42);
+  EXPECT_EQ(CountOf(S(" MOVETO ")), 2);
+  EXPECT_EQ(CountOf(S(" PUT ")) + CountOf(S(" DELETE ")) + CountOf(S(" RECYCLE ")), 0);
+
+  struct TCase
+  {
+    const char* What;
+    QStringList Addresses;
+    QString Into;  // below the library
+    uint32_t Code; // 0: no error
+    int Moves;     // the move requests sent
+  };
+  const QString lTaken = S("folder 0001/file 00001.bin");
+  ASSERT_TRUE(lTree.Files.contains(lTaken));
+  // A file of that name in the destination, made by a copy first.
+  SetRemoteClipboardSource([&] { return TRemoteClipboardContent{{}, AddressOf(lTaken), false}; });
+  fOperations->InvokeOperation(Item(S("folder 0000"), htFolder), TShellCommand::Create(saPaste));
+  ASSERT_TRUE(fPeer.Tree().Files.contains(S("folder 0000/file 00001.bin")));
+  const TCase cCases[] = {
+      {"a taken name", {AddressOf(lTaken)}, S("folder 0000"), 1, 1},
+      {"a folder into itself", {AddressOf(S("folder 0000/"))}, S("folder 0000"), ERROR_INVALID_PARAMETER, 0},
+      {"a folder into its own subfolder",
+       {AddressOf(S("folder 0002/"))},
+       S("folder 0002/") + cOdd,
+       ERROR_INVALID_PARAMETER,
+       0},
+      {"already in the folder", {AddressOf(lTaken)}, S("folder 0001"), 0, 0},
+      {"another host",
+       {S("sharepoint:http://127.0.0.2:%1/sites/team/Docs/folder%200001/file%2000001.bin").arg(fPeer.Port())},
+       S("folder 0000"),
+       0xFFFFFFFF,
+       0},
+  };
+  for (const TCase& lCase : cCases) {
+    const TSharePointFakePeer::TTree lAsWas = fPeer.Tree();
+    const int lRequests = fPeer.Requests().size();
+    lCut(lCase.Addresses);
+    const Ref<IHierarchicalObject> lFolder = Item(lCase.Into, htFolder);
+    ASSERT_TRUE(lFolder) << lCase.What;
+    QString lMessage;
+    const uint32_t lCode =
+        CodeOf([&] { fOperations->InvokeOperation(lFolder, TShellCommand::Create(saPaste)); }, &lMessage);
+    if (lCase.Code == 0xFFFFFFFF) {
+      EXPECT_TRUE(lMessage.contains(S("different hosts"))) << lCase.What << ": " << lMessage.toStdString();
+    } else if (lCase.Code == 1) {
+      EXPECT_NE(lCode, 0u) << lCase.What;
+    } else {
+      EXPECT_EQ(lCode, lCase.Code) << lCase.What << ": " << lMessage.toStdString();
+    }
+    // Nothing moved, nothing lost, nothing replaced.
+    lTree = fPeer.Tree();
+    EXPECT_EQ(lTree.Files, lAsWas.Files) << lCase.What;
+    EXPECT_EQ(lTree.Folders, lAsWas.Folders) << lCase.What;
+    EXPECT_EQ(fPeer.Requests().mid(lRequests).filter(S("/MoveTo(")).size(), lCase.Moves) << lCase.What;
+  }
+  EXPECT_EQ(CountOf(S(" MOVETO ")), 2);
+}
