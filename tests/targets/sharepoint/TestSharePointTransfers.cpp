@@ -4,7 +4,9 @@
 // renames as list items and by a move, moves into another folder through a cut and paste,
 // and uploads in chunks above the whole-upload limit (the counts of the chunks, the content
 // the server put together, a cancel between chunks that ends the session on the server), all
-// with names that need quote doubling and percent-encoding.
+// with names that need quote doubling and percent-encoding; the web address the browser is
+// given, the paste of cut items as moves on the server, and the times of the folders made
+// for a pasted file.
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
@@ -596,4 +598,65 @@ TEST_F(SharePointTransferTest, APasteOfWhatWasCutMovesItAndLosesNothingWhenItCan
     EXPECT_EQ(fPeer.Requests().mid(lRequests).filter(S("/MoveTo(")).size(), lCase.Moves) << lCase.What;
   }
   EXPECT_EQ(CountOf(S(" MOVETO ")), 2);
+}
+
+// A file pasted with its times into folders that are not there: each folder made takes the
+// times of the local folder at its place, and every folder that a new item changed gets its
+// earlier times back; an existing folder never takes the local folder's times.
+TEST_F(SharePointTransferTest, FoldersMadeForAPastedFileTakeTheTimesOfItsLocalFolders)
+{
+  StartFake({S("--folders"), S("1"), S("--files"), S("1")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const QString lOuter = fLocal.filePath(S("outer 'a'"));
+  const QString lInner = lOuter + S("/inner #1");
+  ASSERT_TRUE(QDir().mkpath(lInner));
+  const auto lWrite = [](const QString& pPath) {
+    QFile lOut(pPath);
+    return lOut.open(QIODevice::WriteOnly) && lOut.write("content") == 7;
+  };
+  const QString lFile = lInner + S("/p\u00e4sted.txt");
+  const QString lSecond = lInner + S("/second.txt");
+  ASSERT_TRUE(lWrite(lFile) && lWrite(lSecond));
+  const auto lSetTime = [](const QString& pPath, const QDateTime& pTime) {
+    const timespec lStamps[2] = {{pTime.toSecsSinceEpoch(), 0}, {pTime.toSecsSinceEpoch(), 0}};
+    return ::utimensat(AT_FDCWD, EncodeFileName(pPath).constData(), lStamps, 0) == 0;
+  };
+  const QDateTime lFileTime(QDate(2021, 7, 8), QTime(9, 10, 11));
+  const QDateTime lInnerTime(QDate(2018, 1, 2), QTime(3, 4, 5));
+  const QDateTime lOuterTime(QDate(2019, 4, 5), QTime(6, 7, 8));
+  ASSERT_TRUE(lSetTime(lFile, lFileTime) && lSetTime(lSecond, lFileTime) && lSetTime(lInner, lInnerTime) &&
+              lSetTime(lOuter, lOuterTime));
+  // The Modified value last sent for an item (its path below the library), as the fake logs it.
+  const auto lModified = [&](const QString& pPath) {
+    const QStringList lSent = fPeer.Requests().filter(S(" TIMES /sites/team/Docs/") + pPath + S(" Created="));
+    return lSent.isEmpty() ? QString() : lSent.last().section(S("|Modified="), 1);
+  };
+  const auto lLocal = [](const QDateTime& pTime) { return pTime.toString(S("yyyy-MM-dd HH:mm:ss")); };
+  // The fake's own folder times, in local time.
+  const QString lServerTime = lLocal(QDateTime::fromString(S("2021-02-03T04:05:06Z"), Qt::ISODate).toLocalTime());
+
+  const Ref<THierarchicalBaseDummy> lTarget =
+      Make<THierarchicalBaseDummy>(AddressOf(S("folder 0000/made 'x'/deeper #2/")), QString(), nullptr);
+  fService->Upload(lFile, Ref<IHierarchicalBase>(lTarget), true);
+  const TSharePointFakePeer::TTree lTree = fPeer.Tree();
+  EXPECT_TRUE(lTree.Folders.contains(S("folder 0000/made 'x'/deeper #2/")));
+  EXPECT_EQ(lTree.Files.value(S("folder 0000/made 'x'/deeper #2/p\u00e4sted.txt"), -1), 7);
+  EXPECT_EQ(lModified(S("folder 0000/made 'x'/deeper #2/p\u00e4sted.txt")), lLocal(lFileTime));
+  EXPECT_EQ(lModified(S("folder 0000/made 'x'/deeper #2")), lLocal(lInnerTime));
+  EXPECT_EQ(lModified(S("folder 0000/made 'x'")), lLocal(lOuterTime));
+  // The existing folder the new ones went into keeps its own times.
+  EXPECT_EQ(lModified(S("folder 0000")), lServerTime);
+
+  // Into a folder that is there: its times are its own again after the upload, never the
+  // local folder's, and nothing is made.
+  const Ref<IHierarchicalObject> lExisting = Item(S("folder 0000"), htFolder);
+  ASSERT_TRUE(lExisting);
+  const int lMade = CountOf(S(" MKDIR "));
+  fService->Upload(lSecond, Ref<IHierarchicalBase>(lExisting), true);
+  EXPECT_EQ(CountOf(S(" MKDIR ")), lMade);
+  EXPECT_EQ(fPeer.Tree().Files.value(S("folder 0000/second.txt"), -1), 7);
+  EXPECT_EQ(lModified(S("folder 0000/second.txt")), lLocal(lFileTime));
+  EXPECT_EQ(lModified(S("folder 0000")), lServerTime);
+  EXPECT_EQ(fPeer.Requests().filter(S(" TIMES /sites/team/Docs/folder 0000 ")).filter(lLocal(lInnerTime)).size(), 0);
 }
