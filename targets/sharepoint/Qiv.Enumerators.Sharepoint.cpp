@@ -402,7 +402,7 @@ bool TSharepointOperations::SupportsCommand(const TShellCommand& pCommand, const
 {
   switch (TShellAction(pCommand)) {
   case saDefault:
-  case saExplore:
+  case saExplore: return HasBrowserAddress(pObject);
   case saCopy:
   case saCut:
   case saDelete:

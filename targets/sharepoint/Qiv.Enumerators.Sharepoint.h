@@ -113,8 +113,9 @@ private:
 // target it holds (copied), through the remote-storage base; a cut with a destination on the
 // host moves the item there (the server's move); renaming a file or folder (as a list item,
 // else by moving it); a new folder in a folder; a paste of addresses that were cut moves
-// those items (PasteCut). The default action opens the item in the
-// desktop's browser, and "explore" the folder that holds it (BrowserAddress).
+// those items (PasteCut). The default action opens the item in the desktop's browser, and
+// "explore" the folder that holds it (BrowserAddress), offered for items with a web
+// address (not the root of a host's site collections).
 class TSharepointOperations : public TBaseRemoteStorageRootOperations
 {
 public:
@@ -142,6 +143,8 @@ private:
   // Hands BrowserAddress to the desktop's opener (the dialog host's IQivWebPageHost); a run
   // without a window has none, and nothing is opened.
   void OpenInBrowser(const Ref<IHierarchicalObject>& pObject, TShellAction pAction);
+  // Whether the item has a web address (BrowserAddress raises nothing); true without one.
+  static bool HasBrowserAddress(const Ref<IHierarchicalObject>& pObject);
   // A paste of what was cut: the local files uploaded into the folder pFolder, the items at
   // pAddresses moved into it on the server (MoveItem: what fails stays where it was, and the
   // paste stops there). An item already in pFolder stays; a folder is never moved into

@@ -40,6 +40,17 @@ QString TSharepointOperations::BrowserAddress(const QString& pItemAddress, TShel
   return lUrl.AsUrl(TURLCompareOptions{TURLCompareOption::IgnoreCredentials});
 }
 
+bool TSharepointOperations::HasBrowserAddress(const Ref<IHierarchicalObject>& pObject)
+{
+  if (!pObject)
+    return true;
+  try {
+    return !BrowserAddress(pObject->GetFullPath(), saExplore).isEmpty();
+  } catch (const EOSError&) {
+    return false; // the root of a host's site collections, say
+  }
+}
+
 void TSharepointOperations::OpenInBrowser(const Ref<IHierarchicalObject>& pObject, TShellAction pAction)
 {
   if (!pObject)

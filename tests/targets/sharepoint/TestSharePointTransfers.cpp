@@ -456,6 +456,8 @@ TEST(SharePointBrowserAddress, IsTheItemsEncodedWebAddress)
       {S("sharepoint:ftp://host/sites/t/a.txt"), saDefault, QString()},
       {S("javascript:alert(1)"), saDefault, QString()},
       {S("sharepoint:-x /tmp/a"), saExplore, QString()},
+      // The root of a host's site collections has no page of its own.
+      {S("sharepoint://host/"), saDefault, QString()},
   };
   for (const TCase& lCase : cCases) {
     if (lCase.Expected.isEmpty()) {
