@@ -73,12 +73,12 @@ TRemoteClipboard ReadRemoteClipboard(const QString& pProtocolPrefix)
   const QStringList lLines = CheckedLines(lContent);
   for (const QString& lUri : lContent.Uris)
     lClipboard.Files.append(LocalPathOfFileUri(lUri.trimmed()));
-  lClipboard.Cut = lContent.Cut && !lClipboard.Files.isEmpty();
   for (const QString& lLine : lLines) {
     const QString lAddress = lLine.trimmed();
     if (lAddress.startsWith(pProtocolPrefix, Qt::CaseInsensitive))
       lClipboard.Addresses.append(lAddress);
   }
+  lClipboard.Cut = lContent.Cut && !lClipboard.IsEmpty();
   return lClipboard;
 }
 

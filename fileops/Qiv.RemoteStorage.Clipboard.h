@@ -18,8 +18,8 @@
 #include <functional>
 
 // The clipboard's content as the window layer hands it over: the URIs of its file list
-// (text/uri-list), as text, its plain text, and whether the files were cut (to be moved)
-// rather than copied.
+// (text/uri-list), as text, its plain text, and whether the files, or the addresses of the
+// text, were cut (to be moved) rather than copied.
 struct TRemoteClipboardContent
 {
   QStringList Uris;
@@ -43,7 +43,7 @@ struct TRemoteClipboard
 {
   QStringList Files;
   QStringList Addresses;
-  // The files were cut: a paste moves them.
+  // The files or addresses were cut: a paste moves them where the target can.
   bool Cut = false;
 
   bool IsEmpty() const { return Files.isEmpty() && Addresses.isEmpty(); }

@@ -92,11 +92,23 @@ bool TQivShellClipboard::SetFiles(const QStringList& pPaths, bool pCut)
   return true;
 }
 
-bool TQivShellClipboard::SetText(const QString& pText)
+QMimeData* TQivShellClipboard::CreateTextMimeData(const QString& pText, bool pCut)
+{
+  auto* lData = new QMimeData();
+  lData->setText(pText);
+  if (pCut)
+    lData->setData(cGnomeCopiedFilesFormat, QByteArrayLiteral("cut\n"));
+  return lData;
+}
+
+bool TQivShellClipboard::SetText(const QString& pText, bool pCut)
 {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     return false;
-  QGuiApplication::clipboard()->setText(pText);
+  if (pCut)
+    QGuiApplication::clipboard()->setMimeData(CreateTextMimeData(pText, true));
+  else
+    QGuiApplication::clipboard()->setText(pText);
   return true;
 }
 
@@ -188,8 +200,7 @@ void TQivShellClipboard::Execute(const QStringList& pPaths, const TFileOperation
 
 void TRootOperationsWindowClipboard::SetText(const QString& pText, bool pMarkForMove)
 {
-  (void)pMarkForMove; // text marked for moving has no form of its own on this desktop
-  if (!TQivShellClipboard::SetText(pText))
+  if (!TQivShellClipboard::SetText(pText, pMarkForMove))
     throw ENotSupportedException(QStringLiteral("No clipboard is available"));
 }
 

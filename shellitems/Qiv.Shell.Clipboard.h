@@ -31,8 +31,12 @@ public:
   static QMimeData* CreateMimeData(const QStringList& pPaths, bool pCut);
   // Puts the file list on the window clipboard; false without a window application.
   static bool SetFiles(const QStringList& pPaths, bool pCut);
-  // Puts a text on the window clipboard (Copy as Path); false without a window application.
-  static bool SetText(const QString& pText);
+  // Puts a text on the window clipboard (Copy as Path; with pCut the addresses of remote
+  // items to be moved); false without a window application.
+  static bool SetText(const QString& pText, bool pCut = false);
+  // The data of such a text (caller owns it): a cut is marked as a file list marks it, by
+  // "cut" in x-special/gnome-copied-files, here with no file after it.
+  static QMimeData* CreateTextMimeData(const QString& pText, bool pCut);
   // The file list of drop or clipboard data as the clipboard reader takes it; EOSError 87
   // for a format over cMaxDropBytes.
   static TRemoteClipboardContent ReadContent(const QMimeData* pData);

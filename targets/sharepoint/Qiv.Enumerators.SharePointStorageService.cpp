@@ -16,6 +16,7 @@
 #include "platform/Platform.Files.h"
 #include "targets/remote/Qiv.RemoteStorage.DeviceCode.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
+#include "targets/sharepoint/Qiv.Enumerators.Sharepoint.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -1313,8 +1314,43 @@ void TSharePointStorageService::Download(const Ref<IHierarchicalBase>& pObject, 
   }
 }
 
+TFileTimeStamps TSharePointStorageService::TryGetFolderTimeStamps(const TURL& pFolder, bool* pMissing)
+{
+  if (pMissing)
+    *pMissing = false;
+  try {
+    const QString lRequest = RestBaseOf(pFolder) + GetServerRelativeReference(pFolder.Path, true) +
+                             QStringLiteral("?$select=TimeCreated,TimeLastModified");
+    const TSharePointFeed lFeed = TSharePointAnswer::ParseFeed(GetRequest(lRequest), ShownAddress(AddressOf(pFolder)));
+    if (lFeed.Entries.isEmpty())
+      return TFileTimeStamps::Empty();
+    const TSharePointEntry& lEntry = lFeed.Entries.first();
+    const TQivFileTime lChanged = TSharepointEnumerator::ParseDate(lEntry.Value(QStringLiteral("TimeLastModified")));
+    return TFileTimeStamps::Create(lChanged, lChanged,
+                                   TSharepointEnumerator::ParseDate(lEntry.Value(QStringLiteral("TimeCreated"))));
+  } catch (const EOSError& lError) {
+    if (lError.ErrorCode == ERROR_OPERATION_ABORTED)
+      throw;
+    if (pMissing)
+      *pMissing = lError.ErrorCode == ERROR_FILE_NOT_FOUND || lError.ErrorCode == ERROR_PATH_NOT_FOUND;
+    TDebug::Log(QStringLiteral("TSharePointStorageService.TryGetFolderTimeStamps: ") + lError.Message());
+    return TFileTimeStamps::Empty();
+  }
+}
+
+void TSharePointStorageService::TrySetTimeStamps(const TURL& pItem, const TFileTimeStamps& pTimeStamps, bool pIsFolder)
+{
+  try {
+    SetTimeStamps(pItem, pTimeStamps, pIsFolder);
+  } catch (const EOSError& lError) {
+    if (lError.ErrorCode == ERROR_OPERATION_ABORTED)
+      throw;
+    TDebug::Log(QStringLiteral("TSharePointStorageService.TrySetTimeStamps: ") + lError.Message());
+  }
+}
+
 void TSharePointStorageService::CreateFolder(const QString& pBasePath, const QString& pRelativePath,
-                                             const QString& /*pTemplateFolder*/)
+                                             const QString& pTemplateFolder)
 {
   const QStringList lNames = pRelativePath.split(u'/', Qt::SkipEmptyParts);
   if (lNames.isEmpty())
@@ -1323,6 +1359,9 @@ void TSharePointStorageService::CreateFolder(const QString& pBasePath, const QSt
     RequireItemName(lName);
   Authenticate(false);
   const TURL lBase = ItemURL(pBasePath);
+  // The base folder's times before the new folder changes them, to give them back after.
+  const TFileTimeStamps lBaseStamps =
+      pTemplateFolder.isEmpty() ? TFileTimeStamps::Empty() : TryGetFolderTimeStamps(lBase);
   const QString lRequest = IncludeSlash(GetWebFullURL(lBase)) + QStringLiteral("_api/Web/folders");
   TWrite lWrite;
   lWrite.Headers = {{"Content-Type", "application/json;odata=verbose"}};
@@ -1330,20 +1369,38 @@ void TSharePointStorageService::CreateFolder(const QString& pBasePath, const QSt
                 JsonString(IncludeSlash(lBase.Path) + lNames.join(u'/')) + '}';
   const TAnswer lAnswer = Write(lRequest, lWrite);
   RaiseFor(lAnswer.Status, lAnswer.Reason, lRequest, lAnswer.Body);
+  if (pTemplateFolder.isEmpty())
+    return;
+  TURL lMade = lBase;
+  lMade.Path = IncludeSlash(lBase.Path) + lNames.join(u'/');
+  SetTimeStamps(lMade, TFile::TryGetTimeStamps(pTemplateFolder), true);
+  // A library's own folder is no list item and keeps what the server gives it.
+  if (lBaseStamps.HasAny())
+    TrySetTimeStamps(lBase, lBaseStamps, true);
 }
 
 void TSharePointStorageService::CreateFolderPath(const TURL& pFolder)
 {
+  CreateFolderPath(pFolder, QString());
+}
+
+void TSharePointStorageService::CreateFolderPath(const TURL& pFolder, const QString& pLocalFolder)
+{
   const TURL lParent = ParentOf(pFolder);
   const QString lName = LastSegment(pFolder.Path);
+  QString lLocal = pLocalFolder;
+  while (lLocal.size() > 1 && lLocal.endsWith(u'/'))
+    lLocal.chop(1);
   try {
-    CreateFolder(AddressOf(lParent), lName, QString());
+    CreateFolder(AddressOf(lParent), lName, lLocal);
   } catch (const EOSError& lError) {
-    // The parent is not there either: it first (up to the server's root).
+    // The parent is not there either: it first (up to the server's root), with the times of
+    // the local folder's parent.
     if (lError.ErrorCode != ERROR_FILE_NOT_FOUND || lParent.Path.size() <= 1 || lParent.Path == pFolder.Path)
       throw;
-    CreateFolderPath(lParent);
-    CreateFolder(AddressOf(lParent), lName, QString());
+    const qsizetype lSlash = lLocal.lastIndexOf(u'/');
+    CreateFolderPath(lParent, lSlash > 0 ? lLocal.left(lSlash) : QString());
+    CreateFolder(AddressOf(lParent), lName, lLocal);
   }
 }
 
@@ -1463,11 +1520,26 @@ void TSharePointStorageService::Upload(const QString& pLocalFile, const Ref<IHie
   };
   const TURL lFolder = ItemURL(pTargetFolder->GetFullPath());
   const QString lName = pLocalFile.mid(pLocalFile.lastIndexOf(u'/') + 1);
+  // With the times kept: a folder that is not there is made with the times of the file's
+  // local folder (its missing parents with those of the local parents); the folder's times
+  // as they are then are given back after the upload, which changes them.
+  TFileTimeStamps lFolderStamps = TFileTimeStamps::Empty();
+  if (pPreserveTimeStamps) {
+    bool lMissing = false;
+    lFolderStamps = TryGetFolderTimeStamps(lFolder, &lMissing);
+    if (lMissing) {
+      const qsizetype lSlash = pLocalFile.lastIndexOf(u'/');
+      CreateFolderPath(lFolder, lSlash > 0 ? pLocalFile.left(lSlash) : QString());
+      lFolderStamps = TryGetFolderTimeStamps(lFolder);
+    }
+  }
   UploadSource(lSource, lFolder, lName);
   if (pPreserveTimeStamps) {
     TURL lFile = lFolder;
     lFile.Path = IncludeSlash(lFile.Path) + lName;
     SetTimeStamps(lFile, TFile::TryGetTimeStamps(pLocalFile), false);
+    if (lFolderStamps.HasAny())
+      TrySetTimeStamps(lFolder, lFolderStamps, true);
   }
 }
 

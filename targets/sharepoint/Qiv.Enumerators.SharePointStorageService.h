@@ -143,7 +143,9 @@ public:
   // Changes on the server, each only on the user's command (the root operations): Delete
   // moves a file or folder to the site's recycle bin, or removes it for good; Upload sends a
   // local file (a regular file, opened without following a link; with pPreserveTimeStamps
-  // its creation and change times are given to the new file) into a folder, replacing a
+  // its creation and change times are given to the new file, a missing folder is made with
+  // the times of the file's local folder, and the folder's times are given back after the
+  // upload changed them) into a folder, replacing a
   // file of that name: up to cWholeUploadLimit bytes in one PUT streamed from the file, a
   // larger one in cUploadChunkSize chunks of one upload session (StartUpload, ContinueUpload,
   // FinishUpload; a failure or a Cancel between chunks cancels the session on the server
@@ -161,10 +163,16 @@ public:
   void Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath) override;
   // Makes the folder pRelativePath (one name, or names joined by "/") in the folder
   // pBasePath (an address). A name that no folder can have raises 123 before any request.
-  // The template folder's times are not carried over.
+  // With a template folder (a local folder) the new folder gets its creation and change
+  // times, and pBasePath gets back the times it had before (a new folder changes them;
+  // where they cannot be set, as on a library's own folder, they stay as the server made
+  // them).
   void CreateFolder(const QString& pBasePath, const QString& pRelativePath, const QString& pTemplateFolder) override;
-  // Makes the folder pFolder and the parents it lacks (parent first).
+  // Makes the folder pFolder and the parents it lacks (parent first); with pLocalFolder each
+  // folder made gets the times of the local folder at its place (pFolder those of
+  // pLocalFolder, its parent those of pLocalFolder's parent, ...).
   void CreateFolderPath(const TURL& pFolder);
+  void CreateFolderPath(const TURL& pFolder, const QString& pLocalFolder);
   // Sets the "Created" and "Modified" fields of the list item of the file or folder pItem to
   // pTimeStamps' creation and last change (each left as it is when not valid), written in
   // local time as the server's form takes them.
@@ -271,6 +279,11 @@ private:
     std::function<void()> Rewind;
   };
   void UploadSource(const TUploadSource& pSource, const TURL& pFolder, const QString& pFileName);
+  // The creation and change times of the folder pFolder; empty when they cannot be read
+  // (pMissing then says whether the server has no such folder). A cancel passes.
+  TFileTimeStamps TryGetFolderTimeStamps(const TURL& pFolder, bool* pMissing = nullptr);
+  // SetTimeStamps, a refusal written to the debug log only. A cancel passes.
+  void TrySetTimeStamps(const TURL& pItem, const TFileTimeStamps& pTimeStamps, bool pIsFolder);
   // The chunked upload of pSource to the file pFileRef (a server-relative reference) of pBase.
   void UploadInChunks(const TUploadSource& pSource, const QString& pBase, const QString& pFileRef);
   // A GET of pURL with pWrite (its address aliased): the answer, not judged.

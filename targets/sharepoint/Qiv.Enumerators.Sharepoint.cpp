@@ -6,6 +6,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Errors.h"
@@ -400,6 +401,8 @@ Ref<IHierarchicalEnumerator> TSharepointEnumerator::GetChildHierarchicalEnumerat
 bool TSharepointOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject)
 {
   switch (TShellAction(pCommand)) {
+  case saDefault:
+  case saExplore: return HasBrowserAddress(pObject);
   case saCopy:
   case saCut:
   case saDelete:
@@ -424,6 +427,18 @@ void TSharepointOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObj
 {
   const QString lAddress = pObject ? pObject->GetFullPath() : QString();
   switch (TShellAction(pOperation)) {
+  case saDefault:
+  case saExplore: OpenInBrowser(pObject, TShellAction(pOperation)); return;
+  case saPaste: {
+    if (!pOperation.Destination.isEmpty())
+      break;
+    const TRemoteClipboard lClipboard = ReadRemoteClipboard(ProtocolPrefix());
+    if (lClipboard.Cut && !lClipboard.Addresses.isEmpty())
+      PasteCut(pObject, lClipboard.Files, lClipboard.Addresses);
+    else
+      PasteInto(pObject, lClipboard.Files, lClipboard.Addresses);
+    return;
+  }
   case saRename:
     if (!pObject)
       break;

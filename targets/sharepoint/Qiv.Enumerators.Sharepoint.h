@@ -112,7 +112,10 @@ private:
 // and pasting into a folder the clipboard's local files (uploaded) and the addresses of this
 // target it holds (copied), through the remote-storage base; a cut with a destination on the
 // host moves the item there (the server's move); renaming a file or folder (as a list item,
-// else by moving it); a new folder in a folder. Opening in the browser is not offered.
+// else by moving it); a new folder in a folder; a paste of addresses that were cut moves
+// those items (PasteCut). The default action opens the item in the desktop's browser, and
+// "explore" the folder that holds it (BrowserAddress), offered for items with a web
+// address (not the root of a host's site collections).
 class TSharepointOperations : public TBaseRemoteStorageRootOperations
 {
 public:
@@ -121,12 +124,32 @@ public:
 
   bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;
   void InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation) override;
+  // "&Open in browser" for the default action, "&Navigate to here in browser" for explore.
+  QString GetActionCaption(TShellAction pAction) override;
+
+  // The web address a browser opens for the item at pItemAddress (its path as the
+  // enumerator writes it): for saDefault the item itself with "?web=1" (the site then shows
+  // a document in the browser rather than handing it over), for saExplore the folder that
+  // holds it. Written without credentials, query or fragment of the item's address, each
+  // name percent-encoded as UTF-8 ("'", "%", "#" and every letter beyond ASCII too). An
+  // address that is not http or https raises EOSError 13.
+  static QString BrowserAddress(const QString& pItemAddress, TShellAction pAction);
 
 protected:
   QString ProtocolPrefix() const override { return TSharepointEnumerator::ProtocolPrefix(); }
 
 private:
   TSharePointStorageService& Service(const QString& pPath);
+  // Hands BrowserAddress to the desktop's opener (the dialog host's IQivWebPageHost); a run
+  // without a window has none, and nothing is opened.
+  void OpenInBrowser(const Ref<IHierarchicalObject>& pObject, TShellAction pAction);
+  // Whether the item has a web address (BrowserAddress raises nothing); true without one.
+  static bool HasBrowserAddress(const Ref<IHierarchicalObject>& pObject);
+  // A paste of what was cut: the local files uploaded into the folder pFolder, the items at
+  // pAddresses moved into it on the server (MoveItem: what fails stays where it was, and the
+  // paste stops there). An item already in pFolder stays; a folder is never moved into
+  // itself or below (EOSError 87, before any request).
+  void PasteCut(const Ref<IHierarchicalObject>& pFolder, const QStringList& pFiles, const QStringList& pAddresses);
 };
 
 // The root of a SharePoint scan ("sharepoint:"). Stopping its scan also cancels the

@@ -24,7 +24,8 @@
 #        {"__metadata":..., "Title":..., "FileLeafRef": new name}: the item renamed (folders too)
 #   POST <web>/_api/Web/GetFileBy...(@v)/ListItemAllFields/ValidateUpdateListItem   the JSON
 #        {"formValues":[{"FieldName":"Created"|"Modified","FieldValue":"yyyy-MM-dd hh:mm:ss"}],
-#        "bNewDocumentUpdate":false}: logged as "TIMES target Created=...|Modified=..."
+#        "bNewDocumentUpdate":false}: logged as "TIMES target Created=...|Modified=..."; a
+#        folder answers the times set so from then on (TimeCreated, TimeLastModified)
 #   POST <web>/_api/Web/GetFileBy...(@v)/MoveTo(newurl='...')   the item moved (400 with the
 #        "exists" error when the new path is taken, 404 when its folder is not there)
 #   POST <web>/_api/Web/GetFileBy...(@v)/startupload(uploadId=guid'ID'), continueupload(uploadId=
@@ -282,12 +283,21 @@ def props(pairs):
     return '<content type="application/xml"><m:properties>%s</m:properties></content>' % ''.join(out)
 
 
+folder_times = {}  # folder path -> (created, modified) as set through ValidateUpdateListItem
+
+
+def utc_of_local(text):
+    # A form value ("yyyy-MM-dd hh:mm:ss", local time) as the UTC time the server answers.
+    return time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(time.mktime(time.strptime(text, '%Y-%m-%d %H:%M:%S'))))
+
+
 def folder_entry(path):
     name = path.rsplit('/', 1)[1]
+    (created, modified) = folder_times.get(path, ('2020-01-02T03:04:05Z', '2021-02-03T04:05:06Z'))
     return '<entry><category term="SP.Folder"/>%s</entry>' % props([
         ('Name', name, None), ('ServerRelativeUrl', path, None),
-        ('TimeCreated', '2020-01-02T03:04:05Z', 'Edm.DateTime'),
-        ('TimeLastModified', '2021-02-03T04:05:06Z', 'Edm.DateTime')])
+        ('TimeCreated', created, 'Edm.DateTime'),
+        ('TimeLastModified', modified, 'Edm.DateTime')])
 
 
 def file_entry(folder, item):
@@ -673,6 +683,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             known = target in folders if is_folder else any(i[0] == name for i in files.get(parent, []))
         if not known or not target.startswith(LIB + '/'):
             return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+        if is_folder:
+            with lock:
+                (created, modified) = folder_times.get(target, ('2020-01-02T03:04:05Z', '2021-02-03T04:05:06Z'))
+                if 'Created' in values:
+                    created = utc_of_local(values['Created'])
+                if 'Modified' in values:
+                    modified = utc_of_local(values['Modified'])
+                folder_times[target] = (created, modified)
         log('%.3f TIMES %s Created=%s|Modified=%s' % (time.time(), target, values.get('Created', ''),
                                                        values.get('Modified', '')))
         return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><d:ValidateUpdateListItem %s/>' % NS,

@@ -254,6 +254,33 @@ TEST_F(ShellClipboard, CopyAsPathPutsOneDisplayPathPerLine)
   EXPECT_EQ(QGuiApplication::clipboard()->text(), In(S("src/report.txt")) + S("\r\n") + In(S("src/folder")));
 }
 
+// The addresses of remote items that were cut carry the file list's cut mark, with no file
+// after it: a remote target's paste reads them as cut, a local paste finds nothing to do.
+TEST_F(ShellClipboard, CutAddressesAreMarkedAsCutAndNameNoLocalFile)
+{
+  const QString lAddresses =
+      S("sharepoint:https://host/sites/t/Docs/a%20b.txt\r\nsharepoint:https://host/sites/t/Docs/f/");
+  for (const bool lCut : {true, false}) {
+    SCOPED_TRACE(lCut);
+    TRootOperationsWindowClipboard().SetText(lAddresses, lCut);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), lAddresses);
+    const TRemoteClipboard lRead = ReadRemoteClipboard(S("sharepoint:"));
+    EXPECT_EQ(lRead.Addresses, (QStringList{S("sharepoint:https://host/sites/t/Docs/a%20b.txt"),
+                                            S("sharepoint:https://host/sites/t/Docs/f/")}));
+    EXPECT_TRUE(lRead.Files.isEmpty());
+    EXPECT_EQ(lRead.Cut, lCut);
+    // Addresses of another target are not this one's, and nothing of them is cut there.
+    EXPECT_FALSE(ReadRemoteClipboard(S("ssh:")).Cut);
+    const Ref<TQivShellContextMenu> lPaste =
+        Make<TQivShellContextMenu>(Make<TItemIdListCollection>(), TQivItemIdList::Parse(In(S("dst"))));
+    lPaste->InvokeCommand(S("PASTE"));
+    EXPECT_FALSE(lPaste->LastError().startsWith(S("The clipboard's content is not pasted")))
+        << lPaste->LastError().toStdString();
+    EXPECT_TRUE(QDir(In(S("dst"))).isEmpty());
+    EXPECT_TRUE(QFile::exists(In(S("src/report.txt"))));
+  }
+}
+
 TEST_F(ShellClipboard, AFileListOfAnotherHostOrBeyondTheLimitIsRefused)
 {
   struct TCase

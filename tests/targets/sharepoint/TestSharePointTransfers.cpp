@@ -4,8 +4,11 @@
 // renames as list items and by a move, moves into another folder through a cut and paste,
 // and uploads in chunks above the whole-upload limit (the counts of the chunks, the content
 // the server put together, a cancel between chunks that ends the session on the server), all
-// with names that need quote doubling and percent-encoding.
+// with names that need quote doubling and percent-encoding; the web address the browser is
+// given, the paste of cut items as moves on the server, and the times of the folders made
+// for a pasted file.
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.Errors.h"
@@ -18,6 +21,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QUrl>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -398,4 +402,263 @@ TEST_F(SharePointTransferTest, FilesAboveTheWholeUploadLimitGoInChunksOfOneSessi
   ASSERT_EQ(::symlink(EncodeFileName(lLocal).constData(), EncodeFileName(lLink).constData()), 0);
   EXPECT_NE(CodeOf([&] { fService->Upload(lLink, Ref<IHierarchicalBase>(lFolder), false); }), 0u);
   EXPECT_FALSE(fPeer.Tree().Files.contains(S("folder 0000/link")));
+}
+
+namespace {
+
+// A window's dialog host that records the addresses it hands to the desktop's opener.
+class TBrowserHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivWebPageHost
+{
+public:
+  void ShowErrorDialog(const QString& /*pTitle*/, const QString& pMessage) override { Messages.append(pMessage); }
+  void OpenWebPage(const QString& pUrl) override { Opened.append(pUrl); }
+  QStringList Messages;
+  QStringList Opened;
+};
+
+// The dialog host of a run without a window: no opener.
+class TWindowlessHost : public TInterfacedObject, public virtual IQivDialogHost
+{
+public:
+  void ShowErrorDialog(const QString& /*pTitle*/, const QString& /*pMessage*/) override {}
+};
+
+} // namespace
+
+// The address a browser is given: the item with "?web=1", or the folder that holds it; each
+// name encoded once as UTF-8, no credentials, no query of the item's own; only web addresses.
+TEST(SharePointBrowserAddress, IsTheItemsEncodedWebAddress)
+{
+  const QString lOdd = TURL::EncodePath(cOddFile).mid(1);
+  struct TCase
+  {
+    QString Item;
+    TShellAction Action;
+    QString Expected; // empty: refused with 13
+  };
+  const TCase cCases[] = {
+      {S("sharepoint:https://host/sites/t/Docs/a.docx"), saDefault, S("https://host/sites/t/Docs/a.docx?web=1")},
+      {S("sharepoint:https://host/sites/t/Docs/a.docx"), saExplore, S("https://host/sites/t/Docs/")},
+      // "'", "%", "#", "&", "+" and letters beyond ASCII, as the enumerator writes them.
+      {S("sharepoint:https://host/sites/t/Docs/") + lOdd, saDefault,
+       S("https://host/sites/t/Docs/it%27s%2050%25%20%232%20%C3%A9t%C3%A9%20&%20+%20.txt?web=1")},
+      // A folder: its own page, or the one of its parent.
+      {S("sharepoint:https://host/sites/t/Docs/Sub%20%231/"), saDefault,
+       S("https://host/sites/t/Docs/Sub%20%231?web=1")},
+      {S("sharepoint:https://host/sites/t/Docs/Sub%20%231/"), saExplore, S("https://host/sites/t/Docs/")},
+      // The port stays, the login goes, and so does a query of the item's address.
+      {S("sharepoint:http://user:secret@127.0.0.1:8080/sites/t/x.txt?a=1"), saDefault,
+       S("http://127.0.0.1:8080/sites/t/x.txt?web=1")},
+      // An address of the online host suffix, which carries no prefix.
+      {S("https://tenant.example.com/sites/t/Docs/%C3%9C.pdf"), saDefault,
+       S("https://tenant.example.com/sites/t/Docs/%C3%9C.pdf?web=1")},
+      {S("sharepoint:file:///etc/passwd"), saDefault, QString()},
+      {S("sharepoint:ftp://host/sites/t/a.txt"), saDefault, QString()},
+      {S("javascript:alert(1)"), saDefault, QString()},
+      {S("sharepoint:-x /tmp/a"), saExplore, QString()},
+      // The root of a host's site collections has no page of its own.
+      {S("sharepoint://host/"), saDefault, QString()},
+  };
+  for (const TCase& lCase : cCases) {
+    if (lCase.Expected.isEmpty()) {
+      uint32_t lCode = 0;
+      try {
+        (void)TSharepointOperations::BrowserAddress(lCase.Item, lCase.Action);
+      } catch (const EOSError& lError) {
+        lCode = lError.ErrorCode;
+      }
+      EXPECT_EQ(lCode, uint32_t(ERROR_INVALID_DATA)) << lCase.Item.toStdString();
+      continue;
+    }
+    const QString lAddress = TSharepointOperations::BrowserAddress(lCase.Item, lCase.Action);
+    EXPECT_EQ(lAddress, lCase.Expected) << lCase.Item.toStdString();
+    // The opener reads it as a URL: it stays the same address.
+    EXPECT_EQ(QUrl(lAddress).toEncoded(), lCase.Expected.toLatin1()) << lCase.Item.toStdString();
+  }
+}
+
+// The default action and "explore" hand the item's web address to the desktop's opener; a
+// run without a window opens nothing; nothing is asked of the server.
+TEST_F(SharePointTransferTest, OpeningInTheBrowserHandsTheWebAddressToTheOpener)
+{
+  StartFake({S("--names"), S("--folders"), S("1"), S("--files"), S("1")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const Ref<IHierarchicalObject> lFile = Item(cOdd + u'/' + cOddFile, htFile);
+  const Ref<IHierarchicalObject> lFolder = Item(cOdd, htFolder);
+  ASSERT_TRUE(lFile && lFolder);
+  auto& lOperations = dynamic_cast<TSharepointOperations&>(*fOperations);
+  EXPECT_TRUE(fOperations->CanInvoke(TShellCommand(saDefault), lFile));
+  EXPECT_TRUE(fOperations->CanInvoke(TShellCommand(saExplore), lFolder));
+  EXPECT_EQ(lOperations.GetActionCaption(saDefault), S("&Open in browser"));
+  EXPECT_EQ(lOperations.GetActionCaption(saExplore), S("&Navigate to here in browser"));
+
+  const Ref<IQivDialogHost> lBefore = TDialog::Host();
+  const Ref<TBrowserHost> lHost = Make<TBrowserHost>();
+  TDialog::SetHost(lHost);
+  const int lRequests = fPeer.Requests().size();
+  fOperations->InvokeOperation(lFile, TShellCommand(saDefault));
+  fOperations->InvokeOperation(lFile, TShellCommand(saExplore));
+  fOperations->InvokeOperation(lFolder, TShellCommand(saDefault));
+  const QString lSite = S("http://127.0.0.1:%1/sites/team/Docs/").arg(fPeer.Port());
+  const QString lOddFolder = TURL::EncodePath(cOdd).mid(1);
+  EXPECT_EQ(lHost->Opened, (QStringList{lSite + lOddFolder + u'/' + TURL::EncodePath(cOddFile).mid(1) + S("?web=1"),
+                                        lSite + lOddFolder + u'/', lSite + lOddFolder + S("?web=1")}));
+  for (const QString& lOpened : lHost->Opened)
+    EXPECT_FALSE(lOpened.contains(Password())) << lOpened.toStdString();
+  EXPECT_EQ(fPeer.Requests().size(), lRequests);
+
+  // Without a window: no opener, nothing opened, no error.
+  const Ref<TWindowlessHost> lWindowless = Make<TWindowlessHost>();
+  TDialog::SetHost(lWindowless);
+  EXPECT_NO_THROW(fOperations->InvokeOperation(lFile, TShellCommand(saDefault)));
+  EXPECT_EQ(lHost->Opened.size(), 3);
+  TDialog::SetHost(lBefore);
+}
+
+// A paste of addresses that were cut moves the items on the server (no copy, no delete):
+// a file and a folder with what it holds; what the server refuses stays where it was, a
+// folder is not moved into itself, an item already in the folder and one of another host
+// send nothing.
+TEST_F(SharePointTransferTest, APasteOfWhatWasCutMovesItAndLosesNothingWhenItCannot)
+{
+  StartFake({S("--names"), S("--folders"), S("3"), S("--files"), S("6")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const Ref<IHierarchicalObject> lInto = Item(S("folder 0002"), htFolder);
+  const Ref<IHierarchicalObject> lOddFolder = Item(cOdd, htFolder);
+  ASSERT_TRUE(lInto && lOddFolder);
+  const auto lCut = [](const QStringList& pAddresses) {
+    SetRemoteClipboardSource([pAddresses] { return TRemoteClipboardContent{{}, pAddresses.join(S("\r\n")), true}; });
+  };
+  const TSharePointFakePeer::TTree lBefore = fPeer.Tree();
+  ASSERT_TRUE(lBefore.Files.contains(S("folder 0000/file 00000.bin")));
+  ASSERT_TRUE(lBefore.Files.contains(cOdd + u'/' + cOddFile));
+
+  // A file and a folder, by the addresses the tree puts on the clipboard.
+  lCut({Item(S("folder 0000/file 00000.bin"), htFile)->GetFullPath(), lOddFolder->GetFullPath()});
+  ASSERT_TRUE(fOperations->CanInvoke(TShellCommand(saPaste), lInto));
+  fOperations->InvokeOperation(lInto, TShellCommand::Create(saPaste));
+  TSharePointFakePeer::TTree lTree = fPeer.Tree();
+  EXPECT_FALSE(lTree.Files.contains(S("folder 0000/file 00000.bin")));
+  EXPECT_EQ(lTree.Files.value(S("folder 0002/file 00000.bin"), -1),
+            lBefore.Files.value(S("folder 0000/file 00000.bin")));
+  EXPECT_FALSE(lTree.Folders.contains(cOdd + u'/'));
+  EXPECT_EQ(lTree.Files.value(S("folder 0002/") + cOdd + u'/' + cOddFile, -1), 42);
+  EXPECT_EQ(CountOf(S(" MOVETO ")), 2);
+  EXPECT_EQ(CountOf(S(" PUT ")) + CountOf(S(" DELETE ")) + CountOf(S(" RECYCLE ")), 0);
+
+  struct TCase
+  {
+    const char* What;
+    QStringList Addresses;
+    QString Into;  // below the library
+    uint32_t Code; // 0: no error
+    int Moves;     // the move requests sent
+  };
+  const QString lTaken = S("folder 0001/file 00001.bin");
+  ASSERT_TRUE(lTree.Files.contains(lTaken));
+  // A file of that name in the destination, made by a copy first.
+  SetRemoteClipboardSource([&] { return TRemoteClipboardContent{{}, AddressOf(lTaken), false}; });
+  fOperations->InvokeOperation(Item(S("folder 0000"), htFolder), TShellCommand::Create(saPaste));
+  ASSERT_TRUE(fPeer.Tree().Files.contains(S("folder 0000/file 00001.bin")));
+  const TCase cCases[] = {
+      {"a taken name", {AddressOf(lTaken)}, S("folder 0000"), 1, 1},
+      {"a folder into itself", {AddressOf(S("folder 0000/"))}, S("folder 0000"), ERROR_INVALID_PARAMETER, 0},
+      {"a folder into its own subfolder",
+       {AddressOf(S("folder 0002/"))},
+       S("folder 0002/") + cOdd,
+       ERROR_INVALID_PARAMETER,
+       0},
+      {"already in the folder", {AddressOf(lTaken)}, S("folder 0001"), 0, 0},
+      {"another host",
+       {S("sharepoint:http://127.0.0.2:%1/sites/team/Docs/folder%200001/file%2000001.bin").arg(fPeer.Port())},
+       S("folder 0000"),
+       0xFFFFFFFF,
+       0},
+  };
+  for (const TCase& lCase : cCases) {
+    const TSharePointFakePeer::TTree lAsWas = fPeer.Tree();
+    const int lRequests = fPeer.Requests().size();
+    lCut(lCase.Addresses);
+    const Ref<IHierarchicalObject> lFolder = Item(lCase.Into, htFolder);
+    ASSERT_TRUE(lFolder) << lCase.What;
+    QString lMessage;
+    const uint32_t lCode =
+        CodeOf([&] { fOperations->InvokeOperation(lFolder, TShellCommand::Create(saPaste)); }, &lMessage);
+    if (lCase.Code == 0xFFFFFFFF) {
+      EXPECT_TRUE(lMessage.contains(S("different hosts"))) << lCase.What << ": " << lMessage.toStdString();
+    } else if (lCase.Code == 1) {
+      EXPECT_NE(lCode, 0u) << lCase.What;
+    } else {
+      EXPECT_EQ(lCode, lCase.Code) << lCase.What << ": " << lMessage.toStdString();
+    }
+    // Nothing moved, nothing lost, nothing replaced.
+    lTree = fPeer.Tree();
+    EXPECT_EQ(lTree.Files, lAsWas.Files) << lCase.What;
+    EXPECT_EQ(lTree.Folders, lAsWas.Folders) << lCase.What;
+    EXPECT_EQ(fPeer.Requests().mid(lRequests).filter(S("/MoveTo(")).size(), lCase.Moves) << lCase.What;
+  }
+  EXPECT_EQ(CountOf(S(" MOVETO ")), 2);
+}
+
+// A file pasted with its times into folders that are not there: each folder made takes the
+// times of the local folder at its place, and every folder that a new item changed gets its
+// earlier times back; an existing folder never takes the local folder's times.
+TEST_F(SharePointTransferTest, FoldersMadeForAPastedFileTakeTheTimesOfItsLocalFolders)
+{
+  StartFake({S("--folders"), S("1"), S("--files"), S("1")});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const QString lOuter = fLocal.filePath(S("outer 'a'"));
+  const QString lInner = lOuter + S("/inner #1");
+  ASSERT_TRUE(QDir().mkpath(lInner));
+  const auto lWrite = [](const QString& pPath) {
+    QFile lOut(pPath);
+    return lOut.open(QIODevice::WriteOnly) && lOut.write("content") == 7;
+  };
+  const QString lFile = lInner + S("/p\u00e4sted.txt");
+  const QString lSecond = lInner + S("/second.txt");
+  ASSERT_TRUE(lWrite(lFile) && lWrite(lSecond));
+  const auto lSetTime = [](const QString& pPath, const QDateTime& pTime) {
+    const timespec lStamps[2] = {{pTime.toSecsSinceEpoch(), 0}, {pTime.toSecsSinceEpoch(), 0}};
+    return ::utimensat(AT_FDCWD, EncodeFileName(pPath).constData(), lStamps, 0) == 0;
+  };
+  const QDateTime lFileTime(QDate(2021, 7, 8), QTime(9, 10, 11));
+  const QDateTime lInnerTime(QDate(2018, 1, 2), QTime(3, 4, 5));
+  const QDateTime lOuterTime(QDate(2019, 4, 5), QTime(6, 7, 8));
+  ASSERT_TRUE(lSetTime(lFile, lFileTime) && lSetTime(lSecond, lFileTime) && lSetTime(lInner, lInnerTime) &&
+              lSetTime(lOuter, lOuterTime));
+  // The Modified value last sent for an item (its path below the library), as the fake logs it.
+  const auto lModified = [&](const QString& pPath) {
+    const QStringList lSent = fPeer.Requests().filter(S(" TIMES /sites/team/Docs/") + pPath + S(" Created="));
+    return lSent.isEmpty() ? QString() : lSent.last().section(S("|Modified="), 1);
+  };
+  const auto lLocal = [](const QDateTime& pTime) { return pTime.toString(S("yyyy-MM-dd HH:mm:ss")); };
+  // The fake's own folder times, in local time.
+  const QString lServerTime = lLocal(QDateTime::fromString(S("2021-02-03T04:05:06Z"), Qt::ISODate).toLocalTime());
+
+  const Ref<THierarchicalBaseDummy> lTarget =
+      Make<THierarchicalBaseDummy>(AddressOf(S("folder 0000/made 'x'/deeper #2/")), QString(), nullptr);
+  fService->Upload(lFile, Ref<IHierarchicalBase>(lTarget), true);
+  const TSharePointFakePeer::TTree lTree = fPeer.Tree();
+  EXPECT_TRUE(lTree.Folders.contains(S("folder 0000/made 'x'/deeper #2/")));
+  EXPECT_EQ(lTree.Files.value(S("folder 0000/made 'x'/deeper #2/p\u00e4sted.txt"), -1), 7);
+  EXPECT_EQ(lModified(S("folder 0000/made 'x'/deeper #2/p\u00e4sted.txt")), lLocal(lFileTime));
+  EXPECT_EQ(lModified(S("folder 0000/made 'x'/deeper #2")), lLocal(lInnerTime));
+  EXPECT_EQ(lModified(S("folder 0000/made 'x'")), lLocal(lOuterTime));
+  // The existing folder the new ones went into keeps its own times.
+  EXPECT_EQ(lModified(S("folder 0000")), lServerTime);
+
+  // Into a folder that is there: its times are its own again after the upload, never the
+  // local folder's, and nothing is made.
+  const Ref<IHierarchicalObject> lExisting = Item(S("folder 0000"), htFolder);
+  ASSERT_TRUE(lExisting);
+  const int lMade = CountOf(S(" MKDIR "));
+  fService->Upload(lSecond, Ref<IHierarchicalBase>(lExisting), true);
+  EXPECT_EQ(CountOf(S(" MKDIR ")), lMade);
+  EXPECT_EQ(fPeer.Tree().Files.value(S("folder 0000/second.txt"), -1), 7);
+  EXPECT_EQ(lModified(S("folder 0000/second.txt")), lLocal(lFileTime));
+  EXPECT_EQ(lModified(S("folder 0000")), lServerTime);
+  EXPECT_EQ(fPeer.Requests().filter(S(" TIMES /sites/team/Docs/folder 0000 ")).filter(lLocal(lInnerTime)).size(), 0);
 }
