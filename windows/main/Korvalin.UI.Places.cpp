@@ -55,25 +55,55 @@ TShellPlacesModel::~TShellPlacesModel()
 
 namespace {
 
-std::mutex gNetworkSourceLock;
-TShellPlacesModel::TNetworkLister gNetworkSource;
+// A lister the tests put in place of the network's own, guarded for the listings' threads.
+template <typename TLister>
+class TReplaceableSource
+{
+public:
+  TLister Replace(TLister pSource)
+  {
+    std::lock_guard lGuard(fLock);
+    return std::exchange(fSource, std::move(pSource));
+  }
+  TLister Get()
+  {
+    std::lock_guard lGuard(fLock);
+    return fSource;
+  }
+
+private:
+  std::mutex fLock;
+  TLister fSource;
+};
+
+TReplaceableSource<TShellPlacesModel::TNetworkLister> gNetworkSource;
+TReplaceableSource<TShellPlacesModel::TShareLister> gShareSource;
+TReplaceableSource<TShellPlacesModel::TFolderLister> gShareFolderSource;
+
+// The rows of an enumerator's items (only its folders when asked), each with its address.
+QList<TShellPlaceRow> RowsOf(const Ref<IHierarchicalEnumerator>& pItems, bool pFoldersOnly)
+{
+  QList<TShellPlaceRow> lRows;
+  while (pItems && pItems->Next()) {
+    if (pFoldersOnly && !pItems->IsFolder())
+      continue;
+    const QString lAddress = pItems->GetFullPath();
+    if (!lAddress.isEmpty())
+      lRows.append({pItems->GetObjectName(), lAddress});
+  }
+  return lRows;
+}
 
 } // namespace
 
 TShellPlacesModel::TNetworkLister TShellPlacesModel::ReplaceNetworkSource(TNetworkLister pSource)
 {
-  std::lock_guard lGuard(gNetworkSourceLock);
-  return std::exchange(gNetworkSource, std::move(pSource));
+  return gNetworkSource.Replace(std::move(pSource));
 }
 
 QList<TShellPlaceRow> TShellPlacesModel::ListNetworkComputers()
 {
-  TNetworkLister lSource;
-  {
-    std::lock_guard lGuard(gNetworkSourceLock);
-    lSource = gNetworkSource;
-  }
-  if (lSource)
+  if (const TNetworkLister lSource = gNetworkSource.Get())
     return lSource();
   QList<TShellPlaceRow> lRows;
   try {
@@ -87,74 +117,32 @@ QList<TShellPlaceRow> TShellPlacesModel::ListNetworkComputers()
   return lRows;
 }
 
-namespace {
-
-std::mutex gShareSourceLock;
-TShellPlacesModel::TShareLister gShareSource;
-
-} // namespace
-
 TShellPlacesModel::TShareLister TShellPlacesModel::ReplaceShareSource(TShareLister pSource)
 {
-  std::lock_guard lGuard(gShareSourceLock);
-  return std::exchange(gShareSource, std::move(pSource));
+  return gShareSource.Replace(std::move(pSource));
 }
 
 QList<TShellPlaceRow> TShellPlacesModel::ListComputerShares(const QString& pComputer)
 {
-  TShareLister lSource;
-  {
-    std::lock_guard lGuard(gShareSourceLock);
-    lSource = gShareSource;
-  }
-  if (lSource)
+  if (const TShareLister lSource = gShareSource.Get())
     return lSource(pComputer);
-  QList<TShellPlaceRow> lRows;
   QString lServer = pComputer;
-  const Ref<IHierarchicalEnumerator> lShares =
-      THierarchicalEnumeratorFactory::CreateForPath(lServer, THierarchicalEnumeratorOptions::Create({}), false);
-  while (lShares && lShares->Next()) {
-    const QString lAddress = lShares->GetFullPath();
-    if (!lAddress.isEmpty())
-      lRows.append({lShares->GetObjectName(), lAddress});
-  }
-  return lRows;
+  return RowsOf(
+      THierarchicalEnumeratorFactory::CreateForPath(lServer, THierarchicalEnumeratorOptions::Create({}), false), false);
 }
-
-namespace {
-
-std::mutex gShareFolderSourceLock;
-TShellPlacesModel::TFolderLister gShareFolderSource;
-
-} // namespace
 
 TShellPlacesModel::TFolderLister TShellPlacesModel::ReplaceShareFolderSource(TFolderLister pSource)
 {
-  std::lock_guard lGuard(gShareFolderSourceLock);
-  return std::exchange(gShareFolderSource, std::move(pSource));
+  return gShareFolderSource.Replace(std::move(pSource));
 }
 
 QList<TShellPlaceRow> TShellPlacesModel::ListShareFolders(const QString& pFolder)
 {
-  TFolderLister lSource;
-  {
-    std::lock_guard lGuard(gShareFolderSourceLock);
-    lSource = gShareFolderSource;
-  }
-  if (lSource)
+  if (const TFolderLister lSource = gShareFolderSource.Get())
     return lSource(pFolder);
-  QList<TShellPlaceRow> lRows;
   // A folder found on the server: "*" or "?" in it are no pattern.
-  const Ref<IHierarchicalEnumerator> lItems =
-      THierarchicalEnumeratorFactory::CreateForLiteralPath(pFolder, THierarchicalEnumeratorOptions::Create({}));
-  while (lItems && lItems->Next()) {
-    if (!lItems->IsFolder())
-      continue;
-    const QString lAddress = lItems->GetFullPath();
-    if (!lAddress.isEmpty())
-      lRows.append({lItems->GetObjectName(), lAddress});
-  }
-  return lRows;
+  return RowsOf(
+      THierarchicalEnumeratorFactory::CreateForLiteralPath(pFolder, THierarchicalEnumeratorOptions::Create({})), true);
 }
 
 void TShellPlacesModel::Reload()
