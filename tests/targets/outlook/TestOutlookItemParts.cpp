@@ -1,30 +1,18 @@
-// The parts of a mailbox file's items beyond their listing: the conversation column, the
-// body text (as the file-content column and for the content search) and saving one
-// attachment on its own. The fixtures are written at test time by the test-only writer
-// tests/fixtures/outlook/make-pst ("--conversations") into the test's temporary folder, in
-// each of its three forms.
+// The parts of a mailbox file's items beyond their listing: the conversation column and the
+// body text (as the file-content column and for the content search). The fixtures are
+// written at test time by the test-only writer tests/fixtures/outlook/make-pst
+// ("--conversations") into the test's temporary folder, in each of its three forms.
 #include "classification/Qiv.PatternMatchingEx.h"
-#include "core/base/Qiv.Exceptions.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "expressions/Qiv.Expressions.h"
-#include "platform/Platform.Errors.h"
-#include "sizetree/Qiv.Hierarchical.Data.h"
 #include "targets/outlook/Qiv.Enumerators.Outlook.h"
 #include "targets/outlook/Qiv.Outlook.Service.h"
 #include "tests/support/TestSupport.h"
+#include "tests/targets/outlook/OutlookTestSupport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // Named: the test program is built as one unit with the other tests of the target.
 namespace OutlookItemPartsTests {
@@ -41,10 +29,6 @@ const TForm cForms[] = {{"Unicode", QString(), QStringLiteral(".pst")},
 
 const QString cInbox = QStringLiteral("Test mailbox/Top of Personal Folders/Inbox");
 
-// The attachments of "Figures.msg" as the writer writes them.
-const QByteArray cEscapeData = QByteArray("escape attempt\n").repeated(10);
-const QByteArray cReportData = QByteArray("Quarterly figures\n").repeated(40);
-
 QString Hex(int pFrom)
 {
   QByteArray lBytes;
@@ -53,88 +37,17 @@ QString Hex(int pFrom)
   return QString::fromLatin1(lBytes.toHex().toUpper());
 }
 
-class OutlookItemParts : public ::testing::Test
+class OutlookItemParts : public TOutlookFixtureTest
 {
 protected:
-  void SetUp() override { ASSERT_TRUE(fFolder.isValid()); }
-
-  QString PathOf(const QString& pName) const { return fFolder.path() + u'/' + pName; }
-
-  QString MakeFixture(const QString& pName, const QStringList& pArguments)
-  {
-    const QString lFile = PathOf(pName);
-    const TProgramRun lRun =
-        RunProgram(QStringLiteral("/usr/bin/python3"),
-                   QStringList{ProjectPath(QStringLiteral("tests/fixtures/outlook/make-pst")), lFile} + pArguments);
-    EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
-    return lFile;
-  }
-
   QString MakeFixture(const TForm& pForm, const QString& pStem)
   {
     QStringList lArguments{QStringLiteral("--conversations")};
     if (!pForm.Flag.isEmpty())
       lArguments.prepend(pForm.Flag);
-    return MakeFixture(pStem + pForm.Suffix, lArguments);
+    return TOutlookFixtureTest::MakeFixture(pStem + pForm.Suffix, lArguments);
   }
-
-  // A new empty folder for saved attachments.
-  QString NewFolder(const QString& pName) const
-  {
-    const QString lPath = PathOf(pName);
-    EXPECT_TRUE(QDir().mkpath(lPath));
-    return lPath;
-  }
-
-  static Ref<IHierarchicalObject> ObjectAt(const QString& pFile, const QString& pInside)
-  {
-    const Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(Ref<IHierarchicalRoot>());
-    lObject->SetFullPath(TRDOEnumerator::ProtocolPrefix() + pFile + u'/' + pInside);
-    lObject->SetValue(Own(vt_Attributes), QVariant::fromValue<qint64>(0));
-    return lObject;
-  }
-
-  static QByteArray Contents(const QString& pPath)
-  {
-    QFile lFile(pPath);
-    return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
-  }
-
-  static QStringList Entries(const QString& pFolder)
-  {
-    return QDir(pFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  }
-
-  QTemporaryDir fFolder;
 };
-
-// Sets the process's umask for one scope.
-class TUmaskScope
-{
-public:
-  explicit TUmaskScope(mode_t pMask)
-      : fPrevious(::umask(pMask))
-  {
-  }
-  ~TUmaskScope() { ::umask(fPrevious); }
-  TUmaskScope(const TUmaskScope&) = delete;
-  TUmaskScope& operator=(const TUmaskScope&) = delete;
-
-private:
-  mode_t fPrevious;
-};
-
-uint32_t ErrorOf(const std::function<void()>& pCall, QString* pMessage = nullptr)
-{
-  try {
-    pCall();
-  } catch (const EOSError& lError) {
-    if (pMessage)
-      *pMessage = lError.Message();
-    return lError.ErrorCode;
-  }
-  return 0;
-}
 
 // The conversation column: the stored conversation id when the item has one, else the GUID
 // of its conversation index (a reply's longer index gives the same), empty without either;

@@ -21,6 +21,7 @@
 #include "targets/outlook/Qiv.RootOperations.Outlook.h"
 #include "tests/support/ByteMutations.h"
 #include "tests/support/TestSupport.h"
+#include "tests/targets/outlook/OutlookTestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -60,24 +61,9 @@ bool HaveTool(const char* pName)
   return !QStandardPaths::findExecutable(QString::fromLatin1(pName)).isEmpty();
 }
 
-class OutlookTarget : public ::testing::Test
+class OutlookTarget : public TOutlookFixtureTest
 {
 protected:
-  void SetUp() override { ASSERT_TRUE(fFolder.isValid()); }
-
-  QString PathOf(const QString& pName) const { return fFolder.path() + u'/' + pName; }
-
-  // Writes a fixture; pArguments as make-pst takes them after the file name.
-  QString MakeFixture(const QString& pName, const QStringList& pArguments)
-  {
-    const QString lFile = PathOf(pName);
-    const TProgramRun lRun =
-        RunProgram(QStringLiteral("/usr/bin/python3"),
-                   QStringList{ProjectPath(QStringLiteral("tests/fixtures/outlook/make-pst")), lFile} + pArguments);
-    EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
-    return lFile;
-  }
-
   // The tree below the store, walked through the target's enumerators as a scan walks it.
   static void Walk(const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPath, TTotals& pTotals)
   {
@@ -275,8 +261,6 @@ protected:
     lObject->SetValue(Own(vt_Attributes), QVariant::fromValue<qint64>(pFolder ? 0x10 : 0));
     return lObject;
   }
-
-  QTemporaryDir fFolder;
 };
 
 // A stream of a read message file: its bytes; as text in the string type of pAnsi's form.
