@@ -14,6 +14,7 @@
 #include "targets/vdisk/Qiv.IsoImage.h"
 #include "tests/support/ByteMutations.h"
 #include "tests/support/TestSupport.h"
+#include "tests/targets/vdisk/IsoTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -341,22 +342,9 @@ TEST_F(IsoImageTarget, DamagedImagesGiveAnErrorNamingTheFile)
   const QByteArray lBytes = lGoodFile.readAll();
   ASSERT_GT(lBytes.size(), 40 * 2048);
 
-  // The image's folders: "sub" and "sub/inner" by their first blocks, found by their names.
-  auto lRecordOf = [&](const QByteArray& pName) {
-    for (qsizetype lAt = 18 * 2048; lAt + 34 < lBytes.size(); ++lAt)
-      if (lBytes.mid(lAt + 33, pName.size()) == pName && uint8_t(lBytes[lAt + 32]) == pName.size() &&
-          (uint8_t(lBytes[lAt + 25]) & 2) != 0)
-        return lAt;
-    return qsizetype(-1);
-  };
-  const qsizetype lSub = lRecordOf("SUB");
-  const qsizetype lInner = lRecordOf("INNER");
-  ASSERT_GT(lSub, 0);
-  ASSERT_GT(lInner, 0);
   // "inner" made to point at "sub"'s own folder: sub/inner/inner/... without end.
-  QByteArray lLooping = lBytes;
-  lLooping.replace(lInner + 2, 8, lBytes.mid(lSub + 2, 8));
-  lLooping.replace(lInner + 10, 8, lBytes.mid(lSub + 10, 8));
+  const QByteArray lLooping = WithFolderPointedAt(lBytes, "INNER", "SUB");
+  ASSERT_FALSE(lLooping.isEmpty());
 
   const std::vector<std::pair<const char*, QByteArray>> lCases = {
       {"cut.iso", lBytes.left(lBytes.size() / 2)},

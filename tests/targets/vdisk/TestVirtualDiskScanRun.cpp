@@ -9,6 +9,7 @@
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/enumerators/NtfsImageSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/targets/vdisk/IsoTestSupport.h"
 #include "tests/targets/vdisk/VhdTestWriter.h"
 
 #include <QDir>
@@ -128,19 +129,8 @@ TEST_F(VirtualDiskScanRun, AnIsoImageIsScannedAndADamagedOneEndsTheRunIncomplete
   ASSERT_TRUE(lIn.open(QIODevice::ReadOnly));
   const QByteArray lBytes = lIn.readAll();
   // "inner" made to point at the folder "sub" itself.
-  auto lRecordOf = [&](const QByteArray& pName) {
-    for (qsizetype lAt = 18 * 2048; lAt + 34 < lBytes.size(); ++lAt)
-      if (lBytes.mid(lAt + 33, pName.size()) == pName && uint8_t(lBytes[lAt + 32]) == pName.size() &&
-          (uint8_t(lBytes[lAt + 25]) & 2) != 0)
-        return lAt;
-    return qsizetype(-1);
-  };
-  const qsizetype lSub = lRecordOf("SUB");
-  const qsizetype lInner = lRecordOf("INNER");
-  ASSERT_GT(lSub, 0);
-  ASSERT_GT(lInner, 0);
-  QByteArray lLooping = lBytes;
-  lLooping.replace(lInner + 2, 16, lBytes.mid(lSub + 2, 16));
+  const QByteArray lLooping = WithFolderPointedAt(lBytes, "INNER", "SUB");
+  ASSERT_FALSE(lLooping.isEmpty());
   for (const auto& [lName, lContent] :
        {std::pair{S("cut.iso"), lBytes.left(lBytes.size() / 2)}, {S("loop.iso"), lLooping}}) {
     SCOPED_TRACE(lName.toStdString());
