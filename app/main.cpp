@@ -173,7 +173,7 @@ void RegisterServices()
   RegisterOutlookTarget();                     // targets/outlook: mailbox files read-only ("outlook:", asked first)
   RegisterWPDTarget();                         // targets/wpd: portable devices read-only ("mtp", asked first)
   RegisterShellTarget();                       // targets/shell: the places of "shell:" (asked first)
-  TVirtualDiskEnumerator::Register();          // targets/vdisk: VHD and VHDX images read-only ("vdisk:", asked first)
+  TVirtualDiskEnumerator::Register();          // targets/vdisk: disk and ISO images read-only ("vdisk:", asked first)
   // The windows, the PDF and printer reports and the window clipboard, in the window program
   // (app/Korvalin.Windows.h).
   RegisterWindowServices();
