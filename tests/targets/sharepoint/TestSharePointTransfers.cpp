@@ -70,6 +70,16 @@ protected:
     return Ref<IHierarchicalObject>(
         fRoot->GetElementByPath(AddressOf(pPath), true, THierarchicalObjectTypes{pType}, nullptr));
   }
+  // No re-read of pFolder runs, waits or is asked for, and the scans of the sub-folders it
+  // found have ended.
+  static bool IsSettled(const Ref<IHierarchicalObject>& pFolder)
+  {
+    const Ref<IFolderData> lFolder = Supports<IFolderData>(pFolder);
+    const TFolderStates lState = lFolder ? lFolder->GetFolderState() : TFolderStates{fsUpdatePending};
+    const Ref<IPending> lPending = Supports<IPending>(pFolder);
+    return !lState.Contains(fsUpdatePending) && !lState.Contains(fsRefreshRequested) && lPending &&
+           !lPending->IsPending();
+  }
   int CountOf(const QString& pWhat) const
   {
     int lCount = 0;
@@ -229,6 +239,9 @@ TEST_F(SharePointTransferTest, NewFoldersRenamesAndMovesChangeTheSiteAsAsked)
   const QString lNew = S("new 'one' 5% #x \u00e9");
   fOperations->InvokeOperation(lOddFolder, TShellCommand::Create(saCreateNewFolder, lNew));
   EXPECT_TRUE(fPeer.Tree().Folders.contains(cOdd + u'/' + lNew + u'/'));
+  // The folder is read again in the background, and its new child scanned: their requests
+  // are over before the counts below begin.
+  ASSERT_TRUE(WaitUntil([&] { return IsSettled(lOddFolder); }));
   // Refused before any request: a name no folder can have, a folder in a file, no name.
   const int lRequests = fPeer.Requests().size();
   EXPECT_EQ(CodeOf([&] { fService->CreateFolder(lOddFolder->GetFullPath(), S(".."), QString()); }), ERROR_INVALID_NAME);
@@ -238,7 +251,7 @@ TEST_F(SharePointTransferTest, NewFoldersRenamesAndMovesChangeTheSiteAsAsked)
                EInvalidOperation);
   EXPECT_THROW(fOperations->InvokeOperation(lOddFolder, TShellCommand::Create(saCreateNewFolder, QString())),
                EInvalidOperation);
-  EXPECT_EQ(fPeer.Requests().size(), lRequests);
+  EXPECT_EQ(fPeer.Requests().size(), lRequests) << fPeer.Requests().join(u'\n').toStdString();
 
   // A file of the library renamed as its list item; its content goes with it.
   const QString lRenamed = S("r\u00e9named 'it' 7% #9 & +.txt");
