@@ -45,6 +45,11 @@ set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -g1)
+# Each function in a section of its own, so that the link can place the code a small run
+# executes together (cmake/KorvalinCodeOrder.cmake). The sanitizer builds keep one section.
+if(NOT KORVALIN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-ffunction-sections)
+endif()
 # The typed Assign of a persistent class (Assign(const TMail&), Assign(IMail*)) hides the
 # untyped TPersistent::Assign on purpose: callers with the class in hand take the typed one.
 # The call-stack texts find an address's source line through libdw, which looks the unit up
