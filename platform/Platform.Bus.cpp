@@ -2,13 +2,9 @@
 
 #include "platform/Platform.Bus.Module.h"
 #include "platform/Platform.FileNames.h"
-#include "platform/Platform.FileSystem.h"
 #include "platform/Platform.Libraries.h"
 
 namespace {
-
-// Where the build puts the module, from the executable's folder (platform/CMakeLists.txt).
-constexpr char cModuleRelativePath[] = "../lib/korvalin/libkorvalin_dbus.so";
 
 struct TBusModule
 {
@@ -19,14 +15,13 @@ struct TBusModule
 TConnectBusEntry ConnectEntry(QString& pError)
 {
   static const TLoadedLibrary<TBusModule>* const sLoaded = [] {
-    const QString lExecutable = ExecutableFilePath();
-    if (lExecutable.isEmpty()) {
+    const QString lPath = ProgramModulePath("libkorvalin_dbus.so");
+    if (lPath.isEmpty()) {
       auto* lMissing = new TLoadedLibrary<TBusModule>;
       lMissing->Error = QStringLiteral("the program's folder is unknown");
       return static_cast<const TLoadedLibrary<TBusModule>*>(lMissing);
     }
-    const QByteArray lModule =
-        EncodeFileName(lExecutable.left(lExecutable.lastIndexOf(u'/') + 1) + QLatin1String(cModuleRelativePath));
+    const QByteArray lModule = EncodeFileName(lPath);
     return LoadLibraryTable<TBusModule>(lModule.constData(), [](void* pHandle, TBusModule& pTable, QString& pError) {
       return ResolveLibraryEntry(pHandle, cConnectBusEntryName, pTable.Connect, pError);
     });
