@@ -1,5 +1,7 @@
 #include "platform/Platform.Libraries.h"
 
+#include "platform/Platform.FileSystem.h"
+
 #include <dlfcn.h>
 
 namespace {
@@ -18,6 +20,15 @@ void* LoadSharedLibrary(const char* pFileName, QString& pError)
   if (!lHandle)
     pError = LoaderReason(pFileName);
   return lHandle;
+}
+
+QString ProgramModulePath(const char* pFileName)
+{
+  const QString lExecutable = ExecutableFilePath();
+  if (lExecutable.isEmpty())
+    return {};
+  return lExecutable.left(lExecutable.lastIndexOf(u'/') + 1) + QStringLiteral("../lib/korvalin/") +
+         QLatin1String(pFileName);
 }
 
 void* SharedLibraryEntry(void* pLibrary, const char* pName, QString& pError)

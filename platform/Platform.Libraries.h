@@ -13,6 +13,12 @@
 // loader's reason in pError when it cannot be loaded.
 void* LoadSharedLibrary(const char* pFileName, QString& pError);
 
+// The path of the program's own module pFileName ("libkorvalin_dbus.so"): in lib/korvalin
+// beside the folder of the executable (where the build puts the modules, every executable
+// of the build sitting one folder below the build folder, and where they are installed
+// beside bin/), never a path from outside. Empty when the program's file is unknown.
+QString ProgramModulePath(const char* pFileName);
+
 // The address of the entry point pName of a library LoadSharedLibrary loaded; nil with
 // the loader's reason in pError when it has none.
 void* SharedLibraryEntry(void* pLibrary, const char* pName, QString& pError);

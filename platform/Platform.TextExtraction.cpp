@@ -3,6 +3,7 @@
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 #include "platform/Platform.Files.h"
+#include "platform/Platform.Libraries.h"
 #include "platform/Platform.TextExtraction.Queue.h"
 
 #include <QXmlStreamReader>
@@ -21,9 +22,6 @@ namespace {
 
 using TCreatePdfExtractor = ITextExtractor* (*)();
 
-// Where the build puts the module, from the executable's folder (platform/CMakeLists.txt).
-constexpr char cPdfModuleRelativePath[] = "../lib/korvalin/libkorvalin_pdf_text.so";
-
 // The module's entry point, loaded once per process from the program's own library folder
 // (beside the folder of the executable; never a path from outside); nil with pError set
 // when it cannot be loaded.
@@ -33,12 +31,11 @@ TCreatePdfExtractor PdfExtractorFactory(QString& pError)
   static TCreatePdfExtractor sCreate = nullptr;
   static QString sError;
   std::call_once(sOnce, [] {
-    const QString lExecutable = ExecutableFilePath();
-    if (lExecutable.isEmpty()) {
+    const QString lModule = ProgramModulePath("libkorvalin_pdf_text.so");
+    if (lModule.isEmpty()) {
       sError = QStringLiteral("The PDF reader cannot be found: the program's folder is unknown.");
       return;
     }
-    const QString lModule = lExecutable.left(lExecutable.lastIndexOf(u'/') + 1) + QLatin1String(cPdfModuleRelativePath);
     void* lHandle = ::dlopen(EncodeFileName(lModule).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!lHandle) {
       const char* lWhy = ::dlerror();

@@ -1,15 +1,10 @@
 #include "targets/smb/Qiv.Avahi.Browser.h"
 
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "platform/Platform.Bus.h"
 
-#include <QAtomicInt>
-#include <QDBusConnection>
-#include <QDBusError>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QMetaObject>
-#include <QObject>
-#include <QThread>
+#include <algorithm>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -22,77 +17,32 @@ const QString cBrowserInterface = QStringLiteral("org.freedesktop.Avahi.ServiceB
 constexpr int cIfUnspec = -1;    // every interface
 constexpr int cProtoUnspec = -1; // IPv4 and IPv6
 
-// What the receiver's thread has been handed: the browser's signals and the replies to
+// What the connection's thread has been handed: the browser's signals and the replies to
 // the resolving calls, in the order they came.
 struct TInbox
 {
   std::mutex Lock;
-  std::vector<QDBusMessage> Signals;
-  std::vector<QDBusMessage> Replies;
+  std::vector<TBusMessage> Signals;
+  std::vector<TBusMessage> Replies;
   int Errors = 0;
 };
 
-} // namespace
-
-// Lives on a thread of its own with an event loop, where Qt DBus delivers the signals and
-// the replies; it only files them and wakes the waiting thread.
-class TAvahiReceiver : public QObject
+QString ErrorText(const TBusMessage& pReply)
 {
-  Q_OBJECT
-public:
-  explicit TAvahiReceiver(TInbox& pInbox)
-      : fInbox(pInbox)
-  {
-  }
-
-public Q_SLOTS:
-  void OnSignal(const QDBusMessage& pMessage)
-  {
-    {
-      std::lock_guard lGuard(fInbox.Lock);
-      fInbox.Signals.push_back(pMessage);
-    }
-    SignalTermination(); // the waiting thread looks again
-  }
-  void OnReply(const QDBusMessage& pMessage)
-  {
-    {
-      std::lock_guard lGuard(fInbox.Lock);
-      fInbox.Replies.push_back(pMessage);
-    }
-    SignalTermination();
-  }
-  void OnError(const QDBusError& /*pError*/, const QDBusMessage& /*pCall*/)
-  {
-    {
-      std::lock_guard lGuard(fInbox.Lock);
-      ++fInbox.Errors;
-    }
-    SignalTermination();
-  }
-
-private:
-  TInbox& fInbox;
-};
-
-namespace {
-
-QString ErrorText(const QDBusMessage& pReply)
-{
-  return pReply.errorName() + QStringLiteral(": ") + pReply.errorMessage();
+  return pReply.ErrorName + QStringLiteral(": ") + pReply.ErrorMessage;
 }
 
-bool IsUnknownMember(const QDBusMessage& pReply)
+bool IsUnknownMember(const TBusMessage& pReply)
 {
-  const QString lName = pReply.errorName();
+  const QString& lName = pReply.ErrorName;
   return lName == QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod") ||
          lName == QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface") ||
          lName == QStringLiteral("org.freedesktop.DBus.Error.UnknownObject");
 }
 
-bool IsNoService(const QDBusMessage& pReply)
+bool IsNoService(const TBusMessage& pReply)
 {
-  const QString lName = pReply.errorName();
+  const QString& lName = pReply.ErrorName;
   return lName == QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown") ||
          lName == QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
@@ -111,66 +61,80 @@ struct TService
   }
 };
 
-// The connection, the receiver's thread and the browser of one browse, let go in order.
+// The connection of one browse and its browser, let go in order: the browser is freed,
+// then the connection closes (and its thread, which files the signals and the replies,
+// ends).
 class TBrowseSession
 {
 public:
-  TBrowseSession()
-      : fReceiver(new TAvahiReceiver(fInbox))
-  {
-    static QAtomicInt sCount;
-    fName = QStringLiteral("korvalin-avahi-%1").arg(sCount.fetchAndAddRelaxed(1));
-    fBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(TAvahiBrowser::SystemBusAddress(), fName));
-    fReceiver->moveToThread(&fThread);
-    fThread.setObjectName(QStringLiteral("Avahi receiver"));
-    fThread.start();
-  }
+  TBrowseSession() { fBus = ConnectToBus(TAvahiBrowser::SystemBusAddress(), fError); }
   ~TBrowseSession()
   {
-    if (!fBrowserPath.isEmpty() && fBus->isConnected()) {
-      QDBusMessage lFree =
-          QDBusMessage::createMethodCall(cService, fBrowserPath, cBrowserInterface, QStringLiteral("Free"));
-      fBus->call(lFree, QDBus::Block, fCallTimeOutMs);
-    }
-    fBus.reset();
-    QDBusConnection::disconnectFromBus(fName);
-    fThread.quit();
-    fThread.wait();
-    delete fReceiver;
+    if (!fBrowserPath.isEmpty() && fBus->IsConnected())
+      fBus->Call(TBusMessage::MethodCall(cService, fBrowserPath, cBrowserInterface, QStringLiteral("Free")),
+                 fCallTimeOutMs);
   }
   TBrowseSession(const TBrowseSession&) = delete;
   TBrowseSession& operator=(const TBrowseSession&) = delete;
 
-  QDBusConnection& Bus() { return *fBus; }
-  TAvahiReceiver* Receiver() { return fReceiver; }
+  // Whether the connection is there; pReason says why not.
+  bool IsConnected(QString& pReason) const
+  {
+    if (fBus && fBus->IsConnected())
+      return true;
+    pReason = fBus ? fBus->LastErrorMessage() : fError;
+    return false;
+  }
+  IBusConnection& Bus() { return *fBus; }
   TInbox& Inbox() { return fInbox; }
   void SetBrowserPath(const QString& pPath, int pCallTimeOutMs)
   {
     fBrowserPath = pPath;
     fCallTimeOutMs = pCallTimeOutMs;
   }
-  // Returns once the receiver has filed everything that Qt DBus handed it before now.
-  void Flush()
-  {
-    QMetaObject::invokeMethod(
-        fReceiver, [] {}, Qt::BlockingQueuedConnection);
-  }
+  // Returns once everything the connection received before now is filed.
+  void Flush() { fBus->Flush(); }
   bool Subscribe(const QString& pPath)
   {
     bool lAll = true;
     for (const char* lMember : {"ItemNew", "ItemRemove", "AllForNow", "Failure"})
-      lAll = fBus->connect(cService, pPath, cBrowserInterface, QLatin1String(lMember), fReceiver,
-                           SLOT(OnSignal(QDBusMessage))) &&
+      lAll = fBus->Subscribe(cService, pPath, cBrowserInterface, QLatin1String(lMember),
+                             [this](const TBusMessage& pSignal) { File(fInbox.Signals, pSignal); }) &&
              lAll;
     return lAll;
   }
+  // Sends a resolving call, whose reply or error is filed.
+  bool Resolve(const TBusMessage& pCall, int pCallTimeOutMs)
+  {
+    return fBus->CallWithCallback(
+        pCall,
+        [this](const TBusMessage& pReply) {
+          if (pReply.IsError()) {
+            {
+              std::lock_guard lGuard(fInbox.Lock);
+              ++fInbox.Errors;
+            }
+            SignalTermination();
+          } else
+            File(fInbox.Replies, pReply);
+        },
+        pCallTimeOutMs);
+  }
 
 private:
-  TInbox fInbox;
-  QString fName;
-  std::unique_ptr<QDBusConnection> fBus;
-  QThread fThread;
-  TAvahiReceiver* fReceiver;
+  // Files pMessage and wakes the waiting thread, which looks again.
+  void File(std::vector<TBusMessage>& pInto, const TBusMessage& pMessage)
+  {
+    {
+      std::lock_guard lGuard(fInbox.Lock);
+      pInto.push_back(pMessage);
+    }
+    SignalTermination();
+  }
+
+  TInbox fInbox; // outlives the connection, whose thread files into it
+  QString fError;
+  std::unique_ptr<IBusConnection> fBus;
   QString fBrowserPath;
   int fCallTimeOutMs = TAvahiBrowser::cDefaultCallTimeOutMs;
 };
@@ -183,7 +147,7 @@ TAvahiBrowseResult Ended(TAvahiBrowseResult::TOutcome pOutcome, const QString& p
   return lResult;
 }
 
-TAvahiBrowseResult CallFailed(const QDBusMessage& pReply)
+TAvahiBrowseResult CallFailed(const TBusMessage& pReply)
 {
   if (IsNoService(pReply))
     return Ended(TAvahiBrowseResult::boNoAvahi,
@@ -214,56 +178,55 @@ bool TAvahiBrowser::IsAcceptableHostName(const QString& pHostName)
 TAvahiBrowseResult TAvahiBrowser::Browse(const QString& pServiceType, int pTimeOutMs, int pCallTimeOutMs)
 {
   TBrowseSession lSession;
-  QDBusConnection& lBus = lSession.Bus();
-  if (!lBus.isConnected())
+  QString lNoBus;
+  if (!lSession.IsConnected(lNoBus))
     return Ended(TAvahiBrowseResult::boNoBus, QStringLiteral("no system bus at ") + SystemBusAddress() +
-                                                  QStringLiteral(" (") + lBus.lastError().message() + QLatin1Char(')'));
+                                                  QStringLiteral(" (") + lNoBus + QLatin1Char(')'));
+  IBusConnection& lBus = lSession.Bus();
 
   const QVariantList lBrowserArguments{cIfUnspec, cProtoUnspec, pServiceType, QString(), 0u};
   // The browser made first and started once its signals are subscribed.
-  QDBusMessage lPrepare = QDBusMessage::createMethodCall(cService, QStringLiteral("/"), cServer2Interface,
-                                                         QStringLiteral("ServiceBrowserPrepare"));
-  lPrepare.setArguments(lBrowserArguments);
-  const QDBusMessage lPrepared = lBus.call(lPrepare, QDBus::Block, pCallTimeOutMs);
+  const TBusMessage lPrepared =
+      lBus.Call(TBusMessage::MethodCall(cService, QStringLiteral("/"), cServer2Interface,
+                                        QStringLiteral("ServiceBrowserPrepare"), lBrowserArguments),
+                pCallTimeOutMs);
   QString lPath;
-  if (lPrepared.type() == QDBusMessage::ReplyMessage && !lPrepared.arguments().isEmpty()) {
-    lPath = qvariant_cast<QDBusObjectPath>(lPrepared.arguments().constFirst()).path();
+  if (lPrepared.Type == TBusMessage::bmReply && !lPrepared.Arguments.isEmpty()) {
+    lPath = lPrepared.Arguments.constFirst().toString();
     lSession.SetBrowserPath(lPath, pCallTimeOutMs);
     if (!lSession.Subscribe(lPath))
       return Ended(TAvahiBrowseResult::boFailed, QStringLiteral("the browser's signals could not be subscribed (") +
-                                                     lBus.lastError().message() + QLatin1Char(')'));
-    const QDBusMessage lStarted =
-        lBus.call(QDBusMessage::createMethodCall(cService, lPath, cBrowserInterface, QStringLiteral("Start")),
-                  QDBus::Block, pCallTimeOutMs);
-    if (lStarted.type() != QDBusMessage::ReplyMessage)
+                                                     lBus.LastErrorMessage() + QLatin1Char(')'));
+    const TBusMessage lStarted =
+        lBus.Call(TBusMessage::MethodCall(cService, lPath, cBrowserInterface, QStringLiteral("Start")), pCallTimeOutMs);
+    if (lStarted.Type != TBusMessage::bmReply)
       return CallFailed(lStarted);
-  } else if (lPrepared.type() == QDBusMessage::ErrorMessage && IsUnknownMember(lPrepared)) {
+  } else if (lPrepared.IsError() && IsUnknownMember(lPrepared)) {
     // An older server: every browser's signals are subscribed before the browser exists
     // (it starts at once), and those of its path are kept below.
     if (!lSession.Subscribe(QString()))
       return Ended(TAvahiBrowseResult::boFailed, QStringLiteral("the browser's signals could not be subscribed (") +
-                                                     lBus.lastError().message() + QLatin1Char(')'));
-    QDBusMessage lNew = QDBusMessage::createMethodCall(cService, QStringLiteral("/"), cServerInterface,
-                                                       QStringLiteral("ServiceBrowserNew"));
-    lNew.setArguments(lBrowserArguments);
-    const QDBusMessage lMade = lBus.call(lNew, QDBus::Block, pCallTimeOutMs);
-    if (lMade.type() != QDBusMessage::ReplyMessage || lMade.arguments().isEmpty())
+                                                     lBus.LastErrorMessage() + QLatin1Char(')'));
+    const TBusMessage lMade = lBus.Call(TBusMessage::MethodCall(cService, QStringLiteral("/"), cServerInterface,
+                                                                QStringLiteral("ServiceBrowserNew"), lBrowserArguments),
+                                        pCallTimeOutMs);
+    if (lMade.Type != TBusMessage::bmReply || lMade.Arguments.isEmpty())
       return CallFailed(lMade);
-    lPath = qvariant_cast<QDBusObjectPath>(lMade.arguments().constFirst()).path();
+    lPath = lMade.Arguments.constFirst().toString();
     lSession.SetBrowserPath(lPath, pCallTimeOutMs);
   } else
     return CallFailed(lPrepared);
 
   // The browser's signals until AllForNow or Failure, the time-out or a stop.
   TInbox& lInbox = lSession.Inbox();
-  const auto lOurs = [&lPath](const QDBusMessage& pSignal) {
-    return pSignal.path() == lPath && pSignal.interface() == cBrowserInterface;
+  const auto lOurs = [&lPath](const TBusMessage& pSignal) {
+    return pSignal.Path == lPath && pSignal.Interface == cBrowserInterface;
   };
   const auto lBrowseEnded = [&] {
     std::lock_guard lGuard(lInbox.Lock);
-    for (const QDBusMessage& lSignal : lInbox.Signals)
+    for (const TBusMessage& lSignal : lInbox.Signals)
       if (lOurs(lSignal) &&
-          (lSignal.member() == QStringLiteral("AllForNow") || lSignal.member() == QStringLiteral("Failure")))
+          (lSignal.Member == QStringLiteral("AllForNow") || lSignal.Member == QStringLiteral("Failure")))
         return true;
     return false;
   };
@@ -278,11 +241,11 @@ TAvahiBrowseResult TAvahiBrowser::Browse(const QString& pServiceType, int pTimeO
   std::vector<TService> lServices;
   {
     std::lock_guard lGuard(lInbox.Lock);
-    for (const QDBusMessage& lSignal : lInbox.Signals) {
+    for (const TBusMessage& lSignal : lInbox.Signals) {
       if (!lOurs(lSignal))
         continue;
-      const QVariantList lArguments = lSignal.arguments();
-      const QString lMember = lSignal.member();
+      const QVariantList& lArguments = lSignal.Arguments;
+      const QString& lMember = lSignal.Member;
       if ((lMember == QStringLiteral("ItemNew") || lMember == QStringLiteral("ItemRemove")) && lArguments.size() >= 5) {
         TService lService{lArguments[0].toInt(), lArguments[1].toInt(), lArguments[2].toString(),
                           lArguments[3].toString(), lArguments[4].toString()};
@@ -312,12 +275,10 @@ TAvahiBrowseResult TAvahiBrowser::Browse(const QString& pServiceType, int pTimeO
   // Every service resolved at once, then the host names in the order of the services.
   int lSent = 0;
   for (const TService& lService : lServices) {
-    QDBusMessage lResolve = QDBusMessage::createMethodCall(cService, QStringLiteral("/"), cServerInterface,
-                                                           QStringLiteral("ResolveService"));
-    lResolve.setArguments(
+    const TBusMessage lResolve = TBusMessage::MethodCall(
+        cService, QStringLiteral("/"), cServerInterface, QStringLiteral("ResolveService"),
         {lService.Interface, lService.Protocol, lService.Name, lService.Type, lService.Domain, cProtoUnspec, 0u});
-    if (lBus.callWithCallback(lResolve, lSession.Receiver(), SLOT(OnReply(QDBusMessage)),
-                              SLOT(OnError(QDBusError, QDBusMessage)), pCallTimeOutMs))
+    if (lSession.Resolve(lResolve, pCallTimeOutMs))
       ++lSent;
   }
   // Each call ends by itself, with an error at its time-out; the second more only guards
@@ -335,8 +296,8 @@ TAvahiBrowseResult TAvahiBrowser::Browse(const QString& pServiceType, int pTimeO
   std::vector<std::pair<TService, TAvahiBrowseResult::TComputer>> lFound;
   {
     std::lock_guard lGuard(lInbox.Lock);
-    for (const QDBusMessage& lReply : lInbox.Replies) {
-      const QVariantList lArguments = lReply.arguments();
+    for (const TBusMessage& lReply : lInbox.Replies) {
+      const QVariantList& lArguments = lReply.Arguments;
       if (lArguments.size() < 8)
         continue;
       TService lService{lArguments[0].toInt(), lArguments[1].toInt(), lArguments[2].toString(),
@@ -358,5 +319,3 @@ TAvahiBrowseResult TAvahiBrowser::Browse(const QString& pServiceType, int pTimeO
       }
   return lResult;
 }
-
-#include "Qiv.Avahi.Browser.moc"

@@ -1,6 +1,6 @@
 // The computers that announce a service through Avahi (mDNS/DNS-SD), asked as a D-Bus
 // client of org.freedesktop.Avahi on the system bus (DBUS_SYSTEM_BUS_ADDRESS, else the
-// standard socket):
+// standard socket; platform/Platform.Bus.h, loaded on the first browse):
 // - the service browser is made with ServiceBrowserPrepare and started with Start once the
 //   signals are subscribed, so no ItemNew is lost to a race; a server without that pair
 //   gets ServiceBrowserNew, with the signals subscribed before it for every browser path

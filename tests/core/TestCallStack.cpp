@@ -77,6 +77,35 @@ TEST(CallStack, TextNamesStaticFunctionsWithTheirSourceLine)
   EXPECT_TRUE(lText.startsWith(lFirst + QLatin1Char('\n')));
 }
 
+// Where libdw cannot be loaded (not installed, or a library without its entry points), a
+// line still gives the address, and its module with the offset that libdw would give.
+TEST(CallStack, TextWithoutLibDwKeepsTheAddressAndItsModule)
+{
+  const QList<quintptr> lStack = CaptureInStaticHelper();
+  ASSERT_FALSE(lStack.isEmpty());
+  const quintptr lAddress = lStack.first();
+  const QString lFull = StackAddressToText(lAddress);
+  ASSERT_TRUE(lFull.contains(QStringLiteral("CaptureInStaticHelper()"))) << qPrintable(lFull);
+  // The address and "module+offset" of the full text, without the symbol and the line.
+  const QString lAddressAndModule = lFull.section(QLatin1Char(' '), 0, 1);
+  struct TCase
+  {
+    const char* Shape;
+    const char* Library;
+  };
+  const TCase cCases[] = {
+      {"not installed", "libkorvalin-absent-dw.so.1"},
+      {"no libdw entry points", "libz.so.1"},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Shape);
+    const QString lText = StackAddressToTextWithLibDw(lAddress, lCase.Library);
+    EXPECT_EQ(lText, lAddressAndModule);
+    EXPECT_TRUE(lText.contains(QRegularExpression(QStringLiteral("^0x[0-9a-f]{16} test_core\\+0x[0-9a-f]+$"))))
+        << qPrintable(lText);
+  }
+}
+
 // The capture begins at its caller's frame (and pSkip frames further out) whatever frames
 // the unwinder itself reports before it.
 TEST(CallStack, CaptureBeginsAtTheCallersFrame)

@@ -3,14 +3,9 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/system/Qiv.System.Process.h"
+#include "platform/Platform.Bus.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
-
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
 
 namespace {
 
@@ -18,30 +13,38 @@ constexpr const char* cService = "org.freedesktop.systemd1";
 constexpr const char* cManagerPath = "/org/freedesktop/systemd1";
 constexpr const char* cManagerInterface = "org.freedesktop.systemd1.Manager";
 
-QDBusMessage CallManager(const char* pMethod, const QVariantList& pArguments)
+// pCall's answer on the session bus; EInvalidOperation when the D-Bus module cannot be
+// loaded.
+TBusMessage CallOnSessionBus(const TBusMessage& pCall)
 {
-  QDBusMessage lCall = QDBusMessage::createMethodCall(QLatin1String(cService), QLatin1String(cManagerPath),
-                                                      QLatin1String(cManagerInterface), QLatin1String(pMethod));
-  lCall.setArguments(pArguments);
-  const QDBusMessage lReply = QDBusConnection::sessionBus().call(lCall);
-  if (lReply.type() == QDBusMessage::ErrorMessage)
+  QString lError;
+  const std::unique_ptr<IBusConnection> lBus = ConnectToSessionBus(lError);
+  if (!lBus)
+    throw EInvalidOperation(lError);
+  return lBus->Call(pCall);
+}
+
+TBusMessage CallManager(const char* pMethod, const QVariantList& pArguments)
+{
+  const TBusMessage lReply =
+      CallOnSessionBus(TBusMessage::MethodCall(QLatin1String(cService), QLatin1String(cManagerPath),
+                                               QLatin1String(cManagerInterface), QLatin1String(pMethod), pArguments));
+  if (lReply.IsError())
     throw EInvalidOperation(
-        ResStr("The user's service manager refused \"%1\": %2").arg(QLatin1String(pMethod), lReply.errorMessage()));
+        ResStr("The user's service manager refused \"%1\": %2").arg(QLatin1String(pMethod), lReply.ErrorMessage));
   return lReply;
 }
 
 QVariant UnitProperty(const QString& pUnit, const char* pInterface, const char* pProperty)
 {
-  const QDBusMessage lLoaded = CallManager("LoadUnit", {pUnit});
-  const auto lPath = qvariant_cast<QDBusObjectPath>(lLoaded.arguments().value(0));
-  QDBusMessage lCall = QDBusMessage::createMethodCall(
-      QLatin1String(cService), lPath.path(), QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-  lCall.setArguments({QLatin1String(pInterface), QLatin1String(pProperty)});
-  const QDBusMessage lReply = QDBusConnection::sessionBus().call(lCall);
-  if (lReply.type() == QDBusMessage::ErrorMessage)
+  const TBusMessage lLoaded = CallManager("LoadUnit", {pUnit});
+  const TBusMessage lReply = CallOnSessionBus(TBusMessage::MethodCall(
+      QLatin1String(cService), lLoaded.Arguments.value(0).toString(), QStringLiteral("org.freedesktop.DBus.Properties"),
+      QStringLiteral("Get"), {QLatin1String(pInterface), QLatin1String(pProperty)}));
+  if (lReply.IsError())
     throw EInvalidOperation(ResStr("The user's service manager did not tell %1 of %2: %3")
-                                .arg(QLatin1String(pProperty), pUnit, lReply.errorMessage()));
-  return qvariant_cast<QDBusVariant>(lReply.arguments().value(0)).variant();
+                                .arg(QLatin1String(pProperty), pUnit, lReply.ErrorMessage));
+  return lReply.Arguments.value(0);
 }
 
 // Runs "systemctl --user" with the arguments; its output, or EInvalidOperation with what it
@@ -88,10 +91,9 @@ Ref<IUserServiceManager> DefaultUserManager(QString& pReason)
 
 bool TDBusUserManager::IsAvailable()
 {
-  QDBusConnection lBus = QDBusConnection::sessionBus();
-  if (!lBus.isConnected() || !lBus.interface())
-    return false;
-  return lBus.interface()->isServiceRegistered(QLatin1String(cService)).value();
+  QString lError;
+  const std::unique_ptr<IBusConnection> lBus = ConnectToSessionBus(lError);
+  return lBus && lBus->IsServiceRegistered(QLatin1String(cService));
 }
 
 void TDBusUserManager::Reload()
@@ -126,7 +128,7 @@ void TDBusUserManager::Stop(const QString& pUnit)
 QString TDBusUserManager::UnitFileState(const QString& pUnit)
 {
   try {
-    return CallManager("GetUnitFileState", {pUnit}).arguments().value(0).toString();
+    return CallManager("GetUnitFileState", {pUnit}).Arguments.value(0).toString();
   } catch (const EInvalidOperation&) {
     return {};
   }

@@ -1,12 +1,12 @@
 // The user's service manager (systemd --user) as the scheduler sees it: reloading the unit
 // files, enabling and disabling a timer, starting and stopping a unit, and its states.
 //
-// TDBusUserManager talks to org.freedesktop.systemd1 on the session bus (QtDBus, as the
-// rest of the program does); TSystemctlUserManager runs "systemctl --user" with an argument
-// list, never through a shell, where no session bus answers but the manager's private
-// socket is there. DefaultUserManager picks the first that can be used, or none: a machine
-// whose PID 1 is not systemd, or a user without a session and without lingering, has no
-// user manager.
+// TDBusUserManager talks to org.freedesktop.systemd1 on the session bus (Qt DBus, through
+// the module that platform/Platform.Bus.h loads on first use); TSystemctlUserManager runs
+// "systemctl --user" with an argument list, never through a shell, where no session bus
+// answers but the manager's private socket is there. DefaultUserManager picks the first
+// that can be used, or none: a machine whose PID 1 is not systemd, or a user without a
+// session and without lingering, has no user manager.
 //
 // Failures raise EInvalidOperation with the manager's or the tool's message.
 //
