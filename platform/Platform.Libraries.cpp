@@ -1,8 +1,10 @@
 #include "platform/Platform.Libraries.h"
 
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -27,8 +29,14 @@ QString ProgramModulePath(const char* pFileName)
   const QString lExecutable = ExecutableFilePath();
   if (lExecutable.isEmpty())
     return {};
-  return lExecutable.left(lExecutable.lastIndexOf(u'/') + 1) + QStringLiteral("../lib/korvalin/") +
-         QLatin1String(pFileName);
+  const QString lFolder = lExecutable.left(lExecutable.lastIndexOf(u'/') + 1);
+  const QString lInstalled = lFolder + QStringLiteral("../lib/korvalin/") + QLatin1String(pFileName);
+  const QString lBeside = lFolder + QLatin1String(pFileName);
+  struct stat lInfo = {};
+  if (::stat(EncodeFileName(lInstalled).constData(), &lInfo) != 0 &&
+      ::stat(EncodeFileName(lBeside).constData(), &lInfo) == 0 && S_ISREG(lInfo.st_mode))
+    return lBeside;
+  return lInstalled;
 }
 
 void* SharedLibraryEntry(void* pLibrary, const char* pName, QString& pError)

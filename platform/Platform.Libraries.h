@@ -13,10 +13,15 @@
 // loader's reason in pError when it cannot be loaded.
 void* LoadSharedLibrary(const char* pFileName, QString& pError);
 
+// The program's own modules, loaded on first use through ProgramModulePath.
+inline constexpr const char* cProgramModules[] = {"libkorvalin_dbus.so", "libkorvalin_pdf_text.so"};
+
 // The path of the program's own module pFileName ("libkorvalin_dbus.so"): in lib/korvalin
 // beside the folder of the executable (where the build puts the modules, every executable
 // of the build sitting one folder below the build folder, and where they are installed
-// beside bin/), never a path from outside. Empty when the program's file is unknown.
+// beside bin/), or else in the executable's own folder when it is there (a portable copy
+// holds its modules beside the programs); never a path from outside. Empty when the
+// program's file is unknown.
 QString ProgramModulePath(const char* pFileName);
 
 // The address of the entry point pName of a library LoadSharedLibrary loaded; nil with

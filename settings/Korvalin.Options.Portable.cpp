@@ -9,6 +9,7 @@
 #include "core/xml/Qiv.XMLUtils.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Files.h"
+#include "platform/Platform.Libraries.h"
 #include "settings/Korvalin.Options.h"
 
 #include <QDir>
@@ -241,6 +242,12 @@ QStringList TQIVDiskSpaceGlobalOptions::GetPortableFileList()
   for (const char* lName : {cProgramFileName, cWindowProgramFileName}) {
     const QString lFile = lFolder.filePath(QString::fromLatin1(lName));
     if (lFile != lRunning && QFileInfo(lFile).isFile())
+      lFiles << lFile;
+  }
+  // The modules the programs load on first use go beside them (where a copy looks for them).
+  for (const char* lModule : cProgramModules) {
+    const QString lFile = ProgramModulePath(lModule);
+    if (!lFile.isEmpty() && QFileInfo(lFile).isFile())
       lFiles << lFile;
   }
   return lFiles;

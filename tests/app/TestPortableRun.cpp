@@ -1,5 +1,5 @@
 // The built korvalin run from outside: "/INSTALLPORTABLE FOLDER" copies the program with
-// its settings, and the copy then keeps its settings beside itself (a setting it writes
+// its settings and modules, and the copy then keeps its settings beside itself (a setting it writes
 // lands in its own folder, not in the user's settings folder); the copy names no history
 // file of the installation it came from; a folder inside the installation is refused.
 #include "tests/app/KorvalinRunSupport.h"
@@ -62,6 +62,12 @@ TEST_F(PortableRun, TheCopyStartsWithItsSettingsBesideItself)
   ASSERT_TRUE(QFileInfo(lCopied).isExecutable());
   // The window program comes along: the copy hands its runs with windows to it.
   EXPECT_TRUE(QFileInfo(lStick + QStringLiteral("/korvalin-window")).isExecutable());
+  // So do the modules the programs load on first use, beside them.
+  const QString lModules = QFileInfo(KorvalinExecutable()).path() + QStringLiteral("/../lib/korvalin");
+  const QStringList lModuleFiles = QDir(lModules).entryList({QStringLiteral("libkorvalin_*.so")}, QDir::Files);
+  EXPECT_FALSE(lModuleFiles.isEmpty()) << lModules.toStdString();
+  for (const QString& lModule : lModuleFiles)
+    EXPECT_TRUE(QFileInfo(lStick + u'/' + lModule).isFile()) << lModule.toStdString();
   const QByteArray lCopiedSettings = Read(lStick + QStringLiteral("/GlobalOptions.xml"));
   EXPECT_TRUE(lCopiedSettings.contains("<LongPathLength>333</LongPathLength>"));
   EXPECT_FALSE(lCopiedSettings.contains("installed.sqlite")) << "the copy keeps its history beside itself";
