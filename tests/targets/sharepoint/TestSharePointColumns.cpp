@@ -16,7 +16,47 @@
 #include "tests/targets/remote/WaitableRoot.h"
 #include "tests/targets/sharepoint/SharePointTestPeer.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace {
+
+// Counts the root's change reports of one item, and wakes a waiter on each.
+class TChangeCounter : public TInterfacedObject, public virtual IObserver<Ref<IHierarchicalObject>>
+{
+public:
+  explicit TChangeCounter(IHierarchicalObject* pItem)
+      : fItem(pItem)
+  {
+  }
+  void Update(const Ref<IHierarchicalObject>& pValue, TElementOperation pOperation) override
+  {
+    if (pValue.get() != fItem || pOperation != tvoChanged)
+      return;
+    std::lock_guard lLock(fLock);
+    ++fCount;
+    fEvent.notify_all();
+  }
+  int Count()
+  {
+    std::lock_guard lLock(fLock);
+    return fCount;
+  }
+  // Until a report after the pSeen-th one comes (a guard of two minutes against a hang, not
+  // a timing); false without one.
+  bool WaitBeyond(int pSeen)
+  {
+    std::unique_lock lLock(fLock);
+    return fEvent.wait_for(lLock, std::chrono::minutes(2), [&] { return fCount > pSeen; });
+  }
+
+private:
+  IHierarchicalObject* const fItem;
+  std::mutex fLock;
+  std::condition_variable fEvent;
+  int fCount = 0;
+};
 
 // The cells are read as an export reads them: computed on the reading thread.
 class TComputeHere
@@ -315,6 +355,39 @@ TEST_F(SharePointColumnsTest, TheSiteCollectionsLevelIsTitledAndItsSitesHaveThei
   EXPECT_EQ(lSite->GetPlainValue(TShellColumns::Volume_FreeSpace()), 600);
   EXPECT_EQ(CountOf(S("/sites/other/_api/site/usage")), 1);
   EXPECT_FALSE(lTitle.contains(Password()));
+}
+
+// A view on the main thread never waits for the server: the cell is empty until the
+// background query has the answer, whose report the view gets; the other fields of the
+// same answer are then there without a request of their own.
+TEST_F(SharePointColumnsTest, TheMainThreadGetsTheFieldsInTheBackgroundWithOneRequest)
+{
+  ScanFake({});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  ASSERT_TRUE(IsMainThread());
+  const Ref<IHierarchicalElement> lFile = Item(S("folder 0001/file 00005.bin"), htFile);
+  ASSERT_TRUE(lFile);
+  const Ref<TChangeCounter> lCounter = Make<TChangeCounter>(lFile.get());
+  const auto lObservable = Supports<IObservable<Ref<IHierarchicalObject>>>(Ref<IHierarchicalRoot>(fRoot));
+  ASSERT_TRUE(lObservable);
+  lObservable->Subscribe(lCounter);
+  QString lOwner;
+  int lReads = 0;
+  for (;;) {
+    const int lSeen = lCounter->Count();
+    lOwner = lFile->GetFormattedString(Own(vt_Owner));
+    ++lReads;
+    if (!lOwner.isEmpty() || !lCounter->WaitBeyond(lSeen))
+      break;
+  }
+  lObservable->Unsubscribe(lCounter);
+  EXPECT_EQ(lOwner, S("Ada Owner"));
+  EXPECT_GE(lReads, 2); // the first read answered at once, without the value
+  EXPECT_EQ(lFile->GetFormattedString(TShellColumns::LastSavedBy()), S("Bob Editor"));
+  EXPECT_EQ(lFile->GetFormattedString(TShellColumns::Keywords()), S("alpha, beta, gamma"));
+  EXPECT_EQ(lFile->GetFormattedString(Own(vt_OfficeAuthor)), S("Ada Owner"));
+  EXPECT_EQ(CountOf(cListItemFields), 1);
 }
 
 } // namespace
