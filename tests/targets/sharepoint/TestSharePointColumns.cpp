@@ -16,6 +16,7 @@
 #include "tests/targets/remote/WaitableRoot.h"
 #include "tests/targets/sharepoint/SharePointTestPeer.h"
 
+#include <QDateTime>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -123,7 +124,7 @@ protected:
   {
     return CountOf(cListItemFields) + CountOf(S("@v)/Versions?")) + CountOf(S("/_api/site/usage")) +
            CountOf(S("_api/Web/?$select=Title")) + CountOf(S("GetUserById")) + CountOf(S("@v)/Author?")) +
-           CountOf(S("@v)/ModifiedBy?"));
+           CountOf(S("@v)/ModifiedBy?")) + CountOf(S("@v)/?$select="));
   }
   // What the item's root's supplier answers, and whether the answer may be kept.
   QVariant Supplied(const Ref<IHierarchicalElement>& pItem, const TShellColumnId& pColumn, bool& pCacheable) const
@@ -388,6 +389,31 @@ TEST_F(SharePointColumnsTest, TheMainThreadGetsTheFieldsInTheBackgroundWithOneRe
   EXPECT_EQ(lFile->GetFormattedString(TShellColumns::Keywords()), S("alpha, beta, gamma"));
   EXPECT_EQ(lFile->GetFormattedString(Own(vt_OfficeAuthor)), S("Ada Owner"));
   EXPECT_EQ(CountOf(cListItemFields), 1);
+}
+
+// An item the look-up made (not kept by the scan, so without dates): its dates are the
+// server's, asked once.
+TEST_F(SharePointColumnsTest, AnItemWithoutDatesHasTheServersDates)
+{
+  ScanFake({});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const Ref<IHierarchicalElement> lFile = Item(S("folder 0001/file 00001.bin"), htFile);
+  ASSERT_TRUE(lFile);
+  const TComputeHere lHere;
+  const auto lUtc = [](int pYear, int pMonth, int pDay, int pHour, int pMinute) {
+    const QDateTime lTime(QDate(pYear, pMonth, pDay), QTime(pHour, pMinute), Qt::UTC);
+    return int64_t(TQivFileTime::FromUnixTime(lTime.toSecsSinceEpoch(), 0).Date);
+  };
+  // The fake's file 1: changed 2024-02-02 10:01, made 2019-01-01 00:00 (UTC).
+  EXPECT_EQ(lFile->GetPlainValue(Own(vt_LastChange)), lUtc(2024, 2, 2, 10, 1));
+  EXPECT_EQ(lFile->GetPlainValue(Own(vt_OfficeLastSaveDate)), lUtc(2024, 2, 2, 10, 1));
+  EXPECT_EQ(CountOf(S("@v)/?$select=")), 1);
+  EXPECT_EQ(lFile->GetPlainValue(Own(vt_LastChange)), lUtc(2024, 2, 2, 10, 1));
+  EXPECT_EQ(CountOf(S("@v)/?$select=")), 1);
+  bool lCacheable = false;
+  EXPECT_EQ(VarToInt64Def(Supplied(lFile, Own(vt_CreationDate), lCacheable), 0), lUtc(2019, 1, 1, 0, 0));
+  EXPECT_TRUE(lCacheable);
 }
 
 } // namespace
