@@ -416,4 +416,22 @@ TEST_F(SharePointColumnsTest, AnItemWithoutDatesHasTheServersDates)
   EXPECT_TRUE(lCacheable);
 }
 
+// The root's path, title and items are written as the enumerator writes addresses:
+// "sharepoint:" and the web address, with no "/" between them.
+TEST_F(SharePointColumnsTest, TheRootsPathIsThePrefixAndTheAddress)
+{
+  ScanFake({});
+  if (IsSkipped() || HasFatalFailure())
+    return;
+  const QString lLibrary = fPeer.Address() + u'/';
+  EXPECT_EQ(fRoot->GetPath(), lLibrary);
+  EXPECT_EQ(fRoot->GetRootFolder()->GetFullPath(), lLibrary);
+  EXPECT_EQ(fRoot->GetTitle(), lLibrary);
+  const Ref<IHierarchicalElement> lFolder =
+      fRoot->GetElementByPath(lLibrary + S("folder%200002/"), false, {htFolder}, nullptr);
+  ASSERT_TRUE(lFolder);
+  EXPECT_EQ(lFolder->GetFullPath(), lLibrary + S("folder%200002/"));
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Files)), 3);
+}
+
 } // namespace
