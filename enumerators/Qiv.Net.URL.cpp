@@ -528,7 +528,13 @@ QString TURL::AsUrl(TURLCompareOptions pOptions) const
     lPath = lPath == QStringLiteral("//") ? QString() : (lPath.startsWith(cSlash) ? lPath.mid(1) : lPath);
   if (HoldsOnlyBackslashes(Path))
     lPath.replace(cSlash, cBackslash);
-  if (!lPath.isEmpty() && !IsDelimiter(lPath[0]) && !lFileLike)
+  // "sharepoint:" before a web address: the address stands as it is, not as a path below
+  // "/".
+  const QStringView lAddress = QStringView(lPath).mid(lPath.startsWith(cSlash) ? 1 : 0);
+  if (SameText(Protocol, "sharepoint") && Host.isEmpty() &&
+      (lAddress.startsWith(u"http://", Qt::CaseInsensitive) || lAddress.startsWith(u"https://", Qt::CaseInsensitive)))
+    lPath = lAddress.toString();
+  else if (!lPath.isEmpty() && !IsDelimiter(lPath[0]) && !lFileLike)
     lPath.prepend(cSlash);
   lResult += lPath;
 

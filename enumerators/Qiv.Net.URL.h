@@ -61,6 +61,8 @@ struct TURL
   // The record after Assign of an empty path.
   static TURL Empty();
 
+  // The address as text. A "sharepoint" address without host whose path is a web address
+  // ("sharepoint:https://host/site/") is written with that address right after the colon.
   QString AsUrl(TURLCompareOptions pOptions = {}) const;
   // "\\host[@SSL][@port]\path" with "\" delimiters; "\DavWWWRoot\" for an empty path.
   QString AsUnc() const;

@@ -39,10 +39,12 @@
 #include "targets/remote/Qiv.RemoteStorage.Service.h"
 #include "targets/sharepoint/Qiv.SharePoint.Feed.h"
 
+#include <QHash>
 #include <QVariantList>
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 // The kinds of listing of a SharePoint level, in their order; the display texts are those
 // of DisplayText.
@@ -187,6 +189,63 @@ public:
   void MoveItem(const QString& pSource, const QString& pDestination, bool pIsFolder);
   // pContent as the file pFileName in the folder pFolder (an address).
   void UploadContent(const QByteArray& pContent, const TURL& pFolder, const QString& pFileName);
+
+  // The column values of the items of a SharePoint root (the root's supplier; the columns
+  // not named here are the base supplier's):
+  // - vt_OfficeLastSaveDate: the item's change date (vt_LastChange).
+  // - SharePointElementTypeColumn(): 3 (Files).
+  // - Asked of the server lazily, only for an item of a root that may be queried live, is not
+  //   starting a scan and whose service is signed in (otherwise Null, not kept, and no
+  //   request and no sign-in): vt_Owner, vt_OfficeAuthor, Keywords, LastSavedBy and
+  //   vt_Version of a file (LoadListItemFields: one request for the five, kept in the item's
+  //   cache), vt_VersionCount (the file's versions, the current one counted), free space and
+  //   capacity of a folder (the site collection's quota, GetSiteUsage, both kept), the
+  //   volume name (the site's title, GetSiteTitle), and vt_LastChange and vt_CreationDate
+  //   of an item that has none (the server's item). A failed request gives Null, not kept.
+  // - vt_Title of the level of a host's site collections: "Site Collections on {0}".
+  // Items of a closed root and folders being removed answer Null.
+  void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
+                   bool& Cacheable) override;
+  // This target's own column: the kind of listing an item came from (the ordinal of its
+  // TSharepointEnumerationType).
+  static constexpr TShellColumnId SharePointElementTypeColumn() noexcept
+  {
+    return TShellColumnId(TFormatId(0x3F0AC0D2A38748DBull, 0xBA9B150C7EC56F84ull), 0);
+  }
+  // The list-item fields of the file pName in the folder pFolderURL: author and editor (by
+  // their display names), keywords (the Keywords field, then the managed keywords it does
+  // not hold yet, joined by ", ") and version label. One request; a file outside every list
+  // gives its Author and ModifiedBy instead. A name nobody has is empty.
+  struct TListItemFields
+  {
+    QString Author;
+    QString Editor;
+    QString Keywords;
+    QString Version;
+  };
+  TListItemFields ReadListItemFields(const TURL& pFolderURL, const QString& pName);
+  // ReadListItemFields stored in pCache, never expiring: vt_OfficeAuthor and vt_Owner (the
+  // author), LastSavedBy (the editor), Keywords and vt_Version.
+  void LoadListItemFields(const TURL& pFolderURL, const QString& pName, const Ref<IMetaDataCache>& pCache);
+  // The display name of the user pUserId (digits) of the web pWebURL; asked once per id for
+  // the service's lifetime. Empty for an empty or unreadable id or a failed request.
+  QString GetUserName(const QString& pWebURL, const QString& pUserId);
+  // The title of the web (site) of pPath (an item's address); asked once per web. Empty for
+  // an address that does not parse; a failed request raises.
+  QString GetSiteTitle(const QString& pPath);
+  // The storage quota of the site collection of pPath (the service's base address when
+  // empty): its capacity (storage used / fraction used) and free space (capacity - used, not
+  // below 0); both 0 for the level of a host's site collections, without a quota, or when the
+  // server refuses (5, 170, 1244). Other failures raise.
+  void GetSiteUsage(const QString& pPath, qint64& pFreeSpace, qint64& pCapacity);
+  // The versions of the file pName in pFolderURL, the current one counted; 1 when the server
+  // refuses the versions (5, 1244).
+  int GetVersionCount(const TURL& pFolderURL, const QString& pName);
+  // A date of the item at pPath (a file when not pIsFolder) as the server has it now:
+  // vt_LastChange (the list item's Modified, else TimeLastModified, else
+  // LastItemModifiedDate) or vt_CreationDate (TimeCreated, else Created); an invalid time
+  // for any other column.
+  TQivFileTime GetDateFromServer(const QString& pPath, bool pIsFolder, TViewType pColumn);
 
   // Files above this size are uploaded in chunks of cUploadChunkSize.
   static constexpr qint64 cWholeUploadLimit = 262143999;
@@ -339,4 +398,10 @@ private:
   QString fXRequestDigest;
   mutable std::mutex fSiteLock;
   QList<TSiteSignIn> fSiteSignIns; // under fSiteLock
+  // The first d:Title of the entry at pURL; nullopt when the request failed (written to the
+  // debug log).
+  std::optional<QString> QueryTitle(const QString& pURL);
+  std::mutex fNameLock;
+  QHash<QString, QString> fUserNames;  // under fNameLock: user id -> display name
+  QHash<QString, QString> fSiteTitles; // under fNameLock: web address -> title
 };

@@ -159,7 +159,8 @@ class TSharepointRoot : public TCustomUnixRoot
 public:
   using TCustomUnixRoot::TCustomUnixRoot;
   void Terminate() override;
-  // A root of a host's site collections is titled "Site Collections on {0}".
+  // A root of a host's site collections is titled "Site Collections on {0}". The items'
+  // columns are answered by the scan's service (TSharePointStorageService::GetMetaData).
   void AfterConstruction() override;
   // On a root of a host's site collections: the element of the site collection whose path
   // the asked path begins with; nil under none.

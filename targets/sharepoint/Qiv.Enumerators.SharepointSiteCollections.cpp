@@ -306,8 +306,17 @@ Ref<IHierarchicalEnumerator> TSharepointSiteCollectionsEnumerator::GetChildHiera
 void TSharepointRoot::AfterConstruction()
 {
   TCustomUnixRoot::AfterConstruction();
-  if (const auto* lLevel = dynamic_cast<const TSharepointSiteCollectionsEnumerator*>(GetRootEnumerator().get()))
+  const Ref<IHierarchicalEnumerator> lEnumerator = GetRootEnumerator();
+  Ref<IRemoteStorageService> lService;
+  if (const auto* lLevel = dynamic_cast<const TSharepointSiteCollectionsEnumerator*>(lEnumerator.get())) {
     SetTitle(lLevel->Title());
+    lService = lLevel->GetSharePointService();
+  } else if (const auto* lFolder = dynamic_cast<const TSharepointEnumerator*>(lEnumerator.get())) {
+    lService = lFolder->GetSharePointService();
+  }
+  // The items' columns that the server answers come from the scan's service.
+  if (const Ref<IMetaDataSupplier> lSupplier = Supports<IMetaDataSupplier>(lService))
+    SetMetaDataSupplier(lSupplier);
 }
 
 Ref<IHierarchicalElement> TSharepointRoot::GetElementByPath(const QString& pPath, bool pFill,

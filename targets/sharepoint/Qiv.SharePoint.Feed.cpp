@@ -194,6 +194,40 @@ QString TSharePointAnswer::FirstDataValue(const QByteArray& pXml, const QString&
   return QString();
 }
 
+QStringList TSharePointAnswer::TaxonomyLabels(const QByteArray& pXml, const QString& pField)
+{
+  QXmlStreamReader lReader(pXml);
+  const QString lWhat = QStringLiteral("the field ") + pField;
+  QStringList lLabels;
+  int lDepth = 0;
+  int lFieldDepth = -1;  // the depth of the first pField element; -1 before it
+  bool lInValue = false; // within one of its d:element children
+  for (;;) {
+    const QXmlStreamReader::TokenType lToken = NextToken(lReader, lWhat);
+    if (lToken == QXmlStreamReader::EndDocument)
+      break;
+    if (lToken == QXmlStreamReader::StartElement) {
+      ++lDepth;
+      const bool lData = lReader.namespaceUri() == DataNamespace();
+      if (lFieldDepth < 0) {
+        if (lData && lReader.name() == pField)
+          lFieldDepth = lDepth;
+      } else if (lDepth == lFieldDepth + 1) {
+        lInValue = lData && lReader.name() == u"element";
+      } else if (lDepth == lFieldDepth + 2 && lInValue && lData &&
+                 lReader.name().compare(u"Label", Qt::CaseInsensitive) == 0) {
+        lLabels.append(ElementText(lReader, lWhat).trimmed());
+        --lDepth; // ElementText ended on the label's end
+      }
+    } else if (lToken == QXmlStreamReader::EndElement) {
+      if (lDepth == lFieldDepth)
+        break;
+      --lDepth;
+    }
+  }
+  return lLabels;
+}
+
 QList<TSharePointEntry> TSharePointAnswer::ParseSearchRows(const QByteArray& pXml, const QString& pWhat)
 {
   static const QStringList cRow = {QStringLiteral("PrimaryQueryResult"), QStringLiteral("RelevantResults"),

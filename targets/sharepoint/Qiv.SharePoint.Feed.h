@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 struct TSharePointEntry
 {
@@ -43,6 +44,9 @@ public:
   // The text of the first element of the data namespace named pName, anywhere in the
   // document; empty when there is none.
   static QString FirstDataValue(const QByteArray& pXml, const QString& pName, const QString& pWhat);
+  // The labels of the managed-metadata field pField of the document's first entry: the
+  // texts of its elements' Label (d:pField/d:element/d:Label, the name in any case).
+  static QStringList TaxonomyLabels(const QByteArray& pXml, const QString& pField);
   // The rows of a search answer (PrimaryQueryResult/RelevantResults/Table/Rows/element of
   // the data namespace), each row's cells (Cells/element) as Key to Value.
   static QList<TSharePointEntry> ParseSearchRows(const QByteArray& pXml, const QString& pWhat);

@@ -324,6 +324,14 @@ TEST(TURLTest, AsUrlFollowsItsOptions)
   EXPECT_EQ(Make("file", "", "/home/u/a b").AsUrl(), S("file:///home/u/a b"));
   EXPECT_EQ(Make("gdrive", "", "//").AsUrl(), S("gdrive://"));
   EXPECT_EQ(Make("gdrive", "", "/My Drive/x").AsUrl(), S("gdrive://My%20Drive/x"));
+  // A SharePoint target's path: "sharepoint:" before the web address, which stays as it is.
+  EXPECT_EQ(TURL::StripCredentials(S("sharepoint:http://127.0.0.1:8080/sites/a%20b/")),
+            S("sharepoint:http://127.0.0.1:8080/sites/a%20b/"));
+  EXPECT_EQ(TURL::Create(S("sharepoint:https://host/x/")).AsUrl(), S("sharepoint:https://host/x/"));
+  EXPECT_EQ(
+      TURL::Create(S("sharepoint:https://host/a%20b")).AsUrl(TURLCompareOptions{TURLCompareOption::DontEncodePath}),
+      S("sharepoint:https://host/a b"));
+  EXPECT_EQ(Make("sharepoint", "", "/x").AsUrl(), S("sharepoint:/x"));
   EXPECT_EQ(TURL::StripCredentials(S("ssh://user:pw@host:2222/x")), S("ssh://host:2222/x"));
   EXPECT_EQ(TURL::StripCredentials(S("/home/u")), S("/home/u"));
 }

@@ -52,6 +52,18 @@
 #                    grant_type=urn:ietf:params:oauth:grant-type:device_code&device_code=...
 #                    answers authorization_pending --device-pending times, then a bearer token
 #                    and a refresh token (--device-deny: authorization_declined instead)
+#   GET  <web>/_api/Web/GetFileBy...(@v)/ListItemAllFields?$select=Keywords,TaxKeyword,AuthorId,EditorId,
+#        OData__UIVersionString[,Author/Title,Editor/Title&$expand=Author,Editor]   a file's list-item
+#        fields: Keywords "alpha, beta", the managed keywords (TaxKeyword) "beta" and "gamma", the
+#        author 7 and editor 9 (with their Title inlined when expanded), the version "3.0"
+#   GET  <web>/_api/Web/GetFileBy...(@v)/Author or /ModifiedBy   the user entry (Id, Title), also
+#        for files outside the library
+#   GET  <web>/_api/Web/GetUserById(N)/?$select=Title   the user 7 "Ada Owner" or 9 "Bob Editor"
+#   GET  <web>/_api/Web/?$select=Title   the web's title (--site-title)
+#   GET  <web>/_api/site/usage   the site collection's usage: Storage --storage bytes and
+#        StoragePercentageUsed --storage-fraction
+#   --cut TEXT (repeatable): a GET whose decoded target holds TEXT gets no answer (the
+#        connection closes); logged as "CUT target"
 # Site collections: --site PATH (repeatable) adds a site collection beside --web, with a library
 # Docs of a folder and three files (names with quotes, "%", "#" and other letters when PATH has
 # them); --extra-sites N adds N site collections /sites/sNNN with an empty library; --deny-site
@@ -132,6 +144,10 @@ ap.add_argument('--site', action='append', default=[])
 ap.add_argument('--extra-sites', type=int, default=0)
 ap.add_argument('--deny-site', default='')
 ap.add_argument('--foreign-row', default='')
+ap.add_argument('--site-title', default='Team Site')
+ap.add_argument('--storage', default='1000')
+ap.add_argument('--storage-fraction', default='0.25')
+ap.add_argument('--cut', action='append', default=[])
 args = ap.parse_args()
 SITE_MODE = bool(args.site or args.extra_sites or args.deny_site or args.foreign_row)
 SITES = [args.web] + args.site + ['/sites/s%03d' % i for i in range(args.extra_sites)]
@@ -289,6 +305,36 @@ folder_times = {}  # folder path -> (created, modified) as set through ValidateU
 def utc_of_local(text):
     # A form value ("yyyy-MM-dd hh:mm:ss", local time) as the UTC time the server answers.
     return time.strftime('%Y-%m-%dT%H:%M:%SZ', time.gmtime(time.mktime(time.strptime(text, '%Y-%m-%d %H:%M:%S'))))
+
+
+USERS = {7: 'Ada Owner', 9: 'Bob Editor'}
+
+
+def user_entry(uid):
+    return ('<?xml version="1.0" encoding="utf-8"?><entry %s><category term="SP.User"/>%s</entry>'
+            % (NS, props([('Id', uid, 'Edm.Int32'), ('Title', USERS.get(uid, ''), None)])))
+
+
+def list_item_fields(expand):
+    # A file's list item: its fields, with the author's and editor's names inlined when asked.
+    links = ''
+    if 'Author' in expand:
+        for (title, uid) in (('Author', 7), ('Editor', 9)):
+            links += ('<link rel="http://schemas.microsoft.com/ado/2007/08/dataservices/related/%s" '
+                      'type="application/atom+xml;type=entry" title="%s" href="Web/Lists(%s)/Items(1)/%s">'
+                      '<m:inline><entry><category term="SP.Data.UserInfoItem"/>%s</entry></m:inline></link>'
+                      % (title, title, html.escape(LIST_ID, quote=False), title,
+                         props([('Id', uid, 'Edm.Int32'), ('Title', USERS[uid], None)])))
+    tax = ''.join('<d:element m:type="SP.Taxonomy.TaxonomyFieldValue"><d:Label>%s</d:Label>'
+                  '<d:TermGuid>0000-%d</d:TermGuid><d:WssId m:type="Edm.Int32">%d</d:WssId></d:element>'
+                  % (label, i, i) for (i, label) in enumerate(('beta', 'gamma'), 1))
+    return ('<?xml version="1.0" encoding="utf-8"?><entry %s><category term="SP.Data.DocsItem" '
+            'scheme="http://schemas.microsoft.com/ado/2007/08/dataservices/scheme"/>'
+            '<link rel="edit" href="Web/Lists(%s)/Items(1)"/>%s<content type="application/xml"><m:properties>'
+            '<d:Keywords>alpha, beta</d:Keywords><d:TaxKeyword m:type="Collection(SP.Taxonomy.TaxonomyFieldValue)">'
+            '%s</d:TaxKeyword><d:AuthorId m:type="Edm.Int32">7</d:AuthorId><d:EditorId m:type="Edm.Int32">9'
+            '</d:EditorId><d:OData__UIVersionString>3.0</d:OData__UIVersionString></m:properties></content></entry>'
+            % (NS, html.escape(LIST_ID, quote=False), links, tax))
 
 
 def folder_entry(path):
@@ -793,7 +839,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.target = urllib.parse.unquote(self.path)
         if not self.signed_in() or denied(self.path):
             return self.unauthorized()
+        if any(c in self.target for c in args.cut):
+            log('%.3f CUT %s' % (time.time(), self.target))
+            self.close_connection = True
+            return
         split = urllib.parse.urlsplit(self.path)
+        usage_web = site_of(urllib.parse.unquote(split.path)) if SITE_MODE else args.web
+        if usage_web is not None and split.path == urllib.parse.quote(usage_web) + '/_api/site/usage':
+            return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><d:Usage %s m:type="SP.UsageInfo">'
+                               '<d:Bandwidth m:type="Edm.Int64">0</d:Bandwidth><d:DiscussionStorage m:type="Edm.Int64">'
+                               '0</d:DiscussionStorage><d:Hits m:type="Edm.Int64">0</d:Hits><d:Storage m:type='
+                               '"Edm.Int64">%s</d:Storage><d:StoragePercentageUsed m:type="Edm.Double">%s'
+                               '</d:StoragePercentageUsed><d:Visits m:type="Edm.Int64">0</d:Visits></d:Usage>'
+                               % (NS, x(args.storage), x(args.storage_fraction)), ctype='application/xml')
         if SITE_MODE and split.path == '/_api/search/query':
             query = {}
             for part in split.query.split('&'):
@@ -815,6 +873,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 query[urllib.parse.unquote(k)] = v
         if call == 'Lists(%s)/Items' % LIST_ID:
             return self.list_items(query)
+        if call == '':
+            return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><entry %s><category term="SP.Web"/>%s'
+                               '</entry>' % (NS, props([('Title', args.site_title, None)])))
+        user = re.fullmatch(r'GetUserById\((\d+)\)/?', call)
+        if user:
+            if int(user.group(1)) not in USERS:
+                return self.error(404, '-2146232832, Microsoft.SharePoint.SPException', 'User cannot be found.')
+            return self.answer(200, user_entry(int(user.group(1))))
         if call == 'webs':
             return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><feed %s></feed>' % NS)
         for (marker, is_folder) in (('GetFolderByServerRelativeUrl(@v)', True),
@@ -830,7 +896,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 if 'Url(' in marker and ('%' in target or '#' in target):
                     return self.error(400, '-2130575257, Microsoft.SharePoint.SPException',
                                       'The URL is not valid for this call.')
-                return self.listing(target, is_folder, rest, query)
+                return self.listing(target, is_folder, '' if rest == '/' else rest, query)
         self.error(400, '-1, Microsoft.SharePoint.Client.InvalidClientQueryException', 'Unknown call.')
 
     def listing(self, target, is_folder, rest, query):
@@ -868,6 +934,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 i[0] == target.rpartition('/')[2] for i in files.get(target.rpartition('/')[0], []))
             if not known or not (target == LIB or target.startswith(LIB + '/')):
                 return self.error(404, '-2147024894, System.IO.FileNotFoundException', 'Not found.')
+            if not is_folder and 'AuthorId' in urllib.parse.unquote(query.get('$select', '')):
+                return self.answer(200, list_item_fields(urllib.parse.unquote(query.get('$expand', ''))))
             return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><entry %s><category term="SP.Data.DocsItem" '
                                'scheme="http://schemas.microsoft.com/ado/2007/08/dataservices/scheme"/>'
                                '<link rel="edit" href="Web/Lists(%s)/Items(1)"/>'
@@ -884,6 +952,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                           for j in range(1, args.versions + 1))
                         return self.answer(200, '<?xml version="1.0" encoding="utf-8"?><feed %s>%s</feed>'
                                            % (NS, entries))
+                    if rest in ('/Author', '/ModifiedBy'):
+                        return self.answer(200, user_entry(7 if rest == '/Author' else 9))
                     if rest == '/$value':
                         return self.answer(200, contents.get(target, b'x' * item[1]),
                                            ctype='application/octet-stream')
