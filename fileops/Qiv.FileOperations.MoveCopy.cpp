@@ -80,9 +80,8 @@ TInodeKey InodeKeyOf(const struct statx& pStat)
 std::atomic<bool> gLinkByDescriptor{true};
 
 // Gives pFile, an unnamed file made in pFolder with O_TMPFILE, the name pName there, never
-// over an entry that is there (EEXIST). 0, or the errno; ENOENT also where neither way of
-// naming a descriptor is open to the process (no capability and no /proc): the caller
-// copies under a name instead.
+// over an entry that is there (EEXIST). 0, or the errno (ENOENT also where neither way of
+// naming a descriptor is open to the process: no capability and no /proc).
 int LinkUnnamedInFolder(int pFile, int pFolder, const char* pName)
 {
   if (gLinkByDescriptor.load(std::memory_order_relaxed)) {
@@ -576,9 +575,12 @@ bool TMoveCopyOperation::CopyUnnamedInHeldFolders(int pSourceFolder, const QStri
     const int lErrno = LinkUnnamedInFolder(lUnnamed.Get(), pTargetFolder, pTargetName.constData());
     if (lErrno == 0)
       return true;
-    if (lErrno == ENOENT && PathExists(TPath::GetParentFolder(pTarget), TItemKind::Folder, TFollowLinks::No))
-      return false; // no way to name the descriptor: the named way copies again
-    lCode = SetLastErrorFromErrno(lErrno, lErrno == EEXIST ? TErrnoContext::Directory : TErrnoContext::File);
+    // A name taken meanwhile goes back to the rule; any other refusal (no way to name the
+    // descriptor, a file system that links no such file) leaves it to the named way, which
+    // copies again once the unnamed file is let go, and reports what it meets itself.
+    if (lErrno != EEXIST)
+      return false;
+    lCode = SetLastErrorFromErrno(lErrno, TErrnoContext::Directory);
   } else {
     SetLastError(lCode);
   }

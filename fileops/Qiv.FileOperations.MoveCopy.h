@@ -197,8 +197,8 @@ private:
                          bool pReplace);
   // CopyInHeldFolders' copy that replaces nothing, made in a file without a name that is
   // linked in as pTargetName once complete (EEXIST when the name is taken meanwhile). False
-  // when the target's file system (or the process) cannot do that: nothing was made, and
-  // the copy goes under a name. Raises EOSError.
+  // when the target's file system (or the process) cannot make or link such a file: nothing
+  // is left, and the copy goes under a name. Raises EOSError.
   bool CopyUnnamedInHeldFolders(int pSourceFolder, const QString& pSource, int pTargetFolder, const QString& pTarget,
                                 const QByteArray& pTargetName);
   // For a further name pSource of a file already copied within the source: a hard link to
