@@ -5,6 +5,7 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.AtPath.h"
+#include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -72,6 +73,26 @@ using TInodeKey = std::tuple<uint32_t, uint32_t, uint64_t>;
 TInodeKey InodeKeyOf(const struct statx& pStat)
 {
   return {pStat.stx_dev_major, pStat.stx_dev_minor, pStat.stx_ino};
+}
+
+// Whether linkat may name a file by its descriptor alone (AT_EMPTY_PATH needs the
+// capability to search any folder); cleared at the first refusal, for the process.
+std::atomic<bool> gLinkByDescriptor{true};
+
+// Gives pFile, an unnamed file made in pFolder with O_TMPFILE, the name pName there, never
+// over an entry that is there (EEXIST). 0, or the errno (ENOENT also where neither way of
+// naming a descriptor is open to the process: no capability and no /proc).
+int LinkUnnamedInFolder(int pFile, int pFolder, const char* pName)
+{
+  if (gLinkByDescriptor.load(std::memory_order_relaxed)) {
+    if (::linkat(pFile, "", pFolder, pName, AT_EMPTY_PATH) == 0)
+      return 0;
+    if (errno != ENOENT)
+      return errno;
+    gLinkByDescriptor.store(false, std::memory_order_relaxed);
+  }
+  const QByteArray lLink = "/proc/self/fd/" + QByteArray::number(pFile);
+  return ::linkat(AT_FDCWD, lLink.constData(), pFolder, pName, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 } // namespace
@@ -488,6 +509,11 @@ void TMoveCopyOperation::CopyInHeldFolders(int pSourceFolder, const QString& pSo
   const QByteArray lSourceName = EncodeFileName(pSource.mid(pSource.lastIndexOf(u'/') + 1));
   const qsizetype lSlash = pTarget.lastIndexOf(u'/');
   const QByteArray lTargetName = EncodeFileName(pTarget.mid(lSlash + 1));
+  // A copy that replaces nothing is written into a file without a name, which gets the
+  // target's name once it is complete, never over what is there: a copy cut off (a full
+  // disk, a killed run) leaves nothing, and no entry of the folder is made and renamed.
+  if (!pReplace && CopyUnnamedInHeldFolders(pSourceFolder, pSource, pTargetFolder, pTarget, lTargetName))
+    return;
   // As TransferFile makes it: under a name nobody else uses, held locked until it is in
   // place, renamed over what is there only when the rule replaces.
   QByteArray lTemporaryName;
@@ -503,6 +529,62 @@ void TMoveCopyOperation::CopyInHeldFolders(int pSourceFolder, const QString& pSo
     RemoveTemporary(lTemporary);
     throw;
   }
+}
+
+bool TMoveCopyOperation::CopyUnnamedInHeldFolders(int pSourceFolder, const QString& pSource, int pTargetFolder,
+                                                  const QString& pTarget, const QByteArray& pTargetName)
+{
+  TDescriptor lUnnamed(::openat(pTargetFolder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666));
+  if (lUnnamed.Get() < 0)
+    return false; // a file system without unnamed files (or a real failure, which the named way meets too)
+  const TFileOperationFlags lFlags = fSettings.FileOperationOptions.Flags;
+  const QByteArray lSourceName = EncodeFileName(pSource.mid(pSource.lastIndexOf(u'/') + 1));
+  // A special file swapped in for the source since it was checked is made anew under this
+  // free name (never opened), and then renamed into place as the named way does.
+  const QString lTemporary = TTemporaryFiles::NameBeside(pTarget);
+  const QByteArray lTemporaryName = EncodeFileName(lTemporary.mid(lTemporary.lastIndexOf(u'/') + 1));
+  const auto lSpecialMade = [&] {
+    struct stat lMade;
+    return ::fstatat(pTargetFolder, lTemporaryName.constData(), &lMade, AT_SYMLINK_NOFOLLOW) == 0 &&
+           !S_ISREG(lMade.st_mode) && !S_ISDIR(lMade.st_mode);
+  };
+  try {
+    TFile::CopyIntoAt(pSourceFolder, lSourceName.constData(), pSource, lTemporary, lUnnamed.Get(),
+                      lFlags.Contains(PreservePermissions), lFlags.Contains(PreserveTimestamps));
+  } catch (...) {
+    if (lSpecialMade())
+      RemoveTemporary(lTemporary);
+    throw;
+  }
+  // Nothing was written into the unnamed file when a special file was made instead.
+  struct stat lWritten;
+  if (::fstat(lUnnamed.Get(), &lWritten) == 0 && lWritten.st_size == 0 && lSpecialMade()) {
+    try {
+      if (const uint32_t lCode = TFile::RenameInFolder(pTargetFolder, lTemporaryName.constData(),
+                                                       pTargetName.constData(), lTemporary, false))
+        throw EOSError::CreateFromCodeWithInfo(lCode, lTemporary);
+    } catch (...) {
+      RemoveTemporary(lTemporary);
+      throw;
+    }
+    return true;
+  }
+  // The step that puts the copy in place, as the named way's rename is.
+  uint32_t lCode = TFaultInjection::Take(TFaultPoint::Move, lTemporary);
+  if (lCode == 0) {
+    const int lErrno = LinkUnnamedInFolder(lUnnamed.Get(), pTargetFolder, pTargetName.constData());
+    if (lErrno == 0)
+      return true;
+    // A name taken meanwhile goes back to the rule; any other refusal (no way to name the
+    // descriptor, a file system that links no such file) leaves it to the named way, which
+    // copies again once the unnamed file is let go, and reports what it meets itself.
+    if (lErrno != EEXIST)
+      return false;
+    lCode = SetLastErrorFromErrno(lErrno, TErrnoContext::Directory);
+  } else {
+    SetLastError(lCode);
+  }
+  throw EOSError::CreateFromCodeWithInfo(lCode, pTarget);
 }
 
 bool TMoveCopyOperation::LinkToEarlierCopy(const QString& pSource, const struct statx& pSourceStat,

@@ -195,6 +195,12 @@ private:
   // and pTargetFolder, the descriptors held for their folders: nothing walks either path.
   void CopyInHeldFolders(int pSourceFolder, const QString& pSource, int pTargetFolder, const QString& pTarget,
                          bool pReplace);
+  // CopyInHeldFolders' copy that replaces nothing, made in a file without a name that is
+  // linked in as pTargetName once complete (EEXIST when the name is taken meanwhile). False
+  // when the target's file system (or the process) cannot make or link such a file: nothing
+  // is left, and the copy goes under a name. Raises EOSError.
+  bool CopyUnnamedInHeldFolders(int pSourceFolder, const QString& pSource, int pTargetFolder, const QString& pTarget,
+                                const QByteArray& pTargetName);
   // For a further name pSource of a file already copied within the source: a hard link to
   // that copy at pTarget (a move then removes pSource). False when there is no copy to link
   // to (or it is no longer the inode that was made, or on another file system): the file is

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <vector>
 
 namespace {
@@ -391,39 +392,36 @@ void TFileOperationWorkItem::RemoveNestedSources(THierarchicalObjects& pList, co
   if (pList.isEmpty())
     return;
   // The order of TSubfolderComparer, with each object's key made once: the keys come from
-  // the metadata cache, and a sort asks for each of them many times.
-  struct TKeyed
-  {
-    QString Key;
-    Ref<IHierarchicalObject> Object;
-  };
-  std::vector<TKeyed> lKeyed;
-  lKeyed.reserve(size_t(pList.size()));
+  // the metadata cache, and a sort asks for each of them many times. The sort of the
+  // logical order collates each key at most once (the paths of found files share long
+  // folder names and differ in numbers, which a comparison of its own collates again and
+  // again); a cancelled run does not sort.
+  std::vector<QString> lKeys;
+  lKeys.reserve(size_t(pList.size()));
   for (const Ref<IHierarchicalObject>& lObject : pList)
-    lKeyed.push_back(TKeyed{TSubfolderComparer::GetKey(lObject), lObject});
-  std::stable_sort(lKeyed.begin(), lKeyed.end(), [&pProgress](const TKeyed& pLeft, const TKeyed& pRight) {
-    // A cancelled sort ends quickly, as the comparer's does.
-    if (pProgress && pProgress->IsCancellationRequested())
-      return false;
-    return CompareTextLogical(pLeft.Key, pRight.Key) < 0;
-  });
+    lKeys.push_back(TSubfolderComparer::GetKey(lObject));
+  std::vector<size_t> lOrder(lKeys.size());
+  std::iota(lOrder.begin(), lOrder.end(), size_t(0));
+  if (!pProgress || !pProgress->IsCancellationRequested())
+    SortPlacesByTextLogical(lOrder, lKeys, 1);
   // One pass: an object that lies inside the last one kept, or equals it, goes.
   THierarchicalObjects lKept;
   lKept.reserve(pList.size());
   QString lLastPath;
   size_t lIndex = 0;
-  for (; lIndex < lKeyed.size(); ++lIndex) {
+  for (; lIndex < lOrder.size(); ++lIndex) {
     if (lIndex > 0 && pProgress && pProgress->IsCancellationRequested())
       break;
-    QString lPath = lKeyed[lIndex].Object->GetFullPath();
+    const Ref<IHierarchicalObject>& lObject = pList[qsizetype(lOrder[lIndex])];
+    QString lPath = lObject->GetFullPath();
     if (lIndex > 0 && (TPath::IsSubPathOf(lLastPath, lPath) || TPath::Equals(lLastPath, lPath)))
       continue;
-    lKept.append(std::move(lKeyed[lIndex].Object));
+    lKept.append(lObject);
     lLastPath = std::move(lPath);
   }
   // Cancelled: what was not looked at stays, in its sorted place.
-  for (; lIndex < lKeyed.size(); ++lIndex)
-    lKept.append(std::move(lKeyed[lIndex].Object));
+  for (; lIndex < lOrder.size(); ++lIndex)
+    lKept.append(pList[qsizetype(lOrder[lIndex])]);
   pList = std::move(lKept);
 }
 

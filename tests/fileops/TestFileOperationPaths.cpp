@@ -4,6 +4,7 @@
 // the test's own folder into files, empty folders and links that are not entered.
 #include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "fileops/Qiv.FileOperations.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
 #include "tests/fileops/RootOperationsTestSupport.h"
 
 #include <QDir>
@@ -207,6 +208,55 @@ TEST(FileOperationPaths, NestedAndRepeatedSourcesGoAndTheRestIsInPathOrder)
       lPaths.append(lObject->GetFullPath().mid(lBase.size() + 1));
     EXPECT_EQ(lPaths, lCase.Expected);
   }
+}
+
+// Many sources (as a search's found files are given) come in the order the subfolder
+// comparer gives them one pair at a time, ties in the order of the selection: names that
+// differ in numbers, in letter case only, in accents, in punctuation, and in folders of
+// their own.
+TEST(FileOperationPaths, ManySourcesComeInTheComparersOrder)
+{
+  const QString lBase = QStringLiteral("/srv/data");
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(lBase);
+  const QStringList cNames{QStringLiteral("f10.txt"),
+                           QStringLiteral("f9.txt"),
+                           QStringLiteral("f010.txt"),
+                           QStringLiteral("F9.txt"),
+                           QStringLiteral("f0009.txt"),
+                           QStringLiteral("é.txt"),
+                           QStringLiteral("e.txt"),
+                           QStringLiteral("E.txt"),
+                           QStringLiteral("z.txt"),
+                           QStringLiteral("a b.txt"),
+                           QStringLiteral("a-b.txt"),
+                           QStringLiteral("ab.txt"),
+                           QStringLiteral("Ä2.txt"),
+                           QStringLiteral("a10.txt"),
+                           QStringLiteral("_x.txt"),
+                           QStringLiteral("ß.txt"),
+                           QStringLiteral("f1 0.txt"),
+                           QStringLiteral("f12345678901234567890.txt"),
+                           QStringLiteral("f12345678901234567891.txt")};
+  const QStringList cFolders{QStringLiteral("d10/"), QStringLiteral("d9/"), QStringLiteral("D9/s/"),
+                             QStringLiteral("d09/"), QStringLiteral("")};
+  THierarchicalObjects lList;
+  for (const QString& lFolder : cFolders)
+    for (const QString& lName : cNames)
+      lList.append(ItemAt(lRoot, lBase + u'/' + lFolder + lName, false));
+  ASSERT_GT(lList.size(), 64);
+  THierarchicalObjects lExpected = lList;
+  const Ref<TSubfolderComparer> lComparer = Make<TSubfolderComparer>(nullptr);
+  std::stable_sort(lExpected.begin(), lExpected.end(),
+                   [&](const Ref<IHierarchicalObject>& pLeft, const Ref<IHierarchicalObject>& pRight) {
+                     return lComparer->Compare(pLeft, pRight) < 0;
+                   });
+  TFileOperationWorkItem::RemoveNestedSources(lList, nullptr);
+  QStringList lPaths, lExpectedPaths;
+  for (const Ref<IHierarchicalObject>& lObject : lList)
+    lPaths.append(lObject->GetFullPath());
+  for (const Ref<IHierarchicalObject>& lObject : lExpected)
+    lExpectedPaths.append(lObject->GetFullPath());
+  EXPECT_EQ(lPaths, lExpectedPaths);
 }
 
 // The folders one walk opened by name serve the walks of other threads through the

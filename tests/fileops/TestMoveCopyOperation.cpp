@@ -877,17 +877,20 @@ TEST(MoveCopyOperation, ACopiedLinkStaysALink)
 // log. The source is kept, whole, either way.
 TEST(MoveCopyOperation, ACopyThatCannotReachItsPlaceIsRemovedOrNamedInTheLog)
 {
+  // A copy that replaces nothing is written into a file without a name: when it cannot be
+  // put in place nothing is there to remove, and nothing is left whatever a removal would do.
   struct TCase
   {
     const char* Name;
     TFileOperationType Type;
     bool RemovalFails;
+    qsizetype Left;
   };
   const TCase cCases[] = {
-      {"a copy", CopyOperation, false},
-      {"a copy, the removal fails too", CopyOperation, true},
-      {"a move to another file system", MoveOperation, false},
-      {"a move to another file system, the removal fails too", MoveOperation, true},
+      {"a copy", CopyOperation, false, 0},
+      {"a copy, a removal would fail too", CopyOperation, true, 0},
+      {"a move to another file system", MoveOperation, false, 0},
+      {"a move to another file system, the removal fails too", MoveOperation, true, 1},
   };
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Name);
@@ -903,13 +906,79 @@ TEST(MoveCopyOperation, ACopyThatCannotReachItsPlaceIsRemovedOrNamedInTheLog)
     EXPECT_EQ(lRun.Errors->GetCount(), 1) << qPrintable(lRun.Log);
     const QStringList lLeft =
         QDir(lFolder.Path(QStringLiteral("dst"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    EXPECT_EQ(lLeft.size(), lCase.RemovalFails ? 1 : 0) << qPrintable(lLeft.join(u' '));
+    EXPECT_EQ(lLeft.size(), lCase.Left) << qPrintable(lLeft.join(u' '));
     for (const QString& lName : lLeft) {
       EXPECT_TRUE(lName.startsWith(QStringLiteral(".a.txt.")) && lName.endsWith(QStringLiteral(".tmp")))
           << qPrintable(lName);
       EXPECT_TRUE(lRun.Log.contains(lFolder.Path(QStringLiteral("dst/")) + lName)) << qPrintable(lRun.Log);
     }
     EXPECT_TRUE(lFolder.Listing().contains(QStringLiteral("src/a.txt=content")));
+  }
+}
+
+// A copy that replaces nothing is written into a file without a name and named only once it
+// is whole: the target folder never shows a half-written file or a temporary name, the
+// copy is one regular file of one name with the source's mode and times, a failure on the
+// way leaves nothing, and a name taken at the last step goes back to the rule.
+TEST(MoveCopyOperation, ACopyThatReplacesNothingAppearsWholeOrNotAtAll)
+{
+  struct TCase
+  {
+    const char* Name;
+    TFaultPoint Point;
+    uint32_t Code;
+    bool Copied;
+  };
+  const TCase cCases[] = {
+      {"a copy", TFaultPoint::Open, 0, true},
+      {"a copy onto a full disk", TFaultPoint::Transfer, ERROR_DISK_FULL, false},
+      {"a copy whose name is taken as it is put in place", TFaultPoint::Move, ERROR_ALREADY_EXISTS, true},
+      {"a copy that cannot be put in place", TFaultPoint::Move, ERROR_WRITE_PROTECT, false},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    TTransferFolder lFolder({QStringLiteral("src/sub/a.txt=content of a"), QStringLiteral("dst/")});
+    const QByteArray lSource = lFolder.Path(QStringLiteral("src/sub/a.txt")).toUtf8();
+    ASSERT_EQ(::chmod(lSource.constData(), 0640), 0);
+    const struct timespec lTimes[2] = {{1500000000, 123456789}, {1600000000, 987654321}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, lSource.constData(), lTimes, AT_SYMLINK_NOFOLLOW), 0);
+    if (lCase.Code != 0)
+      TFaultInjection::Arm(lCase.Point, QString(), lCase.Code, 1);
+    // As a search's found file is copied: the folders below "src" are kept.
+    const int lLevel = int(lFolder.Path(QStringLiteral("src")).split(u'/', Qt::SkipEmptyParts).size());
+    const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/sub/a.txt"), false, CopyOperation, KeepExisting,
+                                          lLevel, TFileOperationFlags{PreserveTimestamps});
+    TFaultInjection::Clear();
+    const QStringList lTarget =
+        QDir(lFolder.Path(QStringLiteral("dst/sub"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    // Looked at before anything reads the copy (a read may change its access time).
+    struct stat lCopy;
+    const bool lCopyThere = ::lstat(lFolder.Path(QStringLiteral("dst/sub/a.txt")).toUtf8().constData(), &lCopy) == 0;
+    EXPECT_TRUE(lFolder.Listing().contains(QStringLiteral("src/sub/a.txt=content of a")));
+    if (!lCase.Copied) {
+      EXPECT_TRUE(lTarget.isEmpty()) << qPrintable(lTarget.join(u' '));
+      ASSERT_EQ(lRun.Errors->GetCount(), 1) << qPrintable(lRun.Log);
+      EXPECT_EQ(lRun.Errors->GetItem(0)->GetPlainValue(Own(vt_ErrorCode)), int64_t(lCase.Code));
+      EXPECT_EQ(lRun.Affected->GetCount(), 0);
+      continue;
+    }
+    EXPECT_EQ(lTarget, QStringList{QStringLiteral("a.txt")});
+    EXPECT_TRUE(lFolder.Listing().contains(QStringLiteral("dst/sub/a.txt=content of a")));
+    EXPECT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
+    EXPECT_EQ(lRun.Affected->GetCount(), 1);
+    ASSERT_TRUE(lCopyThere);
+    EXPECT_TRUE(S_ISREG(lCopy.st_mode));
+    EXPECT_EQ(lCopy.st_mode & 07777, 0640u);
+    EXPECT_EQ(lCopy.st_nlink, 1u);
+    EXPECT_EQ(lCopy.st_uid, ::geteuid());
+    EXPECT_EQ(lCopy.st_mtim.tv_sec, lTimes[1].tv_sec);
+    EXPECT_EQ(lCopy.st_mtim.tv_nsec, lTimes[1].tv_nsec);
+    // A second round reads the source again, after the first read may have changed its
+    // access time.
+    if (lCase.Code == 0) {
+      EXPECT_EQ(lCopy.st_atim.tv_sec, lTimes[0].tv_sec);
+      EXPECT_EQ(lCopy.st_atim.tv_nsec, lTimes[0].tv_nsec);
+    }
   }
 }
 
