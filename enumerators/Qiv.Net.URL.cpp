@@ -734,7 +734,14 @@ QString TURL::StripCredentials(const QString& pURLOrPath)
   TURL lUrl;
   if (!IsURL(pURLOrPath) || !TryParse(pURLOrPath, lUrl))
     return pURLOrPath;
-  return lUrl.AsUrl(TURLCompareOptions{TURLCompareOption::IgnoreCredentials});
+  // "sharepoint:" before a web address: the address is the path here, and its own login
+  // goes too.
+  const QString lStripped = lUrl.AsUrl(TURLCompareOptions{TURLCompareOption::IgnoreCredentials});
+  const qsizetype lColon = lStripped.indexOf(u':');
+  const QString lInner = lStripped.mid(lColon + 1);
+  if (lUrl.Host.isEmpty() && lColon > 0 && !lInner.startsWith(QStringLiteral("//")) && IsURL(lInner))
+    return lStripped.left(lColon + 1) + StripCredentials(lInner);
+  return lStripped;
 }
 
 bool TURL::IsDefaultPort(const QString& pProtocol, uint32_t pPort)

@@ -332,6 +332,11 @@ TEST(TURLTest, AsUrlFollowsItsOptions)
       TURL::Create(S("sharepoint:https://host/a%20b")).AsUrl(TURLCompareOptions{TURLCompareOption::DontEncodePath}),
       S("sharepoint:https://host/a b"));
   EXPECT_EQ(Make("sharepoint", "", "/x").AsUrl(), S("sharepoint:/x"));
+  // A login inside the web address goes too, wherever the address is shown.
+  EXPECT_EQ(TURL::StripCredentials(S("sharepoint:https://user:pw@host/sites/a%20b/")),
+            S("sharepoint:https://host/sites/a%20b/"));
+  EXPECT_EQ(TURL::StripCredentials(S("sharepoint:http://user@127.0.0.1:8080/x")),
+            S("sharepoint:http://127.0.0.1:8080/x"));
   EXPECT_EQ(TURL::StripCredentials(S("ssh://user:pw@host:2222/x")), S("ssh://host:2222/x"));
   EXPECT_EQ(TURL::StripCredentials(S("/home/u")), S("/home/u"));
 }
