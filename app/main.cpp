@@ -395,6 +395,29 @@ bool NeedsWindowProgram(const TApplicationSwitches& pSwitches)
   return !pSwitches.WithoutWindows || pSwitches.Draws || pSwitches.DrawsViews || pSwitches.Prints || pSwitches.Renames;
 }
 
+// The application of a run without windows, on Qt's own event dispatcher: such a run needs
+// no GLib main loop, whose code would be paged in at every start for nothing. Qt reads
+// QT_NO_GLIB when it makes a thread's dispatcher, so it is set while the application (and
+// the main thread's dispatcher) is made and then put back as it was: the children the run
+// starts get the user's environment unchanged, as korvalin-window, started before, did.
+std::unique_ptr<QCoreApplication> NewApplicationWithoutGlib(int& pArgc, char** pArgv)
+{
+  struct TRestore
+  {
+    bool WasSet = qEnvironmentVariableIsSet("QT_NO_GLIB");
+    QByteArray Value = qgetenv("QT_NO_GLIB");
+    ~TRestore()
+    {
+      if (WasSet)
+        qputenv("QT_NO_GLIB", Value);
+      else
+        qunsetenv("QT_NO_GLIB");
+    }
+  } lRestore;
+  qputenv("QT_NO_GLIB", "1");
+  return std::make_unique<QCoreApplication>(pArgc, pArgv);
+}
+
 // A run without NOGUI is a windowed one: a QApplication, with the windows' style and dialog
 // host (InstallWindowedUserInterface) when it has a display. Without a display it runs
 // offscreen and keeps the headless dialog host, since nobody could answer a dialog there.
@@ -405,7 +428,7 @@ bool NeedsWindowProgram(const TApplicationSwitches& pSwitches)
 std::unique_ptr<QCoreApplication> CreateApplication(const TApplicationSwitches& pSwitches, int& pArgc, char** pArgv)
 {
   if (pSwitches.WithoutWindows && !pSwitches.Draws && !pSwitches.DrawsViews)
-    return std::make_unique<QCoreApplication>(pArgc, pArgv);
+    return NewApplicationWithoutGlib(pArgc, pArgv);
   // A run without windows draws offscreen, also on a display: it shows nothing.
   if ((pSwitches.WithoutWindows && pSwitches.DrawsViews) ||
       (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&

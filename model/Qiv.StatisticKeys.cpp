@@ -363,7 +363,9 @@ struct TThreadExtensionKeys
   std::unordered_map<std::string, TStatisticKey, TExtensionBytesHash, std::equal_to<>> Keys;
 };
 
-thread_local TThreadExtensionKeys tExtensionKeys;
+// Made at the thread's first extension (8 KB of slots): a thread that names none keeps
+// none, and the static TLS block every thread copies at its start stays small.
+thread_local std::unique_ptr<TThreadExtensionKeys> tExtensionKeys;
 
 } // namespace
 
@@ -390,7 +392,9 @@ TStatisticKey TStatisticKeys::ExtensionKeyOfName(std::string_view pNameBytes)
   if (!lHasDot)
     lSlotHash = cExtensionHashBasis;
   const std::string_view lExtension = lHasDot ? pNameBytes.substr(lDot) : std::string_view();
-  TThreadExtensionKeys& lCache = tExtensionKeys;
+  if (!tExtensionKeys) [[unlikely]]
+    tExtensionKeys = std::make_unique<TThreadExtensionKeys>();
+  TThreadExtensionKeys& lCache = *tExtensionKeys;
   TThreadExtensionKeys::TSlot& lSlot = lCache.Slots[lSlotHash % lCache.Slots.size()];
   if (lSlot.Used && lSlot.Length == lExtension.size() && SlotHoldsBytes(lSlot.Bytes, lExtension))
     return lSlot.Key;

@@ -292,9 +292,13 @@ QString DeepCopy(const QString& pText)
 
 const TThreadCopy& ThreadCopy(uint32_t pKind, uint32_t pId)
 {
-  thread_local std::array<TThreadCopy, size_t(1) << cThreadCopyBits> tCopies;
+  // Made at the thread's first question (14 KB): a thread that names no account keeps none,
+  // and the static TLS block every thread copies at its start stays small.
+  thread_local std::unique_ptr<std::array<TThreadCopy, size_t(1) << cThreadCopyBits>> tCopies;
+  if (!tCopies) [[unlikely]]
+    tCopies = std::make_unique<std::array<TThreadCopy, size_t(1) << cThreadCopyBits>>();
   const uint64_t lKey = uint64_t(pKind) << 32 | pId;
-  TThreadCopy& lCopy = tCopies[((pId * 0x9E3779B1u) >> (32 - cThreadCopyBits)) ^ (pKind - 1)];
+  TThreadCopy& lCopy = (*tCopies)[((pId * 0x9E3779B1u) >> (32 - cThreadCopyBits)) ^ (pKind - 1)];
   if (lCopy.Key != lKey) {
     if (pKind == cUserKind) {
       const TUserEntry& lEntry = AccountNames().User(pId);

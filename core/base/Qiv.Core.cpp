@@ -4,10 +4,12 @@
 #include "core/base/Qiv.Format.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
+#include <new>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -144,6 +146,60 @@ void TInterfacedPersistentRefCount::Free()
 {
   BeforeDestruction();
   delete this;
+}
+
+namespace {
+
+std::atomic<std::size_t> gCastMemoPairs{0};
+
+// Frees the calling thread's cast memories at its end.
+struct TCastMemosOwner
+{
+  void Hold() noexcept {}
+  ~TCastMemosOwner()
+  {
+    QivDetail::TThreadCastMemos& lMemos = QivDetail::tCastMemos;
+    for (std::size_t i = 0; i < lMemos.ChunkCount; ++i)
+      delete[] lMemos.Chunks[i];
+    delete[] lMemos.Chunks;
+    lMemos = {nullptr, 0, true};
+  }
+};
+thread_local TCastMemosOwner tCastMemosOwner;
+
+} // namespace
+
+std::size_t QivDetail::NewCastMemoIndex() noexcept
+{
+  return gCastMemoPairs.fetch_add(1, std::memory_order_relaxed);
+}
+
+QivDetail::TCastMemo* QivDetail::NewCastMemo(std::size_t pIndex) noexcept
+{
+  TThreadCastMemos& lMemos = tCastMemos;
+  if (lMemos.Ended)
+    return nullptr;
+  const std::size_t lChunk = pIndex / cCastMemoChunk;
+  if (lChunk >= lMemos.ChunkCount) {
+    // Room for the chunks of every pair numbered so far, so that the list grows rarely.
+    const std::size_t lPairs = std::max(pIndex + 1, gCastMemoPairs.load(std::memory_order_relaxed));
+    const std::size_t lCount = std::max(lChunk + 1, (lPairs + cCastMemoChunk - 1) / cCastMemoChunk);
+    auto** lChunks = new (std::nothrow) TCastMemo*[lCount]();
+    if (!lChunks)
+      return nullptr;
+    if (!lMemos.Chunks)
+      tCastMemosOwner.Hold(); // its end frees what this thread makes
+    std::copy(lMemos.Chunks, lMemos.Chunks + lMemos.ChunkCount, lChunks);
+    delete[] lMemos.Chunks;
+    lMemos.Chunks = lChunks;
+    lMemos.ChunkCount = lCount;
+  }
+  if (!lMemos.Chunks[lChunk]) {
+    lMemos.Chunks[lChunk] = new (std::nothrow) TCastMemo[cCastMemoChunk * cCastMemoSize];
+    if (!lMemos.Chunks[lChunk])
+      return nullptr;
+  }
+  return lMemos.Chunks[lChunk] + (pIndex % cCastMemoChunk) * cCastMemoSize;
 }
 
 namespace {

@@ -60,6 +60,35 @@ struct TCastMemo
   std::ptrdiff_t Delta = cNoAnswer;
 };
 
+// The memories of one thread's casts: cCastMemoSize for each target and source type pair
+// it has cast between, found by the number NewCastMemoIndex gave the pair, in chunks of
+// cCastMemoChunk pairs made on the thread's first cast of one of them. A thread holds no
+// memory for casts it never makes, and every thread's static TLS block stays small (it is
+// copied at each thread's start). Ended is set when the thread's memories were freed at its
+// end; casts after that are not remembered.
+inline constexpr int cCastMemoSize = 16;
+inline constexpr std::size_t cCastMemoChunk = 4;
+struct TThreadCastMemos
+{
+  TCastMemo** Chunks = nullptr;
+  std::size_t ChunkCount = 0;
+  bool Ended = false;
+};
+inline constinit thread_local TThreadCastMemos tCastMemos;
+// A number of its own for each target and source type pair, handed out at its first cast.
+std::size_t NewCastMemoIndex() noexcept;
+// The memory of pair pIndex on this thread when its chunk is not made yet (nullptr: the
+// thread's memories have ended, or no memory was left).
+TCastMemo* NewCastMemo(std::size_t pIndex) noexcept;
+inline TCastMemo* CastMemoOfThisThread(std::size_t pIndex) noexcept
+{
+  const TThreadCastMemos& lMemos = tCastMemos;
+  const std::size_t lChunk = pIndex / cCastMemoChunk;
+  if (lChunk < lMemos.ChunkCount && lMemos.Chunks[lChunk]) [[likely]]
+    return lMemos.Chunks[lChunk] + (pIndex % cCastMemoChunk) * cCastMemoSize;
+  return NewCastMemo(pIndex);
+}
+
 // The table pointer at the start of a polymorphic subobject. It names the complete
 // object's type, the subobject's place in it and the stage of construction, so every
 // dynamic_cast from that subobject to one type answers the same distance.
@@ -74,9 +103,10 @@ inline const void* TableOf(const void* pObject) noexcept
 // dynamic_cast with a small per-thread memory per target type. A cast through virtual bases
 // walks the whole class graph and compares type names; node and root casts run for every
 // folder of a scan, so the answer is remembered per source table (exact: the table decides
-// the answer, whatever object carries it). The memory holds 8 pairs; a table goes to the
-// front of its pair, so that two tables of one pair (sibling classes of the same layout
-// lie a multiple of the pair stride apart) are both kept while a walk alternates them.
+// the answer, whatever object carries it; TThreadCastMemos says where it is kept). The
+// memory holds 8 pairs; a table goes to the front of its pair, so that two tables of one
+// pair (sibling classes of the same layout lie a multiple of the pair stride apart) are
+// both kept while a walk alternates them.
 template <class T, class S>
 requires std::is_polymorphic_v<S> T* DynamicCast(S* pObject) noexcept
 {
@@ -85,8 +115,11 @@ requires std::is_polymorphic_v<S> T* DynamicCast(S* pObject) noexcept
     return nullptr;
   auto* lSource = const_cast<std::remove_cv_t<S>*>(pObject);
   const void* lTable = QivDetail::TableOf(lSource);
-  static thread_local TCastMemo tMemo[16];
-  TCastMemo* lPair = &tMemo[(reinterpret_cast<std::uintptr_t>(lTable) >> 3) & 14];
+  static const std::size_t sIndex = QivDetail::NewCastMemoIndex();
+  TCastMemo* lMemo = QivDetail::CastMemoOfThisThread(sIndex);
+  if (!lMemo) [[unlikely]]
+    return dynamic_cast<T*>(lSource);
+  TCastMemo* lPair = &lMemo[(reinterpret_cast<std::uintptr_t>(lTable) >> 3) & (QivDetail::cCastMemoSize - 2)];
   char* lBytes = reinterpret_cast<char*>(lSource);
   for (int i = 0; i < 2; ++i)
     if (lPair[i].Table == lTable)

@@ -70,20 +70,12 @@ QString RedactAddressesIn(const QString& pText)
   return lResult;
 }
 
-// The length of a leading "scheme://", or 0.
-qsizetype SchemeLength(const QString& pAddress)
-{
-  thread_local const QRegularExpression sScheme(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9+.\-]*://)"));
-  const QRegularExpressionMatch lMatch = sScheme.match(pAddress);
-  return lMatch.hasMatch() ? lMatch.capturedLength() : 0;
-}
-
 // One whole argument: "scheme://user:password@host/..." or the scp-like
 // "user:password@host:/path". The password runs from the ":" after the user name to the
 // last "@" (blanks included: the argument is one word). "host:/path" has no password.
 QString RedactCredentialsOfArgument(const QString& pArgument)
 {
-  const qsizetype lUserStart = SchemeLength(pArgument);
+  const qsizetype lUserStart = TLogRedaction::SchemeLength(pArgument);
   if (lUserStart == 0 && (pArgument.startsWith(QLatin1Char('-')) || pArgument.startsWith(QLatin1Char('/'))))
     return pArgument;
   qsizetype lColon = lUserStart;
@@ -134,6 +126,23 @@ bool TLogRedaction::IsSecretSwitch(const QString& pName)
 {
   return pName.compare(QStringLiteral("PASSWORD"), Qt::CaseInsensitive) == 0 ||
          pName.compare(QStringLiteral("ENCRYPTEDPASSWORD"), Qt::CaseInsensitive) == 0;
+}
+
+// Read by hand rather than by a regular expression: every start redacts its command line,
+// and a pattern would load and compile the expression engine for each of them.
+qsizetype TLogRedaction::SchemeLength(QStringView pAddress)
+{
+  const auto lIsLetter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  if (pAddress.isEmpty() || !lIsLetter(pAddress[0].unicode()))
+    return 0;
+  qsizetype lEnd = 1;
+  while (lEnd < pAddress.size()) {
+    const char16_t c = pAddress[lEnd].unicode();
+    if (!lIsLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'.' && c != u'-')
+      break;
+    ++lEnd;
+  }
+  return pAddress.mid(lEnd).startsWith(u"://") ? lEnd + 3 : 0;
 }
 
 QStringList TLogRedaction::RedactArguments(const QStringList& pArguments)

@@ -19,6 +19,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 class TLogRedaction
 {
@@ -36,6 +37,10 @@ public:
   static QStringList RedactArguments(const QStringList& pArguments);
   // RedactArguments joined by blanks; arguments with blanks or double quotes are quoted.
   static QString RedactedCommandLine(const QStringList& pArguments);
+
+  // The length of a leading "scheme://" (an ASCII letter, then ASCII letters, digits, "+",
+  // "." or "-", then "://"), or 0 when pAddress does not start with one.
+  static qsizetype SchemeLength(QStringView pAddress);
 
   // pText with the password of every "scheme://user:password@" masked.
   static QString Redact(const QString& pText);

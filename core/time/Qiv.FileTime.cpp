@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace {
@@ -41,8 +42,12 @@ class TLocalDayOffsets
 public:
   static bool Convert(time_t pUtcSeconds, tm& pLocal)
   {
-    thread_local TLocalDayOffsets tDays;
-    return tDays.DoConvert(pUtcSeconds, pLocal);
+    // Made at the thread's first conversion (6 KB): a thread that converts no time keeps
+    // none, and the static TLS block every thread copies at its start stays small.
+    thread_local std::unique_ptr<TLocalDayOffsets> tDays;
+    if (!tDays) [[unlikely]]
+      tDays = std::make_unique<TLocalDayOffsets>();
+    return tDays->DoConvert(pUtcSeconds, pLocal);
   }
 
 private:

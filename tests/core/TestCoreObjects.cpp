@@ -4,6 +4,7 @@
 #include <QHash>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -519,6 +520,105 @@ TEST(CoreObjects, DynamicCastGivesTheAnswersOfDynamicCastForEverySourceAndTarget
                 dynamic_cast<const TPlain*>(static_cast<const IInterface*>(lSource)));
     }
   EXPECT_EQ(DynamicCast<IColoured>(static_cast<IShape*>(lPainted.get()))->Colour(), 7);
+}
+
+namespace {
+
+// Twelve targets, more than one chunk of a thread's cast memories holds.
+template <int N>
+class IMarked : public virtual IInterface
+{
+public:
+  virtual int Mark() = 0;
+};
+
+class TEvenMarks : public TInterfacedObject,
+                   public IMarked<0>,
+                   public IMarked<2>,
+                   public IMarked<4>,
+                   public IMarked<6>,
+                   public IMarked<8>,
+                   public IMarked<10>
+{
+public:
+  int Mark() override { return 1; }
+};
+
+using TMarks = std::make_integer_sequence<int, 12>;
+
+template <int... N>
+bool CastsAsDynamicCast(IInterface* pSource, std::integer_sequence<int, N...>)
+{
+  return ((DynamicCast<IMarked<N>>(pSource) == dynamic_cast<IMarked<N>*>(pSource)) && ...);
+}
+
+template <int... N>
+bool CastsAsDynamicCastBackwards(IInterface* pSource, std::integer_sequence<int, N...>)
+{
+  return ((DynamicCast<IMarked<11 - N>>(pSource) == dynamic_cast<IMarked<11 - N>*>(pSource)) && ...);
+}
+
+// Casts in its destructor, which runs at its thread's end after the thread's cast
+// memories were freed (it was made before the thread's first cast).
+struct TCastsAtThreadEnd
+{
+  IInterface* Source = nullptr;
+  bool* Right = nullptr;
+  ~TCastsAtThreadEnd()
+  {
+    if (Source)
+      *Right = CastsAsDynamicCast(Source, TMarks{}) && CastsAsDynamicCast(Source, TMarks{});
+  }
+};
+
+} // namespace
+
+// Each thread keeps its own memories, made at its first cast of a target: threads that cast
+// the targets in other orders, one that casts only the last target, and casts at a thread's
+// end all answer as dynamic_cast.
+TEST(CoreObjects, DynamicCastAnswersOnEveryThreadWhateverItCastsFirst)
+{
+  const Ref<TEvenMarks> lEven = Make<TEvenMarks>();
+  const Ref<TPainted> lPainted = Make<TPainted>();
+  const std::vector<IInterface*> lSources = {static_cast<IMarked<0>*>(lEven.get()),
+                                             static_cast<IMarked<10>*>(lEven.get()),
+                                             static_cast<IShape*>(lPainted.get())};
+  const auto lForwards = [&lSources](bool* pRight) {
+    for (int lRound = 0; lRound < 2; ++lRound)
+      for (IInterface* lSource : lSources)
+        *pRight = *pRight && CastsAsDynamicCast(lSource, TMarks{});
+  };
+  const auto lBackwards = [&lSources](bool* pRight) {
+    for (int lRound = 0; lRound < 2; ++lRound)
+      for (IInterface* lSource : lSources)
+        *pRight = *pRight && CastsAsDynamicCastBackwards(lSource, TMarks{});
+  };
+  const auto lLastOnly = [&lSources](bool* pRight) {
+    for (int lRound = 0; lRound < 2; ++lRound)
+      for (IInterface* lSource : lSources)
+        *pRight = *pRight && DynamicCast<IMarked<11>>(lSource) == nullptr &&
+                  DynamicCast<IShape>(lSource) == dynamic_cast<IShape*>(lSource);
+  };
+  bool lRight[5] = {true, true, true, true, false};
+  std::thread lBackwardsThread(lBackwards, &lRight[0]);
+  std::thread lLastOnlyThread(lLastOnly, &lRight[1]);
+  std::thread lForwardsThread(lForwards, &lRight[2]);
+  lBackwardsThread.join();
+  lLastOnlyThread.join();
+  lForwardsThread.join();
+  lForwards(&lRight[3]);
+  std::thread lEndingThread([&]() {
+    thread_local TCastsAtThreadEnd tAtEnd;
+    tAtEnd.Source = lSources[1];
+    tAtEnd.Right = &lRight[4];
+    lForwards(&lRight[3]);
+  });
+  lEndingThread.join();
+  EXPECT_TRUE(lRight[0]) << "casts backwards";
+  EXPECT_TRUE(lRight[1]) << "only the last target";
+  EXPECT_TRUE(lRight[2]) << "casts forwards";
+  EXPECT_TRUE(lRight[3]) << "the test's thread and the ending thread";
+  EXPECT_TRUE(lRight[4]) << "casts at the thread's end";
 }
 
 TEST(CoreObjects, DynamicCastDuringConstructionAnswersForTheClassBeingBuilt)

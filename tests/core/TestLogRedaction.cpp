@@ -1,5 +1,6 @@
 #include "core/diagnostics/Qiv.LogRedaction.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,6 +88,53 @@ TEST(LogRedaction, FreeTextLosesOnlyThePasswordsOfAddresses)
             QStringLiteral("see https://joe:*****@host/x and ftp://host/y"));
   const QString lPlain = QStringLiteral("Crypt Provider: SCAN y - PASSWORD hunter22 bob@example.com /tmp/a:b@c");
   EXPECT_EQ(TLogRedaction::Redact(lPlain), lPlain);
+}
+
+// The scheme is read by hand; the pattern it stands for is the check's second opinion.
+TEST(LogRedaction, ASchemeIsALetterThenLettersDigitsPlusDotOrDashThenColonSlashSlash)
+{
+  struct TCase
+  {
+    const char16_t* Address;
+    qsizetype Length;
+  };
+  const TCase cCases[] = {
+      // Accepted.
+      {u"ssh://bob@host", 6},
+      {u"s3://bucket", 5},
+      {u"A://", 4},
+      {u"svn+ssh://host", 10},
+      {u"x-y.z+1://", 10},
+      {u"HTTPS://host", 8},
+      {u"ftp:///", 6},
+      {u"a://b://c", 4},
+      // Refused.
+      {u"", 0},
+      {u"://host", 0},
+      {u"1s://host", 0},
+      {u"+s://host", 0},
+      {u"-ssh://host", 0},
+      {u"/ssh://host", 0},
+      {u" ssh://host", 0},
+      {u"ss h://host", 0},
+      {u"ssh:/host", 0},
+      {u"ssh//host", 0},
+      {u"ssh:", 0},
+      {u"ssh", 0},
+      {u"ssh_x://host", 0},
+      {u"\u00e9t\u00e9://host", 0},
+      {u"s\u00e9://host", 0},
+      {u"\uff53sh://host", 0},
+      {u"//bob:pw@host", 0},
+      {u"bob:pw@host:/srv", 0},
+  };
+  const QRegularExpression lPattern(QStringLiteral(R"(^[A-Za-z][A-Za-z0-9+.\-]*://)"));
+  for (const TCase& lCase : cCases) {
+    const QString lAddress = QString::fromUtf16(lCase.Address);
+    const QRegularExpressionMatch lMatch = lPattern.match(lAddress);
+    EXPECT_EQ(TLogRedaction::SchemeLength(lAddress), lCase.Length) << lAddress.toStdString();
+    EXPECT_EQ(lMatch.hasMatch() ? lMatch.capturedLength() : 0, lCase.Length) << lAddress.toStdString();
+  }
 }
 
 } // namespace
