@@ -98,6 +98,16 @@ public:
     return QString::fromUtf8(lFile.readAll()).split(u'\n', Qt::SkipEmptyParts);
   }
 
+  // How many lines of the request log hold pWhat.
+  int CountOf(const QString& pWhat) const
+  {
+    int lCount = 0;
+    for (const QString& lLine : Requests())
+      if (lLine.contains(pWhat))
+        ++lCount;
+    return lCount;
+  }
+
 private:
   QTemporaryDir fFolder;
   int fPort = 0;

@@ -111,20 +111,12 @@ protected:
     return fRoot->GetElementByPath(fTop + TURL::EncodePath(pPath).mid(1), true, THierarchicalObjectTypes{pType},
                                    nullptr);
   }
-  int CountOf(const QString& pWhat) const
-  {
-    int lCount = 0;
-    for (const QString& lLine : fPeer.Requests())
-      if (lLine.contains(pWhat))
-        ++lCount;
-    return lCount;
-  }
   // The requests the columns send (none of them is part of a scan).
   int ColumnRequests() const
   {
-    return CountOf(cListItemFields) + CountOf(S("@v)/Versions?")) + CountOf(S("/_api/site/usage")) +
-           CountOf(S("_api/Web/?$select=Title")) + CountOf(S("GetUserById")) + CountOf(S("@v)/Author?")) +
-           CountOf(S("@v)/ModifiedBy?")) + CountOf(S("@v)/?$select="));
+    return fPeer.CountOf(cListItemFields) + fPeer.CountOf(S("@v)/Versions?")) + fPeer.CountOf(S("/_api/site/usage")) +
+           fPeer.CountOf(S("_api/Web/?$select=Title")) + fPeer.CountOf(S("GetUserById")) +
+           fPeer.CountOf(S("@v)/Author?")) + fPeer.CountOf(S("@v)/ModifiedBy?")) + fPeer.CountOf(S("@v)/?$select="));
   }
   // What the item's root's supplier answers, and whether the answer may be kept.
   QVariant Supplied(const Ref<IHierarchicalElement>& pItem, const TShellColumnId& pColumn, bool& pCacheable) const
@@ -177,19 +169,19 @@ TEST_F(SharePointColumnsTest, ColumnsOfFileFolderAndRootComeFromTheServerWhenSho
   for (const TCase& lCase : lCases)
     EXPECT_EQ(lCase.Item->GetFormattedString(lCase.Column), lCase.Expected) << lCase.What;
   // One request for the five fields of the file; the names came along with it.
-  EXPECT_EQ(CountOf(cListItemFields), 1);
-  EXPECT_EQ(CountOf(S("GetUserById")), 0);
+  EXPECT_EQ(fPeer.CountOf(cListItemFields), 1);
+  EXPECT_EQ(fPeer.CountOf(S("GetUserById")), 0);
   for (const TCase& lCase : lCases)
     EXPECT_EQ(lCase.Item->GetFormattedString(lCase.Column), lCase.Expected) << "again: " << lCase.What;
-  EXPECT_EQ(CountOf(cListItemFields), 1);
+  EXPECT_EQ(fPeer.CountOf(cListItemFields), 1);
   EXPECT_EQ(lOther->GetFormattedString(Own(vt_OfficeAuthor)), S("Ada Owner"));
   EXPECT_EQ(lOther->GetFormattedString(TShellColumns::Keywords()), S("alpha, beta, gamma"));
-  EXPECT_EQ(CountOf(cListItemFields), 2);
+  EXPECT_EQ(fPeer.CountOf(cListItemFields), 2);
 
   // The versions: two earlier ones and the current one, asked once.
   EXPECT_EQ(lFile->GetPlainValue(Own(vt_VersionCount)), 3);
   EXPECT_EQ(lFile->GetPlainValue(Own(vt_VersionCount)), 3);
-  EXPECT_EQ(CountOf(S("@v)/Versions?")), 1);
+  EXPECT_EQ(fPeer.CountOf(S("@v)/Versions?")), 1);
   // The kind of listing, and the save date that is the change date.
   EXPECT_EQ(lFile->GetPlainValue(TSharePointStorageService::SharePointElementTypeColumn()),
             int(TSharepointEnumerationType::Files));
@@ -201,12 +193,12 @@ TEST_F(SharePointColumnsTest, ColumnsOfFileFolderAndRootComeFromTheServerWhenSho
   // from one request.
   EXPECT_EQ(lFolder->GetPlainValue(TShellColumns::Volume_TotalSpace()), 4000);
   EXPECT_EQ(lFolder->GetPlainValue(TShellColumns::Volume_FreeSpace()), 3000);
-  EXPECT_EQ(CountOf(S("/_api/site/usage")), 1);
+  EXPECT_EQ(fPeer.CountOf(S("/_api/site/usage")), 1);
   // The root's volume: the site's title and space.
   EXPECT_EQ(fRoot->GetFormattedString(RootVolumeNameColumn), S("Team \u00c9quipe"));
   EXPECT_EQ(fRoot->GetPlainValue(TShellColumns::Volume_TotalSpace()), 4000);
   EXPECT_EQ(fRoot->GetPlainValue(TShellColumns::Volume_FreeSpace()), 3000);
-  EXPECT_EQ(CountOf(S("_api/Web/?$select=Title")), 1);
+  EXPECT_EQ(fPeer.CountOf(S("_api/Web/?$select=Title")), 1);
   // No value carries the login.
   for (const TCase& lCase : lCases)
     EXPECT_FALSE(lCase.Item->GetFormattedString(lCase.Column).contains(Password())) << lCase.What;
@@ -233,9 +225,9 @@ TEST_F(SharePointColumnsTest, AFileOutsideEveryListHasItsAuthorAndEditor)
   EXPECT_EQ(lFile->GetFormattedString(TShellColumns::Keywords()), QString());
   EXPECT_EQ(lFile->GetFormattedString(Own(vt_Version)), QString());
   // The list-item request was refused once; the two users asked once each, and kept.
-  EXPECT_EQ(CountOf(cListItemFields), 1);
-  EXPECT_EQ(CountOf(S("@v)/Author?")), 1);
-  EXPECT_EQ(CountOf(S("@v)/ModifiedBy?")), 1);
+  EXPECT_EQ(fPeer.CountOf(cListItemFields), 1);
+  EXPECT_EQ(fPeer.CountOf(S("@v)/Author?")), 1);
+  EXPECT_EQ(fPeer.CountOf(S("@v)/ModifiedBy?")), 1);
 }
 
 // Before the sign-in (and after it was reset) the columns are empty, not kept, and ask
@@ -295,7 +287,7 @@ TEST_F(SharePointColumnsTest, AFileGoneFromTheServerHasEmptyCells)
   bool lCacheable = true;
   EXPECT_TRUE(VarIsNullOrEmpty(Supplied(lFile, Own(vt_VersionCount), lCacheable)));
   EXPECT_FALSE(lCacheable);
-  EXPECT_GE(CountOf(S("@v)/Versions?")), 1);
+  EXPECT_GE(fPeer.CountOf(S("@v)/Versions?")), 1);
 }
 
 // Answers that never come (the connection closes): empty cells, not kept, nothing raises.
@@ -326,11 +318,11 @@ TEST_F(SharePointColumnsTest, ACutConnectionGivesEmptyCellsThatAreAskedAgain)
   EXPECT_TRUE(VarIsNullOrEmpty(Supplied(fRoot->GetRootFolder(), RootVolumeNameColumn, lCacheable)));
   EXPECT_FALSE(lCacheable);
   EXPECT_EQ(fRoot->GetFormattedString(RootVolumeNameColumn), QString());
-  EXPECT_GE(CountOf(S("CUT")), 5);
+  EXPECT_GE(fPeer.CountOf(S("CUT")), 5);
   // Nothing was kept: the next read asks again.
-  const int lAsked = CountOf(S("CUT"));
+  const int lAsked = fPeer.CountOf(S("CUT"));
   EXPECT_EQ(lFolder->GetPlainValue(TShellColumns::Volume_TotalSpace()), 0);
-  EXPECT_GT(CountOf(S("CUT")), lAsked);
+  EXPECT_GT(fPeer.CountOf(S("CUT")), lAsked);
 }
 
 // The level of a host's site collections: its title as a column, no space of its own; each
@@ -354,7 +346,7 @@ TEST_F(SharePointColumnsTest, TheSiteCollectionsLevelIsTitledAndItsSitesHaveThei
   EXPECT_EQ(fRoot->GetFormattedString(RootVolumeNameColumn), QString());
   EXPECT_EQ(lSite->GetPlainValue(TShellColumns::Volume_TotalSpace()), 1200);
   EXPECT_EQ(lSite->GetPlainValue(TShellColumns::Volume_FreeSpace()), 600);
-  EXPECT_EQ(CountOf(S("/sites/other/_api/site/usage")), 1);
+  EXPECT_EQ(fPeer.CountOf(S("/sites/other/_api/site/usage")), 1);
   EXPECT_FALSE(lTitle.contains(Password()));
 }
 
@@ -388,7 +380,7 @@ TEST_F(SharePointColumnsTest, TheMainThreadGetsTheFieldsInTheBackgroundWithOneRe
   EXPECT_EQ(lFile->GetFormattedString(TShellColumns::LastSavedBy()), S("Bob Editor"));
   EXPECT_EQ(lFile->GetFormattedString(TShellColumns::Keywords()), S("alpha, beta, gamma"));
   EXPECT_EQ(lFile->GetFormattedString(Own(vt_OfficeAuthor)), S("Ada Owner"));
-  EXPECT_EQ(CountOf(cListItemFields), 1);
+  EXPECT_EQ(fPeer.CountOf(cListItemFields), 1);
 }
 
 // An item the look-up made (not kept by the scan, so without dates): its dates are the
@@ -408,9 +400,9 @@ TEST_F(SharePointColumnsTest, AnItemWithoutDatesHasTheServersDates)
   // The fake's file 1: changed 2024-02-02 10:01, made 2019-01-01 00:00 (UTC).
   EXPECT_EQ(lFile->GetPlainValue(Own(vt_LastChange)), lUtc(2024, 2, 2, 10, 1));
   EXPECT_EQ(lFile->GetPlainValue(Own(vt_OfficeLastSaveDate)), lUtc(2024, 2, 2, 10, 1));
-  EXPECT_EQ(CountOf(S("@v)/?$select=")), 1);
+  EXPECT_EQ(fPeer.CountOf(S("@v)/?$select=")), 1);
   EXPECT_EQ(lFile->GetPlainValue(Own(vt_LastChange)), lUtc(2024, 2, 2, 10, 1));
-  EXPECT_EQ(CountOf(S("@v)/?$select=")), 1);
+  EXPECT_EQ(fPeer.CountOf(S("@v)/?$select=")), 1);
   bool lCacheable = false;
   EXPECT_EQ(VarToInt64Def(Supplied(lFile, Own(vt_CreationDate), lCacheable), 0), lUtc(2019, 1, 1, 0, 0));
   EXPECT_TRUE(lCacheable);

@@ -49,14 +49,6 @@ protected:
     lLogin.Password = pRefreshToken;
     return lLogin;
   }
-  int CountOf(const QString& pWhat) const
-  {
-    int lCount = 0;
-    for (const QString& lLine : Peer().Requests())
-      if (lLine.contains(pWhat))
-        ++lCount;
-    return lCount;
-  }
   // The files below the library, listed through pService on a thread of its own.
   QStringList FilesThrough(const Ref<TSharePointStorageService>& pService, uint32_t& pCode) const
   {
@@ -109,8 +101,8 @@ TEST_F(SharePointDeviceCodeTest, TheCodeIsShownTheRefreshTokenKeptAndTheNextSign
             std::string::npos)
       << lShown;
   // Asked again while the code was not entered yet, then signed in.
-  EXPECT_EQ(CountOf(S(" DEVICECODE ")), 1);
-  EXPECT_EQ(CountOf(S(" DEVICETOKEN ")), 1);
+  EXPECT_EQ(Peer().CountOf(S(" DEVICECODE ")), 1);
+  EXPECT_EQ(Peer().CountOf(S(" DEVICETOKEN ")), 1);
 
   // The refresh token is the login's password in the store of logins, encrypted on disk.
   TURL lLookup = Login();
@@ -140,7 +132,7 @@ TEST_F(SharePointDeviceCodeTest, TheCodeIsShownTheRefreshTokenKeptAndTheNextSign
   const QStringList lAgain = FilesThrough(Make<TSharePointStorageService>(Login(lRefresh)), lCode);
   ASSERT_EQ(lCode, 0u);
   EXPECT_EQ(lAgain, lFiles);
-  EXPECT_EQ(CountOf(S(" DEVICECODE ")), 1);
+  EXPECT_EQ(Peer().CountOf(S(" DEVICECODE ")), 1);
 }
 
 TEST_F(SharePointDeviceCodeTest, ACancelFromThePromptEndsAnHourLongWaitAndADeclinedCodeSignsNothingIn)

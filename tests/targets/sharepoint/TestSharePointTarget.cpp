@@ -104,14 +104,6 @@ protected:
     TUserLoginHelper::StoreCredentials(lLogin, false);
   }
   static QString Password() { return S("s3cr3t-Pa55word"); }
-  int CountOf(const QString& pWhat) const
-  {
-    int lCount = 0;
-    for (const QString& lLine : fPeer.Requests())
-      if (lLine.contains(pWhat))
-        ++lCount;
-    return lCount;
-  }
 
   TSharePointFakePeer fPeer;
 };
@@ -250,7 +242,7 @@ TEST_F(SharePointFakeTest, TheScanOfAThousandFoldersEqualsTheFakesTreeAndKeepsTh
   ASSERT_FALSE(lWalk.Failed) << lWalk.Message.toStdString();
   EXPECT_EQ(lWalk.Seen.Folders, lTree.Folders);
   EXPECT_EQ(lWalk.Seen.Files, lTree.Files);
-  EXPECT_GT(CountOf(S("$skiptoken=")), 0) << "the listings came in pages";
+  EXPECT_GT(fPeer.CountOf(S("$skiptoken=")), 0) << "the listings came in pages";
 
   TDebug::Log(S("end of the SharePoint scan"));
   TDebug::SetActive(false);
@@ -287,7 +279,7 @@ TEST_F(SharePointFakeTest, ALibraryBeyondTheListViewThresholdIsReadFromItsListIn
   EXPECT_EQ(lWalk.Seen.Folders, lTree.Folders);
   EXPECT_EQ(lWalk.Seen.Files, lTree.Files);
   // The folders' listings were refused, the list read in three pages of at most 5000.
-  EXPECT_GT(CountOf(S("/Folders?")), 0);
+  EXPECT_GT(fPeer.CountOf(S("/Folders?")), 0);
   QStringList lPages;
   for (const QString& lLine : fPeer.Requests())
     if (lLine.contains(S(" LISTPAGE ")))
@@ -327,7 +319,7 @@ TEST_F(SharePointFakeTest, EarlierVersionsAddToTheAllocatedSizeOnlyWhenTracked)
       EXPECT_EQ(lFiles, 2);
     });
     lWorker.join();
-    EXPECT_EQ(CountOf(S(" VERSIONS ")), lTracked ? 2 : 0) << "versions asked once per file, only when tracked";
+    EXPECT_EQ(fPeer.CountOf(S(" VERSIONS ")), lTracked ? 2 : 0) << "versions asked once per file, only when tracked";
   }
 }
 
@@ -383,7 +375,7 @@ TEST_F(SharePointFakeTest, AThrottledServerEndsTheRequestWhenNoWaitIsAllowed)
   ASSERT_TRUE(lWalk.Failed);
   EXPECT_EQ(lWalk.Code, uint32_t(ERROR_BUSY)) << lWalk.Message.toStdString();
   EXPECT_TRUE(lWalk.Message.contains(S("throttled by the server"))) << lWalk.Message.toStdString();
-  EXPECT_EQ(CountOf(S(" 429")), 1) << "no second attempt";
+  EXPECT_EQ(fPeer.CountOf(S(" 429")), 1) << "no second attempt";
 }
 
 // Set once by the service's hook as a wait for the server begins; the test waits on it.
@@ -446,7 +438,7 @@ TEST_F(SharePointFakeTest, ACancelDuringAnHourLongRetryAfterEndsTheWaitAtOnce)
     EXPECT_EQ(lBegun.Milliseconds, 3600000u);
     ASSERT_TRUE(lOutcome.Failed);
     EXPECT_EQ(lOutcome.Code, uint32_t(ERROR_OPERATION_ABORTED)) << lOutcome.Message.toStdString();
-    EXPECT_EQ(CountOf(S(" 429")), 1) << "the throttled request was not sent again";
+    EXPECT_EQ(fPeer.CountOf(S(" 429")), 1) << "the throttled request was not sent again";
   }
 }
 
@@ -460,7 +452,7 @@ TEST_F(SharePointFakeTest, AServerAskingForNtlmGetsLibcurlsNtlmHandshake)
   const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
   ASSERT_TRUE(lWalk.Failed);
   EXPECT_EQ(lWalk.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lWalk.Message.toStdString();
-  EXPECT_GE(CountOf(S("ntlm-negotiate")), 1);
+  EXPECT_GE(fPeer.CountOf(S("ntlm-negotiate")), 1);
   EXPECT_FALSE(lWalk.Message.contains(Password()));
 }
 
@@ -512,8 +504,8 @@ TEST_F(SharePointOAuthTest, ARefreshTokenSignsInAnExpiredTokenIsRenewedOnceAndTh
   ASSERT_FALSE(lWalk.Failed) << lWalk.Message.toStdString();
   EXPECT_EQ(lWalk.Seen.Files, fPeer.Tree().Files);
   // The first token, then one more after the one refused request.
-  EXPECT_EQ(CountOf(S("POST /_token ")), 2);
-  EXPECT_EQ(CountOf(S(" 401")), 2) << "the probe without a login and the expired token";
+  EXPECT_EQ(fPeer.CountOf(S("POST /_token ")), 2);
+  EXPECT_EQ(fPeer.CountOf(S(" 401")), 2) << "the probe without a login and the expired token";
   // The fake rotates refresh tokens: the store holds the last one it handed out (the one it
   // still takes), not the first.
   const QString lStored = StoredToken();
@@ -540,7 +532,7 @@ TEST_F(SharePointOAuthTest, ASecondRefusalAfterANewTokenEndsWithTheSignInError)
   const TWalkOutcome lWalk = WalkOnWorker(fPeer.Address());
   ASSERT_TRUE(lWalk.Failed);
   EXPECT_EQ(lWalk.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lWalk.Message.toStdString();
-  EXPECT_EQ(CountOf(S("POST /_token ")), 2) << "renewed once, not again";
+  EXPECT_EQ(fPeer.CountOf(S("POST /_token ")), 2) << "renewed once, not again";
   EXPECT_FALSE(lWalk.Message.contains(Password()));
 }
 
@@ -562,11 +554,11 @@ TEST_F(SharePointOAuthTest, AWriteRefusedForAnExpiredTokenIsSentAgainWithANewOne
       lRoot->GetElementByPath(lTop + TURL::EncodePath(S("folder 0000/file 00000.bin")).mid(1), true,
                               THierarchicalObjectTypes{htFile}, nullptr));
   ASSERT_TRUE(lFile);
-  EXPECT_EQ(CountOf(S("POST /_token ")), 1);
+  EXPECT_EQ(fPeer.CountOf(S("POST /_token ")), 1);
   Supports<TSharepointEnumerator>(lEnumerator)->GetSharePointService()->Delete(lFile, false);
   EXPECT_FALSE(fPeer.Tree().Files.contains(S("folder 0000/file 00000.bin")));
-  EXPECT_EQ(CountOf(S("POST /_token ")), 2) << "one new token for the refused write";
-  EXPECT_EQ(CountOf(S("RECYCLE ")), 1);
+  EXPECT_EQ(fPeer.CountOf(S("POST /_token ")), 2) << "one new token for the refused write";
+  EXPECT_EQ(fPeer.CountOf(S("RECYCLE ")), 1);
   lRoot->Dispose();
 }
 
@@ -588,7 +580,7 @@ TEST_F(SharePointOAuthTest, RefusedOrUnconfiguredSignInsAskNothingFurther)
   if (IsSkipped() || HasFatalFailure())
     return;
   for (const TCase& lCase : lCases) {
-    const int lBefore = CountOf(S("POST /_token "));
+    const int lBefore = fPeer.CountOf(S("POST /_token "));
     ChangeNetSettings([&](TNetSettings& pSettings) { pSettings.SharePointClientId = lCase.ClientId; });
     TURL lLogin = Login();
     lLogin.Password = lCase.RefreshToken;
@@ -597,7 +589,7 @@ TEST_F(SharePointOAuthTest, RefusedOrUnconfiguredSignInsAskNothingFurther)
     ASSERT_TRUE(lWalk.Failed) << lCase.What;
     EXPECT_EQ(lWalk.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lCase.What << ": " << lWalk.Message.toStdString();
     EXPECT_FALSE(lWalk.Message.contains(lCase.RefreshToken)) << lCase.What;
-    EXPECT_EQ(CountOf(S("POST /_token ")) - lBefore, lCase.TokenRequests) << lCase.What;
+    EXPECT_EQ(fPeer.CountOf(S("POST /_token ")) - lBefore, lCase.TokenRequests) << lCase.What;
   }
 }
 
@@ -621,7 +613,7 @@ TEST_F(SharePointFakeTest, DeletesUploadsAndCopiesChangeTheSiteOnlyWhenAsked)
   ASSERT_TRUE(lRoot->ScanAndWait());
   // The scan asked and changed nothing.
   EXPECT_EQ(fPeer.Tree().Files, lBefore.Files);
-  EXPECT_EQ(CountOf(S(" done")), 0);
+  EXPECT_EQ(fPeer.CountOf(S(" done")), 0);
   const QString lTop = TBaseUnixRemoteStorageService::IncludeTrailingSlash(lRoot->GetRootFolder()->GetFullPath());
   // The address of pPath below the library (EncodePath writes a path from "/").
   const auto lAddressOf = [&](const QString& pPath) { return lTop + TURL::EncodePath(pPath).mid(1); };
@@ -649,8 +641,8 @@ TEST_F(SharePointFakeTest, DeletesUploadsAndCopiesChangeTheSiteOnlyWhenAsked)
   EXPECT_FALSE(lAfter.Folders.contains(S("folder 0001/")));
   for (auto lFile = lAfter.Files.cbegin(); lFile != lAfter.Files.cend(); ++lFile)
     EXPECT_FALSE(lFile.key().startsWith(S("folder 0001/"))) << lFile.key().toStdString();
-  EXPECT_EQ(CountOf(S("RECYCLE ")), 2);
-  EXPECT_EQ(CountOf(S("DELETE ")), 1);
+  EXPECT_EQ(fPeer.CountOf(S("RECYCLE ")), 2);
+  EXPECT_EQ(fPeer.CountOf(S("DELETE ")), 1);
 
   // An upload of a file with such a name, then again with other content: one file, replaced.
   QTemporaryDir lLocal;
@@ -755,7 +747,7 @@ TEST_F(SharePointFakeTest, AnExpiredSignInIsRenewedOnceAndTheScanGoesOn)
   ASSERT_FALSE(lRenewed.Failed) << lRenewed.Message.toStdString();
   EXPECT_EQ(lRenewed.Seen.Files, fPeer.Tree().Files);
   // The probe without a login (the site asks for one), and the one expired request.
-  EXPECT_EQ(CountOf(S(" 401")), 2);
+  EXPECT_EQ(fPeer.CountOf(S(" 401")), 2);
 }
 
 TEST_F(SharePointFakeTest, ASecondRefusalAfterSigningInAgainEndsWithTheSignInError)
@@ -768,7 +760,7 @@ TEST_F(SharePointFakeTest, ASecondRefusalAfterSigningInAgainEndsWithTheSignInErr
   EXPECT_EQ(lRejected.Code, uint32_t(ERROR_NOT_AUTHENTICATED)) << lRejected.Message.toStdString();
   EXPECT_FALSE(lRejected.Message.contains(Password()));
   // The probe without a login, the request, the sign-in again, and nothing after it.
-  EXPECT_EQ(CountOf(S(" 401")), 3);
+  EXPECT_EQ(fPeer.CountOf(S(" 401")), 3);
 }
 
 TEST_F(SharePointFakeTest, AnswersBeyondTheSizeLimitOrThatNeverEndAreCutOff)

@@ -80,14 +80,6 @@ protected:
     return !lState.Contains(fsUpdatePending) && !lState.Contains(fsRefreshRequested) && lPending &&
            !lPending->IsPending();
   }
-  int CountOf(const QString& pWhat) const
-  {
-    int lCount = 0;
-    for (const QString& lLine : fPeer.Requests())
-      if (lLine.contains(pWhat))
-        ++lCount;
-    return lCount;
-  }
   // The last field of the fake's last log line that holds pWhat.
   QString LastFieldOf(const QString& pWhat) const
   {
@@ -259,7 +251,7 @@ TEST_F(SharePointTransferTest, NewFoldersRenamesAndMovesChangeTheSiteAsAsked)
   TSharePointFakePeer::TTree lTree = fPeer.Tree();
   EXPECT_FALSE(lTree.Files.contains(cOdd + u'/' + cOddFile));
   EXPECT_EQ(lTree.Files.value(cOdd + u'/' + lRenamed, -1), 42);
-  EXPECT_EQ(CountOf(S(" MERGE ")), 1);
+  EXPECT_EQ(fPeer.CountOf(S(" MERGE ")), 1);
   EXPECT_EQ(lOddFile->GetObjectName(), lRenamed);
   // The same name again sends nothing.
   const int lBeforeSame = fPeer.Requests().size();
@@ -281,7 +273,7 @@ TEST_F(SharePointTransferTest, NewFoldersRenamesAndMovesChangeTheSiteAsAsked)
   const Ref<THierarchicalBaseDummy> lLooseItem = Make<THierarchicalBaseDummy>(lLoose, QString(), nullptr);
   fService->Rename(Ref<IHierarchicalBase>(lLooseItem), S("still loose's #2.txt"));
   EXPECT_TRUE(fPeer.Tree(S("/sites/team/")).Files.contains(S("Loose/still loose's #2.txt")));
-  EXPECT_EQ(CountOf(S(" MOVETO ")), 1);
+  EXPECT_EQ(fPeer.CountOf(S(" MOVETO ")), 1);
 
   // A file pasted from the clipboard's text into another folder is copied there; a cut with
   // that folder as its destination moves another one.
@@ -377,14 +369,14 @@ TEST_F(SharePointTransferTest, FilesAboveTheWholeUploadLimitGoInChunksOfOneSessi
   };
   for (const TCase& lCase : cCases) {
     const QString lLocal = lMake(S(lCase.Name), lCase.Size);
-    const int lPuts = CountOf(S(" PUT "));
-    const int lContinues = CountOf(S(" CHUNK continue "));
-    const int lStarts = CountOf(S(" CHUNK start "));
+    const int lPuts = fPeer.CountOf(S(" PUT "));
+    const int lContinues = fPeer.CountOf(S(" CHUNK continue "));
+    const int lStarts = fPeer.CountOf(S(" CHUNK start "));
     fService->Upload(lLocal, Ref<IHierarchicalBase>(lFolder), false);
     const QString lRemote = S("/sites/team/Docs/folder 0000/") + S(lCase.Name);
-    EXPECT_EQ(CountOf(S(" PUT ")) - lPuts, lCase.Puts) << lCase.Name;
-    EXPECT_EQ(CountOf(S(" CHUNK continue ")) - lContinues, lCase.Continues) << lCase.Name;
-    EXPECT_EQ(CountOf(S(" CHUNK start ")) - lStarts, lCase.Finish.isEmpty() ? 0 : 1) << lCase.Name;
+    EXPECT_EQ(fPeer.CountOf(S(" PUT ")) - lPuts, lCase.Puts) << lCase.Name;
+    EXPECT_EQ(fPeer.CountOf(S(" CHUNK continue ")) - lContinues, lCase.Continues) << lCase.Name;
+    EXPECT_EQ(fPeer.CountOf(S(" CHUNK start ")) - lStarts, lCase.Finish.isEmpty() ? 0 : 1) << lCase.Name;
     if (!lCase.Finish.isEmpty()) {
       EXPECT_EQ(LastFieldOf(S(" CHUNK finish ")), lCase.Finish) << lCase.Name;
     }
@@ -400,12 +392,12 @@ TEST_F(SharePointTransferTest, FilesAboveTheWholeUploadLimitGoInChunksOfOneSessi
     if (pSent == 2 * cChunk)
       fService->Cancel();
   });
-  const int lContinues = CountOf(S(" CHUNK continue "));
+  const int lContinues = fPeer.CountOf(S(" CHUNK continue "));
   EXPECT_EQ(CodeOf([&] { fService->Upload(lLocal, Ref<IHierarchicalBase>(lFolder), false); }), ERROR_OPERATION_ABORTED);
   fService->SetChunkSent(nullptr);
-  EXPECT_EQ(CountOf(S(" CHUNK continue ")) - lContinues, 1);
-  EXPECT_EQ(CountOf(S(" CANCELUPLOAD /sites/team/Docs/folder 0000/cancelled.bin")), 1);
-  EXPECT_EQ(CountOf(S(" FINISHED /sites/team/Docs/folder 0000/cancelled.bin")), 0);
+  EXPECT_EQ(fPeer.CountOf(S(" CHUNK continue ")) - lContinues, 1);
+  EXPECT_EQ(fPeer.CountOf(S(" CANCELUPLOAD /sites/team/Docs/folder 0000/cancelled.bin")), 1);
+  EXPECT_EQ(fPeer.CountOf(S(" FINISHED /sites/team/Docs/folder 0000/cancelled.bin")), 0);
 
   // Only regular files are read, never through a link, and a FIFO never blocks the upload.
   const QString lFifo = fLocal.filePath(S("fifo"));
@@ -558,8 +550,8 @@ TEST_F(SharePointTransferTest, APasteOfWhatWasCutMovesItAndLosesNothingWhenItCan
             lBefore.Files.value(S("folder 0000/file 00000.bin")));
   EXPECT_FALSE(lTree.Folders.contains(cOdd + u'/'));
   EXPECT_EQ(lTree.Files.value(S("folder 0002/") + cOdd + u'/' + cOddFile, -1), 42);
-  EXPECT_EQ(CountOf(S(" MOVETO ")), 2);
-  EXPECT_EQ(CountOf(S(" PUT ")) + CountOf(S(" DELETE ")) + CountOf(S(" RECYCLE ")), 0);
+  EXPECT_EQ(fPeer.CountOf(S(" MOVETO ")), 2);
+  EXPECT_EQ(fPeer.CountOf(S(" PUT ")) + fPeer.CountOf(S(" DELETE ")) + fPeer.CountOf(S(" RECYCLE ")), 0);
 
   struct TCase
   {
@@ -612,7 +604,7 @@ TEST_F(SharePointTransferTest, APasteOfWhatWasCutMovesItAndLosesNothingWhenItCan
     EXPECT_EQ(lTree.Folders, lAsWas.Folders) << lCase.What;
     EXPECT_EQ(fPeer.Requests().mid(lRequests).filter(S("/MoveTo(")).size(), lCase.Moves) << lCase.What;
   }
-  EXPECT_EQ(CountOf(S(" MOVETO ")), 2);
+  EXPECT_EQ(fPeer.CountOf(S(" MOVETO ")), 2);
 }
 
 // A file pasted with its times into folders that are not there: each folder made takes the
@@ -667,9 +659,9 @@ TEST_F(SharePointTransferTest, FoldersMadeForAPastedFileTakeTheTimesOfItsLocalFo
   // local folder's, and nothing is made.
   const Ref<IHierarchicalObject> lExisting = Item(S("folder 0000"), htFolder);
   ASSERT_TRUE(lExisting);
-  const int lMade = CountOf(S(" MKDIR "));
+  const int lMade = fPeer.CountOf(S(" MKDIR "));
   fService->Upload(lSecond, Ref<IHierarchicalBase>(lExisting), true);
-  EXPECT_EQ(CountOf(S(" MKDIR ")), lMade);
+  EXPECT_EQ(fPeer.CountOf(S(" MKDIR ")), lMade);
   EXPECT_EQ(fPeer.Tree().Files.value(S("folder 0000/second.txt"), -1), 7);
   EXPECT_EQ(lModified(S("folder 0000/second.txt")), lLocal(lFileTime));
   EXPECT_EQ(lModified(S("folder 0000")), lServerTime);
