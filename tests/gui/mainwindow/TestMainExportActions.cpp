@@ -962,6 +962,10 @@ TEST_F(MainExportActions, TheShownViewIsCopiedAsTheViewShowsIt)
   auto* lList = fForm->findChild<QAbstractItemView*>(S("DetailsList"));
   ASSERT_NE(lList, nullptr);
   ASSERT_TRUE(QTest::qWaitFor([&] { return lList->model()->rowCount() >= 4; }, cGuardMs));
+  // The focus on the list: the focused tree would be copied instead (the scan's end may give
+  // the tree the focus).
+  lList->setFocus();
+  ASSERT_EQ(fForm->focusWidget(), lList);
   ASSERT_TRUE(Enabled("ViewCopyToClipboardAction"));
   EXPECT_EQ(Action("ViewCopyToClipboardAction")->toolTip(), S("Copy the content to the clipboard"));
   QClipboard* lClipboard = QGuiApplication::clipboard();
